@@ -1,0 +1,31 @@
+// Drawing a whole picture row by row, on all cores, with the result and the
+// error behaviour of a plain one-pixel-at-a-time loop over rows (outer) and
+// columns (inner):
+//  * every pixel gets the colour the row function computes for it;
+//  * when a pixel fails (its row function throws), the error reported is that
+//    of the first failing pixel in row order, the pixels before it show the
+//    new picture and all pixels from it on keep their old colours.
+// Rows are handed out to the workers one at a time, so uneven work balances.
+// The new pixels are collected in a fresh buffer and committed at the end, so
+// rows that a worker finished beyond the failing pixel never become visible.
+#pragma once
+
+#include <functional>
+#include <span>
+
+#include "core/picture.h"
+
+// Computes the pixels of row y from left to right into row[0..width) and
+// counts each finished pixel in `done`; throws at a failing pixel (leaving
+// `done` at its column). Called concurrently for different rows.
+using RowFunction = std::function<void(int y, std::span<TColor> row, int& done)>;
+
+// Number of threads a render uses when the caller does not say: all cores,
+// unless changed (plane_render's --threads).
+int DefaultRenderThreads();
+void SetDefaultRenderThreads(int threads);
+
+// Renders every row of `target` (which keeps its size) with `rowFunction`.
+// threads <= 0 means DefaultRenderThreads(). Rethrows the first failure in
+// row order after committing the pixels before it.
+void RenderRows(Picture& target, const RowFunction& rowFunction, int threads = 0);
