@@ -1,0 +1,41 @@
+// Start-up and event handling of the desktop programs.
+#pragma once
+
+#include <exception>
+#include <utility>
+
+class QApplication;
+
+// Sets the floating-point environment of the user-interface thread and the
+// decimal separator of the user's locale. Called once, right after the
+// QApplication is created.
+void InitPlatform(QApplication& app);
+
+// The decimal separator of the system locale (ASCII; '.' when the locale's
+// separator is not a single ASCII character).
+char SystemDecimalSeparator();
+
+// Shows an error the way the platform reports an error that ends a handler.
+void ReportHandlerError(const std::exception& error);
+
+// Runs the body of an event handler: an error ends the handler where it is
+// raised and is shown in the error box; what the handler changed before it
+// stays changed, and the next event is handled as usual.
+template <class Body>
+void RunHandler(Body&& body)
+{
+    try {
+        std::forward<Body>(body)();
+    } catch (const std::exception& error) {
+        ReportHandlerError(error);
+    }
+}
+
+// Shows the wait cursor while a picture is being computed.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
