@@ -18,6 +18,20 @@
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);
 
+// A finite value after the formatters' first rounding, to 18 significant
+// digits (nearest, ties to even), computed exactly:
+// value = ±0.digits × 10^exponent, at most 18 digits, no trailing zeros;
+// `digits` is empty (and `exponent` 0) for zero. Infinity and NaN, which the
+// programs never format, give an empty result as well.
+struct Decimal18 {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+Decimal18 RoundToDecimal18(long double value);
+
+// The formatters below write infinity and NaN as "INF", "-INF" and "NAN".
+
 // Pattern "0.00": at least one integer digit, exactly two decimals.
 std::string FormatFloat2(long double value, char separator);
 // Pattern "0.": a whole number, no separator.
@@ -25,12 +39,26 @@ std::string FormatFloatWhole(long double value, char separator);
 // Pattern "0.0000": exactly four decimals. A negative value that rounds to
 // zero is written without "-".
 std::string FormatFloat4(long double value, char separator);
-// The general format with 15 significant digits.
+// The general format with 15 significant digits (halves away from zero,
+// applied to the 18-digit value), trailing zeros and a bare separator
+// dropped, "-" for negative values, zero as "0". Fixed notation while the
+// value has at most 15 integer digits and is at least 0.0001 ("0,0001",
+// "123456,789"); otherwise one digit before the separator, "E" and the
+// exponent, "-" for negative exponents only ("1E15", "1,5E-5").
 std::string FormatGeneral15(long double value, char separator);
 
 // Text to number: blanks before and after, an optional "+" or "-", digits with
 // at most one `separator` (at least one digit in all), and an optional
 // exponent ("E" or "e", optional sign, digits). The result is the extended
 // value nearest to the text. Anything else, and a value beyond the extended
-// range, throws EConvertError ("'%s' ist kein gültiger Gleitkommawert").
+// range, throws EConvertError ("'%s' ist kein gültiger Gleitkommawert") with
+// the text exactly as given. Details:
+//  * blanks are spaces only; a tab or any other character is rejected;
+//  * "1," and ",5" are numbers; the other separator, digit grouping, a blank
+//    between sign and digits, "nan", "inf" and hexadecimal forms are not;
+//  * the exponent needs at least one digit ("1E" is rejected);
+//  * a value too small for the extended range becomes a denormal or zero (with
+//    the text's sign), which is no error.
+// Independent of the process's C locale; leaves the floating-point status
+// flags as they were.
 long double TextToFloat(std::string_view text, char separator);
