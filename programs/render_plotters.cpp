@@ -1,1 +1,231 @@
-// (to be written)
+// plane_render euler_a | euler_b | newton_a | newton_b: the plotters' pictures,
+// with the window's handlers replayed from the start view.
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/plot_draw.h"
+#include "core/plot_view.h"
+#include "platform/errors.h"
+#include "platform/numtext.h"
+#include "programs/render_common.h"
+
+const char* const kPlotterUsage =
+    "usage: plane_render euler_a|euler_b|newton_a|newton_b [--step TEXT] [ACTION...]\n"
+    "                    [--size N] [--threads N] [--keep-partial] -o OUT.bmp\n"
+    "Draws a plotter's picture as its window shows it: the start picture, then the\n"
+    "picture after the actions, replayed in order from the start view.\n"
+    "\n"
+    "  --step TEXT     the step list's text (Euler only; default the program's\n"
+    "                  starting text, 0,33 or 1,80 with the locale's separator)\n"
+    "  ACTION:\n"
+    "  --click B:X:Y   mouse release at X, Y on the 480 x 480 picture, B = L, R or M:\n"
+    "                  zooms there (in with L, out with R and M) and draws\n"
+    "  --reset         back to the start view, and draws\n"
+    "  --size N        draw the same view at N x N pixels (default 480)\n"
+    "  --threads N     use N threads (default: all cores)\n"
+    "  --keep-partial  on a failure, still write the picture as far as it got\n"
+    "  -o OUT.bmp      the file to write\n"
+    "\n"
+    "A failing action ends like its handler in the window: the view it changed\n"
+    "stays changed and the following actions run. Each failure prints its message\n"
+    "on stderr; the exit status is then 1 and nothing is written unless\n"
+    "--keep-partial is given.\n";
+
+namespace {
+
+// The window's picture, whatever --size says, for the click positions.
+constexpr int kWindowPictureSize = 480;
+
+struct PlotAction {
+    bool reset = false;
+    TMouseButton button = mbLeft;
+    int x = 0;
+    int y = 0;
+};
+
+struct PlotterCommand {
+    PlotVariant variant = PlotVariant::EulerA;
+    bool stepGiven = false;
+    std::string stepText;
+    std::vector<PlotAction> actions;
+    OutputOptions output;
+};
+
+PlotVariant VariantOfCommand(const std::string& name)
+{
+    if (name == "euler_a")
+        return PlotVariant::EulerA;
+    if (name == "euler_b")
+        return PlotVariant::EulerB;
+    if (name == "newton_a")
+        return PlotVariant::NewtonA;
+    if (name == "newton_b")
+        return PlotVariant::NewtonB;
+    throw std::invalid_argument("unknown plotter '" + name + "'");
+}
+
+int ParseCoordinate(const std::string& text, const std::string& click)
+{
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size())
+        throw std::invalid_argument("--click needs B:X:Y with whole numbers X and Y, not '" + click + "'");
+    return value;
+}
+
+PlotAction ParseClick(const std::string& text)
+{
+    const std::size_t first = text.find(':');
+    const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (first != 1 || second == std::string::npos)
+        throw std::invalid_argument("--click needs B:X:Y, not '" + text + "'");
+    PlotAction action;
+    switch (text[0]) {
+    case 'L':
+        action.button = mbLeft;
+        break;
+    case 'R':
+        action.button = mbRight;
+        break;
+    case 'M':
+        action.button = mbMiddle;
+        break;
+    default:
+        throw std::invalid_argument("--click needs the button L, R or M, not '" + text + "'");
+    }
+    action.x = ParseCoordinate(text.substr(first + 1, second - first - 1), text);
+    action.y = ParseCoordinate(text.substr(second + 1), text);
+    return action;
+}
+
+const std::string& NextValue(const std::vector<std::string>& args, std::size_t& i)
+{
+    if (i + 1 >= args.size())
+        throw std::invalid_argument(args[i] + " needs a value");
+    return args[++i];
+}
+
+PlotterCommand ParsePlotterCommand(const std::string& name, const std::vector<std::string>& args)
+{
+    PlotterCommand command;
+    command.variant = VariantOfCommand(name);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (ParseOutputOption(args, i, command.output))
+            continue;
+        if (word == "--step") {
+            if (!VariantInfo(command.variant).hasStepList)
+                throw std::invalid_argument("--step is for euler_a and euler_b only");
+            command.stepText = NextValue(args, i);
+            command.stepGiven = true;
+        } else if (word == "--click") {
+            command.actions.push_back(ParseClick(NextValue(args, i)));
+        } else if (word == "--reset") {
+            PlotAction reset;
+            reset.reset = true;
+            command.actions.push_back(reset);
+        } else {
+            throw std::invalid_argument("unknown option '" + word + "'");
+        }
+    }
+    if (command.output.outFile.empty())
+        throw std::invalid_argument("-o OUT.bmp is missing");
+    return command;
+}
+
+// The plot window's state and handlers, with the picture drawn at `size`.
+class HeadlessPlotter {
+public:
+    HeadlessPlotter(const PlotterCommand& command, char separator)
+        : variant_(command.variant),
+          separator_(separator),
+          stepText_(command.stepGiven ? command.stepText : StartingStepText(command.variant, separator)),
+          size_(command.output.size > 0 ? command.output.size : kWindowPictureSize),
+          threads_(command.output.threads)
+    {
+    }
+
+    // FormCreate and the reset button: reset the view, draw, label.
+    void Reset()
+    {
+        Handle([&] {
+            ResetView(view_);
+            DrawAndLabel();
+        });
+    }
+
+    // A mouse release on the picture: zoom there, draw, label.
+    void Click(const PlotAction& click)
+    {
+        Handle([&] {
+            ZoomAtPixel(view_, click.x, click.y, kWindowPictureSize, kWindowPictureSize, click.button,
+                        VariantInfo(variant_).mapping);
+            DrawAndLabel();
+        });
+    }
+
+    bool Failed() const { return failed_; }
+    const PictureRaster& Raster() const { return raster_; }
+
+private:
+    void DrawAndLabel()
+    {
+        DrawVariant(
+            variant_, [&]() -> Picture& { return raster_.Use(size_, size_); }, size_, size_, view_, stepText_,
+            separator_, threads_);
+        ZoomLabelText(view_, separator_);
+    }
+
+    // A failure ends the handler, is reported as the error box would, and
+    // the next action runs.
+    template <class Body>
+    void Handle(Body&& body)
+    {
+        try {
+            body();
+        } catch (const Exception& error) {
+            ReportFailure(error);
+            failed_ = true;
+        }
+    }
+
+    PlotVariant variant_;
+    char separator_;
+    std::string stepText_;
+    int size_;
+    int threads_;
+    TPlotView view_ = kStartView;
+    PictureRaster raster_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+int RunPlotterCommand(const std::string& variant, const std::vector<std::string>& args)
+{
+    const PlotterCommand command = ParsePlotterCommand(variant, args);
+    HeadlessPlotter plotter(command, DecimalSeparator());
+    plotter.Reset();
+    for (const PlotAction& action : command.actions) {
+        if (action.reset)
+            plotter.Reset();
+        else
+            plotter.Click(action);
+    }
+    if (plotter.Failed() && !command.output.keepPartial)
+        return 1;
+    if (!plotter.Raster().HasPicture()) {
+        // Like the window's save: no pixel was ever set, so there is nothing to write.
+        std::fprintf(stderr, "plane_render: no picture was drawn, nothing written\n");
+        return 1;
+    }
+    const int written = WriteOutput(plotter.Raster().Current(), command.output.outFile);
+    return plotter.Failed() ? 1 : written;
+}

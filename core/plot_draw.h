@@ -1,0 +1,84 @@
+// The draw of the plot window without a window: every pixel of a picture, row
+// by row, mapped to its point of the view and coloured by the variant's point
+// colour; and the four plotter variants.
+//
+// Each pixel's whole computation, mapping and classification, runs under one
+// RunChecked, so a floating-point fault is reported as the first one in
+// operation order. A failing pixel ends the draw: the pixels before it (all
+// earlier rows and the earlier columns of its row) show the new picture, the
+// rest keep their colours. The rows are shared out over several threads with
+// the same result as the plain loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/picture.h"
+#include "core/plot_view.h"
+#include "core/row_render.h"
+
+// The colour of pixel (column, row) of a width x height picture: `colour` is
+// called as colour(P{}, point) -> TColor for both check policies P.
+template <class PointColour>
+inline TColor PlotPixelColour(const TPlotView& view, int column, int row, int width, int height, TRowMapping mapping,
+                              const PointColour& colour)
+{
+    return RunChecked([&](auto p) {
+        using P = decltype(p);
+        return colour(p, PixelToPoint<P>(view, column, row, width, height, mapping));
+    });
+}
+
+// Draws the whole of `target` (its size is the picture's size) with `colour`.
+// threads <= 0: all cores.
+template <class PointColour>
+void DrawPlot(Picture& target, const TPlotView& view, TRowMapping mapping, const PointColour& colour, int threads = 0)
+{
+    const int width = target.width;
+    const int height = target.height;
+    RenderRows(
+        target,
+        [&](int y, std::span<TColor> row, int& done) {
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x)] =
+                    PaintedColour(PlotPixelColour(view, x, y, width, height, mapping, colour));
+                done = x + 1;
+            }
+        },
+        threads);
+}
+
+// The four plotters.
+enum class PlotVariant : std::uint8_t { EulerA, EulerB, NewtonA, NewtonB };
+
+struct PlotVariantInfo {
+    const char* caption;     // the window's caption
+    TRowMapping mapping;     // how its rows map to imaginary parts
+    bool hasStepList;        // the Euler plotters' step-size list
+};
+const PlotVariantInfo& VariantInfo(PlotVariant variant);
+
+// The step list's items, largest first, and a variant's starting step text
+// ("0,33" for Euler A, "1,80" for Euler B, empty for the Newton plotters),
+// all written with the given decimal separator so that they are numbers
+// under the locale they are shown in.
+std::vector<std::string> StepListItems(char separator);
+std::string StartingStepText(PlotVariant variant, char separator);
+
+// Draws a variant's picture of `view` into `target`. The step text (Euler
+// only; ignored otherwise) is converted with `separator` once, before any
+// pixel: a text that is no number throws EConvertError and one beyond the
+// double range EOverflow, and the picture is unchanged.
+void DrawVariant(PlotVariant variant, Picture& target, const TPlotView& view, std::string_view stepText,
+                 char separator, int threads = 0);
+
+// The same for an image control whose picture may not exist yet: `canvas`
+// gives its width x height picture, creating it white on first use. It is
+// asked for only once the first pixel's colour is known, so a draw that fails
+// before its first pixel leaves a control without a picture without one.
+void DrawVariant(PlotVariant variant, const std::function<Picture&()>& canvas, int width, int height,
+                 const TPlotView& view, std::string_view stepText, char separator, int threads = 0);
