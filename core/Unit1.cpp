@@ -1,1 +1,252 @@
-// (to be written)
+#include "core/Unit1.h"
+
+#include <optional>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWindow>
+
+#include "core/bmp.h"
+#include "core/builtin_strip.h"
+#include "platform/numtext.h"
+#include "platform/qt/application.h"
+#include "platform/qt/imagecontrol.h"
+
+TPlotView PlotView = kStartView;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Where the Euler and the Newton windows differ: the Newton windows have no
+// step list, so the label moves left into its place and the file name gets
+// the wider box.
+struct FormLayout {
+    QPoint formPosition;
+    int label1Left;
+    int edit1Left;
+    int edit1Width;
+};
+
+FormLayout LayoutOf(const PlotVariantInfo& info)
+{
+    if (info.hasStepList)
+        return {{257, 108}, 256, 320, 81};
+    return {{299, 114}, 200, 280, 121};
+}
+
+constexpr int kClientWidth = 480;
+constexpr int kClientHeight = 516;
+constexpr int kLabelHeight = 13;
+
+// The texts built into the design are written with a decimal comma; they are
+// shown with the locale's separator so that they stay numbers under it.
+QString WithLocaleSeparator(const char* commaText)
+{
+    QString text = QString::fromUtf8(commaText);
+    text.replace(QLatin1Char(','), QLatin1Char(DecimalSeparator()));
+    return text;
+}
+
+QString FromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The platform's three mouse buttons; other buttons raise no event.
+std::optional<TMouseButton> ToMouseButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return mbLeft;
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return std::nullopt;
+    }
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry)
+{
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setGeometry(geometry);
+    // Enter on a focused button presses it, as Space does.
+    button->setAutoDefault(true);
+    return button;
+}
+
+} // namespace
+
+TForm1::TForm1(PlotVariant variant, QWidget* parent) : QWidget(parent), variant_(variant)
+{
+    Form1 = this;
+    CreateControls();
+    ConnectHandlers();
+    RunHandler([this] { FormCreate(); });
+}
+
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(this);
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::CreateControls()
+{
+    const PlotVariantInfo& info = VariantInfo(variant_);
+    const FormLayout layout = LayoutOf(info);
+
+    setWindowTitle(QString::fromUtf8(info.caption));
+    // A fixed single border: the client area cannot be resized.
+    setFixedSize(kClientWidth, kClientHeight);
+    move(layout.formPosition);
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+
+    Image1 = new ImageControl(this);
+    Image1->setGeometry(0, 0, 480, 480);
+
+    Image2 = new ImageControl(this);
+    Image2->setGeometry(8, 472, 256, 17);
+    Image2->setVisible(false);
+    Image2->SetPicture(BuiltinStrip());
+
+    // Created before the other controls, so they stay on top of it when the
+    // label grows with a long text.
+    Label1 = new QLabel(this);
+    Label1->move(layout.label1Left, 494);
+    SetLabelText(WithLocaleSeparator("100,00 %").toStdString());
+
+    Button1 = MakeButton(this, "&Zeichnen", {4, 488, 75, 25});
+
+    Edit1 = new QLineEdit(QStringLiteral("FileName"), this);
+    Edit1->setGeometry(layout.edit1Left, 490, layout.edit1Width, 21);
+
+    Button2 = MakeButton(this, "Save", {404, 488, 75, 25});
+    Button3 = MakeButton(this, "&Reset", {84, 488, 75, 25});
+
+    if (info.hasStepList) {
+        ComboBox1 = new QComboBox(this);
+        ComboBox1->setGeometry(168, 490, 81, 21);
+        ComboBox1->setEditable(true);
+        // Typed text is taken as it is: no completion, never added to the list.
+        ComboBox1->setCompleter(nullptr);
+        ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+        ComboBox1->setMaxVisibleItems(8);
+        for (const std::string& item : StepListItems(DecimalSeparator()))
+            ComboBox1->addItem(FromStd(item));
+        const QString start = FromStd(StartingStepText(variant_, DecimalSeparator()));
+        ComboBox1->setCurrentIndex(ComboBox1->findText(start));
+        ComboBox1->setEditText(start);
+    }
+
+    // Tab order: draw, file name, save, reset, step list.
+    setTabOrder(Button1, Edit1);
+    setTabOrder(Edit1, Button2);
+    setTabOrder(Button2, Button3);
+    if (ComboBox1)
+        setTabOrder(Button3, ComboBox1);
+    Button1->setFocus();
+}
+
+void TForm1::ConnectHandlers()
+{
+    connect(Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
+    // The left button: the release goes to the picture when the press began
+    // on it (the platform's implicit grab), wherever the mouse is by then.
+    connect(Image1, &ImageControl::mouseReleased, this, [this](Qt::MouseButton button, int x, int y) {
+        if (button == Qt::LeftButton)
+            RunHandler([this, x, y] { Image1MouseUp(mbLeft, x, y); });
+    });
+    // The right and middle buttons zoom when released over the picture,
+    // wherever they were pressed; the grab would send such a release to the
+    // control the press began on, so they are taken from the window's own
+    // mouse events (eventFilter).
+    qApp->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonRelease || watched != windowHandle())
+        return false;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    if (mouse->button() != Qt::RightButton && mouse->button() != Qt::MiddleButton)
+        return false;
+    const QPoint position = mouse->position().toPoint();
+    if (childAt(position) != Image1)
+        return false;
+    const QPoint local = Image1->mapFrom(this, position);
+    const TMouseButton button = *ToMouseButton(mouse->button());
+    RunHandler([this, button, local] { Image1MouseUp(button, local.x(), local.y()); });
+    return false;
+}
+
+void TForm1::SetLabelText(const std::string& text)
+{
+    Label1->setText(FromStd(text));
+    // The label grows (and shrinks) with its text, from its left edge.
+    Label1->resize(Label1->sizeHint().width(), kLabelHeight);
+}
+
+void TForm1::Button1Click()
+{
+    WaitCursor wait;
+    const std::string stepText = ComboBox1 ? ComboBox1->currentText().toStdString() : std::string();
+    // The picture is created at Image1's size when the first pixel is set.
+    const auto canvas = [this]() -> Picture& { return Image1->Canvas(); };
+    try {
+        DrawVariant(variant_, canvas, Image1->width(), Image1->height(), PlotView, stepText, DecimalSeparator());
+    } catch (...) {
+        // The pixels set before the failure are shown as well.
+        Image1->ShowPicture();
+        throw;
+    }
+    Image1->ShowPicture();
+}
+
+void TForm1::Button2Click()
+{
+    const QString fileName = Edit1->text() + QStringLiteral(".bmp");
+    SaveRaster(Image1->Raster(), fileName.toStdString());
+}
+
+void TForm1::FormCreate()
+{
+    ResetView(PlotView);
+    Button1Click();
+    SetLabelText(ZoomLabelText(PlotView, DecimalSeparator()));
+}
+
+void TForm1::Button3Click()
+{
+    ResetView(PlotView);
+    Button1Click();
+    SetLabelText(ZoomLabelText(PlotView, DecimalSeparator()));
+}
+
+void TForm1::Image1MouseUp(TMouseButton button, int x, int y)
+{
+    ZoomAtPixel(PlotView, x, y, Image1->width(), Image1->height(), button, VariantInfo(variant_).mapping);
+    Button1Click();
+    SetLabelText(ZoomLabelText(PlotView, DecimalSeparator()));
+}
+
+int RunPlotter(int argc, char** argv, PlotVariant variant)
+{
+    QApplication app(argc, argv);
+    InitPlatform(app);
+    TForm1 form(variant);
+    form.show();
+    return app.exec();
+}

@@ -1,1 +1,7 @@
-int main() { return 0; } // (to be written)
+// euler_plot_a: where the explicit Euler method ends up from every start point (right-hand side A).
+#include "core/Unit1.h"
+
+int main(int argc, char** argv)
+{
+    return RunPlotter(argc, argv, PlotVariant::EulerA);
+}

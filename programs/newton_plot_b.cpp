@@ -1,1 +1,7 @@
-int main() { return 0; } // (to be written)
+// newton_plot_b: the basins of Newton's method (z^5 - 1, coloured by step count).
+#include "core/Unit1.h"
+
+int main(int argc, char** argv)
+{
+    return RunPlotter(argc, argv, PlotVariant::NewtonB);
+}

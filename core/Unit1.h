@@ -1,0 +1,68 @@
+// The plot window of the four plotters: one design and one set of handlers;
+// the variant (caption, point colours, row mapping, step list, positions) is
+// chosen by the program's entry point.
+//
+// The window is thin: the view and its zoom live in core/plot_view.h, the
+// picture of a view in core/plot_draw.h, BMP files in core/bmp.h. Handlers run
+// on the user-interface thread to their end; a draw blocks the event loop, so
+// input made meanwhile is handled afterwards, in order.
+#pragma once
+
+#include <QWidget>
+
+#include "core/plot_draw.h"
+#include "core/plot_view.h"
+
+class ImageControl;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window from its design and runs FormCreate, so the first
+    // picture is drawn before the window is shown. An error in FormCreate is
+    // reported in the error box and the window is usable all the same.
+    explicit TForm1(PlotVariant variant, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    PlotVariant Variant() const { return variant_; }
+
+    // The controls, in the order they are created.
+    ImageControl* Image1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    ImageControl* Image2 = nullptr; // hidden; its picture is the built-in strip
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* ComboBox1 = nullptr; // the Euler plotters only
+
+    // The handlers. They throw the platform's errors; the event connections
+    // run them through RunHandler, which shows the error box.
+    void Button1Click(); // draw the picture of PlotView
+    void Button2Click(); // save Image1's picture as Edit1's text + ".bmp"
+    void FormCreate();   // reset, draw, label
+    void Button3Click(); // reset, draw, label
+    // A mouse release on Image1 at (x, y) relative to its top-left corner.
+    void Image1MouseUp(TMouseButton button, int x, int y);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectHandlers();
+    void SetLabelText(const std::string& text);
+
+    PlotVariant variant_;
+};
+
+// The view every draw shows; the one window of the program.
+extern TPlotView PlotView;
+extern TForm1* Form1;
+
+// The whole program: application, platform, window, event loop.
+int RunPlotter(int argc, char** argv, PlotVariant variant);
