@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/complex.h"
+#include "core/mouse_button.h"
 
 struct TPlotView {
     double CenterRe;
@@ -22,9 +23,6 @@ enum TRowMapping : std::uint8_t {
     rmTopDown,  // row i at i / H: the imaginary part grows downwards
     rmBottomUp, // row i at (H - i + 1) / H: it grows upwards
 };
-
-// The mouse button of a release on the picture.
-enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 
 // The start view: centre 0, half-width 2 (the square from -2 to 2).
 inline constexpr TPlotView kStartView{0.0, 0.0, 2.0};

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "core/mouse_button.h"
 #include "core/picture.h"
 #include "explorer/escape.h"
 
@@ -21,8 +22,6 @@ struct TPaneView {
     long double CenterIm = 0;
     long double HalfWidth = 0;
 };
-
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
 inline constexpr int kPaneSize = 380;  // the two panes' pictures, 380 x 380
 inline constexpr int kXXLSize = 1600;  // the XXL picture, 1600 x 1600
