@@ -1,1 +1,362 @@
-// (to be written)
+// plane_render explorer: the explorer's pictures, with the main window's
+// handlers replayed on its state from the start-up.
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "explorer/explorer_core.h"
+#include "platform/errors.h"
+#include "platform/numtext.h"
+#include "programs/render_common.h"
+
+const char* const kExplorerUsage =
+    "usage: plane_render explorer [--palettes DIR] [ACTION...] --picture mandel|julia|mandel-xxl|julia-xxl\n"
+    "                             [--size N] [--threads N] [--keep-partial] -o OUT.bmp\n"
+    "Renders a picture of the escape-time explorer as its windows show it: the\n"
+    "explorer starts (loading DIR/00.bmp and DIR/01.bmp), the actions are replayed\n"
+    "in the order given exactly as the main window handles them, and then the\n"
+    "picture is written.\n"
+    "\n"
+    "  --palettes DIR  the folder of the palette files 00.bmp (Mandelbrot) and\n"
+    "                  01.bmp (Julia); default the current directory\n"
+    "  ACTION:\n"
+    "  --zoom-mandel B:X:Y  press on the left pane in \"Zoom\" mode, B = L, R or M,\n"
+    "                  X and Y in its 380 x 380 picture: zooms in (L), out (R) or\n"
+    "                  not at all (M) about that point and renders the pane\n"
+    "  --zoom-julia B:X:Y   the same on the right pane, which is rendered for the\n"
+    "                  stored parameter\n"
+    "  --pick X:Y      press on the left pane in \"Juliamenge\" mode: the point\n"
+    "                  becomes the Julia parameter, the right pane's view is reset\n"
+    "                  and the pane rendered\n"
+    "  --go RE IM      \"Go\" with these two field texts, converted with the\n"
+    "                  locale's decimal separator (e.g. -0,7500 with a decimal\n"
+    "                  comma): the parameter is stored as typed, the right pane's\n"
+    "                  view reset and the pane rendered\n"
+    "  --picture P     the picture to write: mandel (left pane), julia (right\n"
+    "                  pane: the parameter limited to -5..5 in each part; before\n"
+    "                  any Julia render the flat start-up colour), mandel-xxl or\n"
+    "                  julia-xxl (the \"XXL\" buttons: the pane's view at 1600 x 1600,\n"
+    "                  julia-xxl with the parameter as stored)\n"
+    "  --size N        the same view at N x N pixels (default 380 for the panes,\n"
+    "                  1600 for the XXL pictures); clicks stay in the 380 x 380\n"
+    "                  panes\n"
+    "  --threads N     use N threads (default: all cores); the picture is the same\n"
+    "  --keep-partial  on a failure, still write the picture as it stands at the end\n"
+    "                  (a failed render keeps the pixels before its failing pixel)\n"
+    "  -o OUT.bmp      the file to write\n"
+    "\n"
+    "A failure (a missing palette file, a number that does not convert, a\n"
+    "floating-point overflow) ends its action like the window's handler: what the\n"
+    "action changed before stays changed, and the following actions run. A\n"
+    "missing palette leaves its strip and the later ones unloaded, and their\n"
+    "pictures black. Each failure prints the window's message on stderr; the exit\n"
+    "status is then 1 and nothing is written unless --keep-partial is given.\n";
+
+namespace {
+
+enum class ExplorerPicture { Mandel, Julia, MandelXXL, JuliaXXL };
+
+enum class ActionKind { ZoomMandel, ZoomJulia, Pick, Go };
+
+struct ExplorerAction {
+    ActionKind kind = ActionKind::ZoomMandel;
+    TMouseButton button = TMouseButton::mbLeft;
+    int x = 0;
+    int y = 0;
+    std::string re; // "Go": the two field texts
+    std::string im;
+};
+
+struct ExplorerCommand {
+    std::string palettes; // empty: the working directory
+    bool pictureGiven = false;
+    ExplorerPicture picture = ExplorerPicture::Mandel;
+    std::vector<ExplorerAction> actions;
+    OutputOptions output;
+};
+
+const std::string& NextValue(const std::vector<std::string>& args, std::size_t& i)
+{
+    if (i + 1 >= args.size())
+        throw std::invalid_argument(args[i] + " needs a value");
+    return args[++i];
+}
+
+// A position in a pane's 380 x 380 picture.
+int ParsePanePosition(const std::string& text, const std::string& option, const std::string& whole)
+{
+    std::size_t used = 0;
+    int value = -1;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || value < 0 || value >= kPaneSize)
+        throw std::invalid_argument(option + " needs positions from 0 to " + std::to_string(kPaneSize - 1) +
+                                    " in the pane, not '" + whole + "'");
+    return value;
+}
+
+// "X:Y" into the action's position.
+void ParsePosition(const std::string& text, const std::string& option, ExplorerAction& action)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        throw std::invalid_argument(option + " needs X:Y, not '" + text + "'");
+    action.x = ParsePanePosition(text.substr(0, colon), option, text);
+    action.y = ParsePanePosition(text.substr(colon + 1), option, text);
+}
+
+// "B:X:Y" with B = L, R or M.
+ExplorerAction ParseZoom(ActionKind kind, const std::string& text, const std::string& option)
+{
+    ExplorerAction action;
+    action.kind = kind;
+    if (text.size() < 2 || text[1] != ':')
+        throw std::invalid_argument(option + " needs B:X:Y, not '" + text + "'");
+    switch (text[0]) {
+    case 'L':
+        action.button = TMouseButton::mbLeft;
+        break;
+    case 'R':
+        action.button = TMouseButton::mbRight;
+        break;
+    case 'M':
+        action.button = TMouseButton::mbMiddle;
+        break;
+    default:
+        throw std::invalid_argument(option + " needs the button L, R or M, not '" + text + "'");
+    }
+    ParsePosition(text.substr(2), option, action);
+    return action;
+}
+
+ExplorerPicture ParsePicture(const std::string& text)
+{
+    if (text == "mandel")
+        return ExplorerPicture::Mandel;
+    if (text == "julia")
+        return ExplorerPicture::Julia;
+    if (text == "mandel-xxl")
+        return ExplorerPicture::MandelXXL;
+    if (text == "julia-xxl")
+        return ExplorerPicture::JuliaXXL;
+    throw std::invalid_argument("--picture is mandel, julia, mandel-xxl or julia-xxl, not '" + text + "'");
+}
+
+ExplorerCommand ParseExplorerCommand(const std::vector<std::string>& args)
+{
+    ExplorerCommand command;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (ParseOutputOption(args, i, command.output))
+            continue;
+        if (word == "--palettes") {
+            command.palettes = NextValue(args, i);
+        } else if (word == "--picture") {
+            command.picture = ParsePicture(NextValue(args, i));
+            command.pictureGiven = true;
+        } else if (word == "--zoom-mandel") {
+            command.actions.push_back(ParseZoom(ActionKind::ZoomMandel, NextValue(args, i), word));
+        } else if (word == "--zoom-julia") {
+            command.actions.push_back(ParseZoom(ActionKind::ZoomJulia, NextValue(args, i), word));
+        } else if (word == "--pick") {
+            ExplorerAction pick;
+            pick.kind = ActionKind::Pick;
+            ParsePosition(NextValue(args, i), word, pick);
+            command.actions.push_back(pick);
+        } else if (word == "--go") {
+            ExplorerAction go;
+            go.kind = ActionKind::Go;
+            go.re = NextValue(args, i);
+            go.im = NextValue(args, i);
+            command.actions.push_back(go);
+        } else {
+            throw std::invalid_argument("unknown option '" + word + "'");
+        }
+    }
+    if (!command.pictureGiven)
+        throw std::invalid_argument("--picture is missing");
+    if (command.output.outFile.empty())
+        throw std::invalid_argument("-o OUT.bmp is missing");
+    return command;
+}
+
+// The main window's state and handlers without the window. The pane that is
+// the requested picture is drawn at the requested size; the other pane at its
+// window size, since its renders only matter for their failures. Texts the
+// window would show (captions, parameter fields) are computed where their
+// computation can fail, and otherwise left out.
+class HeadlessExplorer {
+public:
+    HeadlessExplorer(const ExplorerCommand& command, char separator)
+        : picture_(command.picture),
+          separator_(separator),
+          threads_(command.output.threads),
+          mandelSize_(SizeFor(command, ExplorerPicture::Mandel)),
+          juliaSize_(SizeFor(command, ExplorerPicture::Julia)),
+          xxlSize_(command.output.size > 0 ? command.output.size : kXXLSize)
+    {
+    }
+
+    // FormCreate. The left pane's start render cannot fail (its view and
+    // counts are fixed), so it is only made when that pane is to be written.
+    void Start(const std::string& palettes)
+    {
+        Handle([&] {
+            StartExplorer(state_, palettes);
+            FillJuliaStart(state_, JuliaPane());
+            if (picture_ == ExplorerPicture::Mandel)
+                RenderMandel(state_, MandelPane(), threads_);
+        });
+    }
+
+    void Replay(const ExplorerAction& action)
+    {
+        switch (action.kind) {
+        case ActionKind::ZoomMandel:
+            Handle([&] { ZoomMandelPane(action); });
+            break;
+        case ActionKind::ZoomJulia:
+            Handle([&] { ZoomJuliaPane(action); });
+            break;
+        case ActionKind::Pick:
+            Handle([&] { Pick(action); });
+            break;
+        case ActionKind::Go:
+            Handle([&] { Go(action); });
+            break;
+        }
+    }
+
+    // The "XXL" buttons, for the XXL pictures.
+    void RenderRequestedXXL()
+    {
+        const TPaneView& m = state_.MandelView;
+        const TPaneView& j = state_.JuliaView;
+        if (picture_ == ExplorerPicture::MandelXXL)
+            Handle([&] { RenderMandelXXL(m.CenterRe, m.CenterIm, m.HalfWidth, Xxl(), state_.MandelStrip, threads_); });
+        else if (picture_ == ExplorerPicture::JuliaXXL)
+            Handle([&] {
+                RenderJuliaXXL(state_.JuliaParameter, j.CenterRe, j.CenterIm, j.HalfWidth, Xxl(), state_.JuliaStrip,
+                               threads_);
+            });
+    }
+
+    bool Failed() const { return failed_; }
+
+    const PictureRaster& RequestedRaster() const
+    {
+        switch (picture_) {
+        case ExplorerPicture::Mandel:
+            return mandelPane_;
+        case ExplorerPicture::Julia:
+            return juliaPane_;
+        case ExplorerPicture::MandelXXL:
+        case ExplorerPicture::JuliaXXL:
+            break;
+        }
+        return xxl_;
+    }
+
+private:
+    static int SizeFor(const ExplorerCommand& command, ExplorerPicture pane)
+    {
+        return command.picture == pane && command.output.size > 0 ? command.output.size : kPaneSize;
+    }
+
+    Picture& MandelPane() { return mandelPane_.Use(mandelSize_, mandelSize_); }
+    Picture& JuliaPane() { return juliaPane_.Use(juliaSize_, juliaSize_); }
+    Picture& Xxl() { return xxl_.Use(xxlSize_, xxlSize_); }
+
+    // Image2MouseDown in "Zoom" mode: zoom, render, caption.
+    void ZoomMandelPane(const ExplorerAction& action)
+    {
+        ZoomView(state_.MandelView, action.x, action.y, kPaneSize, kPaneSize, action.button);
+        RenderMandel(state_, MandelPane(), threads_);
+        ZoomCaption(state_.MandelView.HalfWidth, separator_);
+    }
+
+    // Image3MouseDown: zoom, caption, then the Julia render.
+    void ZoomJuliaPane(const ExplorerAction& action)
+    {
+        ZoomView(state_.JuliaView, action.x, action.y, kPaneSize, kPaneSize, action.button);
+        ZoomCaption(state_.JuliaView.HalfWidth, separator_);
+        RenderJuliaPane();
+    }
+
+    // Image2MouseDown in "Juliamenge" mode: pick, Julia render, caption.
+    void Pick(const ExplorerAction& action)
+    {
+        PickJuliaParameter(state_, action.x, action.y, kPaneSize, kPaneSize);
+        RenderJuliaPane();
+        ZoomCaption(state_.JuliaView.HalfWidth, separator_);
+    }
+
+    // Button3Click: each part is stored as soon as it converts.
+    void Go(const ExplorerAction& action)
+    {
+        state_.JuliaParameter.re = TextToFloat(action.re, separator_);
+        state_.JuliaParameter.im = TextToFloat(action.im, separator_);
+        state_.JuliaView = kJuliaStartView;
+        RenderJuliaPane();
+        ZoomCaption(state_.JuliaView.HalfWidth, separator_);
+    }
+
+    // RenderJulia of the stored parameter; the window shows the parameter
+    // texts first.
+    void RenderJuliaPane()
+    {
+        JuliaParameterTexts(state_.JuliaParameter, separator_);
+        RenderJulia(state_, state_.JuliaParameter, JuliaPane(), threads_);
+    }
+
+    // A failure ends the handler, is reported as the error box would word it,
+    // and the next action runs.
+    template <class Body>
+    void Handle(Body&& body)
+    {
+        try {
+            body();
+        } catch (const Exception& error) {
+            ReportFailure(error);
+            failed_ = true;
+        }
+    }
+
+    ExplorerPicture picture_;
+    char separator_;
+    int threads_;
+    int mandelSize_;
+    int juliaSize_;
+    int xxlSize_;
+    ExplorerState state_;
+    PictureRaster mandelPane_;
+    PictureRaster juliaPane_;
+    PictureRaster xxl_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+int RunExplorerCommand(const std::vector<std::string>& args)
+{
+    const ExplorerCommand command = ParseExplorerCommand(args);
+    HeadlessExplorer explorer(command, DecimalSeparator());
+    explorer.Start(command.palettes);
+    for (const ExplorerAction& action : command.actions)
+        explorer.Replay(action);
+    explorer.RenderRequestedXXL();
+
+    if (explorer.Failed() && !command.output.keepPartial)
+        return 1;
+    if (!explorer.RequestedRaster().HasPicture()) {
+        // Like the window's save: the picture was never drawn into.
+        std::fprintf(stderr, "plane_render: no picture was drawn, nothing written\n");
+        return 1;
+    }
+    const int written = WriteOutput(explorer.RequestedRaster().Current(), command.output.outFile);
+    return explorer.Failed() ? 1 : written;
+}

@@ -1,0 +1,214 @@
+// plane_render explorer, run as the real program.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/bmp.h"
+#include "explorer/explorer_core.h"
+#include "platform/fpenv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRenderer = std::string(PLANEPLOT_BINARY_DIR) + "/programs/plane_render";
+
+Picture Strip(TColor salt)
+{
+    Picture strip = MakeWhitePicture(256, 1);
+    for (int x = 0; x < 256; ++x)
+        strip.pixels[static_cast<std::size_t>(x)] = (static_cast<TColor>(x) * 0x00010301u) ^ salt;
+    return strip;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ExplorerCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetFloatEnvironment();
+        dir_ = fs::temp_directory_path() /
+               ("explorer_command_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "pal");
+        SaveBmpFile(Strip(0), (dir_ / "pal" / "00.bmp").string());
+        SaveBmpFile(Strip(0x00550000), (dir_ / "pal" / "01.bmp").string());
+        state_.MandelStrip = Strip(0);
+        state_.JuliaStrip = Strip(0x00550000);
+        SetStartState(state_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs plane_render in the test's folder with the given locale.
+    RunResult Run(const std::string& args, const std::string& locale = "C")
+    {
+        const std::string command = "cd '" + dir_.string() + "' && LC_ALL=" + locale + " '" + kRenderer + "' " +
+                                    args + " >stdout.txt 2>stderr.txt";
+        const int raw = std::system(command.c_str());
+        RunResult result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = ReadText(dir_ / "stdout.txt");
+        result.err = ReadText(dir_ / "stderr.txt");
+        return result;
+    }
+
+    fs::path Path(const char* name) const { return dir_ / name; }
+    Picture Written(const char* name) const { return LoadBmpFile(Path(name).string()); }
+
+    fs::path dir_;
+    ExplorerState state_;
+};
+
+TEST_F(ExplorerCommand, StartPictures)
+{
+    RunResult r = Run("explorer --palettes pal --picture mandel -o m.bmp");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture expected = MakeWhitePicture(kPaneSize, kPaneSize);
+    RenderMandel(state_, expected);
+    EXPECT_EQ(Written("m.bmp").pixels, expected.pixels);
+
+    // The right pane before any Julia render: the flat start colour.
+    r = Run("explorer --palettes pal --picture julia --size 20 -o j.bmp");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture julia = Written("j.bmp");
+    EXPECT_EQ(julia.width, 20);
+    for (TColor pixel : julia.pixels)
+        ASSERT_EQ(pixel, state_.JuliaStrip.At(0, 0));
+}
+
+TEST_F(ExplorerCommand, PalettesDefaultToTheWorkingDirectory)
+{
+    fs::copy_file(Path("pal") / "00.bmp", Path("00.bmp"));
+    fs::copy_file(Path("pal") / "01.bmp", Path("01.bmp"));
+    const RunResult r = Run("explorer --picture mandel-xxl --size 64 --threads 1 -o x.bmp");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture expected = MakeWhitePicture(64, 64);
+    RenderMandelXXL(-0.5L, 0, 2, expected, state_.MandelStrip);
+    EXPECT_EQ(Written("x.bmp").pixels, expected.pixels);
+}
+
+TEST_F(ExplorerCommand, ActionsReplayTheWindow)
+{
+    // Zoom in on the left pane, pick there, zoom out on the right pane.
+    const RunResult r =
+        Run("explorer --palettes pal --zoom-mandel L:95:190 --pick 100:200 --zoom-julia R:190:190 "
+            "--picture julia --size 48 --threads 3 -o j.bmp");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    ZoomView(state_.MandelView, 95, 190, kPaneSize, kPaneSize, TMouseButton::mbLeft);
+    PickJuliaParameter(state_, 100, 200, kPaneSize, kPaneSize);
+    ZoomView(state_.JuliaView, 190, 190, kPaneSize, kPaneSize, TMouseButton::mbRight);
+    Picture expected = MakeWhitePicture(48, 48);
+    RenderJulia(state_, state_.JuliaParameter, expected);
+    EXPECT_EQ(Written("j.bmp").pixels, expected.pixels);
+}
+
+TEST_F(ExplorerCommand, GoConvertsWithTheLocaleAndXXLKeepsTheParameterUnclamped)
+{
+    RunResult r = Run("explorer --palettes pal --go 9,5 -0,75 --picture julia-xxl --size 40 -o x.bmp",
+                      "de_DE.UTF-8");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture expected = MakeWhitePicture(40, 40);
+    RenderJuliaXXL({9.5L, -0.75L}, 0, 0, 2, expected, state_.JuliaStrip);
+    EXPECT_EQ(Written("x.bmp").pixels, expected.pixels);
+
+    r = Run("explorer --palettes pal --go 9,5 -0,75 --picture julia --size 40 -o j.bmp", "de_DE.UTF-8");
+    ASSERT_EQ(r.status, 0) << r.err;
+    RenderJulia(state_, {9.5L, -0.75L}, expected);
+    EXPECT_EQ(Written("j.bmp").pixels, expected.pixels);
+}
+
+TEST_F(ExplorerCommand, FailuresPrintTheMessageAndWriteNothing)
+{
+    RunResult r = Run("explorer --palettes missing --picture mandel -o m.bmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Datei missing/00.bmp kann nicht geöffnet werden.\n");
+    EXPECT_FALSE(fs::exists(Path("m.bmp")));
+
+    // With a decimal point "9,5" is no number; the real part is stored first.
+    r = Run("explorer --palettes pal --go 1.5 9,5 --picture julia -o j.bmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "'9,5' ist kein gültiger Gleitkommawert.\n");
+    EXPECT_FALSE(fs::exists(Path("j.bmp")));
+
+    // A parameter beyond 10^2466 overflows in the first iterate.
+    r = Run("explorer --palettes pal --go 1e2500 0 --picture julia-xxl --size 16 -o x.bmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Gleitkommaüberlauf.\n");
+    EXPECT_FALSE(fs::exists(Path("x.bmp")));
+}
+
+TEST_F(ExplorerCommand, KeepPartialWritesThePictureAsFarAsItGot)
+{
+    // The XXL render fails at its first pixel: the fresh white picture.
+    RunResult r = Run("explorer --palettes pal --go 0 -1e2500 --picture julia-xxl --size 16 --keep-partial -o x.bmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Gleitkommaüberlauf.\n");
+    ASSERT_TRUE(fs::exists(Path("x.bmp")));
+    for (TColor pixel : Written("x.bmp").pixels)
+        ASSERT_EQ(pixel, clWhite);
+
+    // A failing action ends its handler; the next ones still run.
+    r = Run("explorer --palettes pal --go x 0 --pick 0:0 --picture julia --size 24 --keep-partial -o j.bmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "'x' ist kein gültiger Gleitkommawert.\n");
+    PickJuliaParameter(state_, 0, 0, kPaneSize, kPaneSize);
+    Picture expected = MakeWhitePicture(24, 24);
+    RenderJulia(state_, state_.JuliaParameter, expected);
+    EXPECT_EQ(Written("j.bmp").pixels, expected.pixels);
+
+    // A missing palette: the left pane was never drawn, so there is nothing to write.
+    r = Run("explorer --palettes missing --picture mandel --keep-partial -o m.bmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(Path("m.bmp")));
+}
+
+// After a missing palette the start views still hold: a zoom works and
+// paints black.
+TEST_F(ExplorerCommand, MissingPaletteStillZooms)
+{
+    fs::remove(Path("pal") / "00.bmp");
+    const RunResult r = Run("explorer --palettes pal --zoom-mandel L:190:190 --picture mandel --size 10 "
+                            "--keep-partial -o m.bmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Datei pal/00.bmp kann nicht geöffnet werden.\n");
+    for (TColor pixel : Written("m.bmp").pixels)
+        ASSERT_EQ(pixel, clBlack);
+}
+
+TEST_F(ExplorerCommand, HelpAndUsageErrors)
+{
+    RunResult r = Run("explorer --help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--zoom-mandel B:X:Y"), std::string::npos);
+    EXPECT_NE(r.out.find("--keep-partial"), std::string::npos);
+
+    for (const char* bad : {"--picture mandel", "-o m.bmp", "--picture other -o m.bmp",
+                            "--zoom-mandel X:1:1 --picture mandel -o m.bmp", "--pick 380:0 --picture mandel -o m.bmp",
+                            "--go 1 --picture mandel -o m.bmp"}) {
+        r = Run(std::string("explorer --palettes pal ") + bad);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_FALSE(fs::exists(Path("m.bmp"))) << bad;
+    }
+}
+
+} // namespace
