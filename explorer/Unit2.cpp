@@ -1,1 +1,114 @@
-// (to be written)
+#include "explorer/Unit2.h"
+
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "core/bmp.h"
+#include "platform/qt/application.h"
+#include "platform/qt/imagecontrol.h"
+#include "platform/qt/savedialog.h"
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+constexpr int kOuterSize = 800;
+// Where the picture is scrolled to when the window is shown the first time.
+constexpr int kFirstScrollX = 417;
+constexpr int kFirstScrollY = 428;
+
+// Shows the picture when a render ends, also after an error: the window then
+// shows the pixels drawn so far.
+class ShowWhenDone {
+public:
+    explicit ShowWhenDone(ImageControl* image) : image_(image) {}
+    ~ShowWhenDone() { image_->ShowPicture(); }
+    ShowWhenDone(const ShowWhenDone&) = delete;
+    ShowWhenDone& operator=(const ShowWhenDone&) = delete;
+
+private:
+    ImageControl* image_;
+};
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent)
+{
+    Form2 = this;
+    setWindowTitle(QStringLiteral("XXL"));
+    // Closing the main window ends the program, whether this one is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+    move(300, 91);
+    resize(kOuterSize, kOuterSize);
+
+    ScrollArea = new QScrollArea(this);
+    ScrollArea->setFrameShape(QFrame::NoFrame);
+    ScrollArea->setBackgroundRole(QPalette::Window);
+    ScrollArea->setWidgetResizable(false);
+    Image1 = new ImageControl;
+    Image1->resize(kXXLSize, kXXLSize);
+    ScrollArea->setWidget(Image1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScrollArea);
+
+    SavePictureDialog1 = new SavePictureDialog(this);
+
+    connect(Image1, &ImageControl::clicked, this, [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton)
+            RunHandler([this] { Image1Click(); });
+    });
+}
+
+TForm2::~TForm2()
+{
+    delete SavePictureDialog1;
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+void TForm2::ShowInFront()
+{
+    const bool first = !shownBefore_;
+    show();
+    raise();
+    activateWindow();
+    if (first) {
+        shownBefore_ = true;
+        // The frame the window manager adds counts in the designed 800 x 800.
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (!frame.isEmpty())
+            resize(kOuterSize - frame.width(), kOuterSize - frame.height());
+        ScrollArea->horizontalScrollBar()->setValue(kFirstScrollX);
+        ScrollArea->verticalScrollBar()->setValue(kFirstScrollY);
+    }
+}
+
+void TForm2::RenderMandelXXL(long double c_re, long double c_im, long double h, const Picture& strip)
+{
+    ShowInFront();
+    WaitCursor wait;
+    ShowWhenDone show(Image1);
+    ::RenderMandelXXL(c_re, c_im, h, Image1->Canvas(), strip);
+}
+
+void TForm2::RenderJuliaXXL(TExtComplex c, long double c_re, long double c_im, long double h, const Picture& strip)
+{
+    ShowInFront();
+    WaitCursor wait;
+    ShowWhenDone show(Image1);
+    ::RenderJuliaXXL(c, c_re, c_im, h, Image1->Canvas(), strip);
+}
+
+void TForm2::Image1Click()
+{
+    if (!SavePictureDialog1->Execute())
+        return;
+    SaveRaster(Image1->Raster(), QFile::encodeName(SavePictureDialog1->FileName()).toStdString());
+}

@@ -1,0 +1,84 @@
+// The explorer's main window: the Mandelbrot picture on the left, the Julia
+// picture of the chosen parameter on the right, the mode switch for clicks on
+// the left pane, the two parameter fields with "Go", the save buttons and the
+// buttons that render either view again in the XXL window.
+//
+// The window is thin: the state, the renders, the zoom, the pick and every
+// text live in explorer/explorer_core.h. A handler renders synchronously on
+// the user-interface thread (the render's workers compute while this thread
+// waits), so input made meanwhile stays queued and is handled afterwards, in
+// order, each as its own event.
+#pragma once
+
+#include <QWidget>
+
+#include "explorer/explorer_core.h"
+
+class ImageControl;
+class MaskEdit;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class SavePictureDialog;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window from its design and runs FormCreate, so the start
+    // pictures exist before the window is shown. An error in FormCreate is
+    // shown in the error box and the window opens all the same.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls.
+    QFrame* ScrollBox1 = nullptr;
+    ImageControl* Image2 = nullptr; // the Mandelbrot picture
+    QFrame* ScrollBox2 = nullptr;
+    ImageControl* Image3 = nullptr; // the Julia picture
+    ImageControl* Image1 = nullptr; // hidden; holds the Mandelbrot strip
+    ImageControl* Image4 = nullptr; // hidden; holds the Julia strip
+    QRadioButton* RadioButton1 = nullptr; // "Zoom"
+    QRadioButton* RadioButton2 = nullptr; // "Juliamenge"
+    QLabel* Label2 = nullptr;
+    MaskEdit* MaskEdit1 = nullptr; // real part of the Julia parameter
+    QLabel* Label3 = nullptr;
+    MaskEdit* MaskEdit2 = nullptr; // imaginary part
+    QPushButton* Button3 = nullptr; // "Go"
+    QPushButton* Button2 = nullptr; // "Save" of the left pane
+    QPushButton* Button4 = nullptr; // "XXL" of the left pane
+    QLabel* Label1 = nullptr;       // zoom caption of the left pane
+    QPushButton* Button1 = nullptr; // "Save" of the right pane
+    QPushButton* Button5 = nullptr; // "XXL" of the right pane
+    QLabel* Label4 = nullptr;       // zoom caption of the right pane
+    SavePictureDialog* SavePictureDialog1 = nullptr; // shared by both "Save"
+
+    // The handlers. They throw the platform's errors; the event connections
+    // run them through RunHandler, which shows the error box.
+    void FormCreate();
+    // A press on a pane at (x, y) of its picture.
+    void Image2MouseDown(Qt::MouseButton button, int x, int y);
+    void Image3MouseDown(Qt::MouseButton button, int x, int y);
+    void Button1Click(); // save the Julia picture
+    void Button2Click(); // save the Mandelbrot picture
+    void Button3Click(); // "Go": the typed parameter
+    void Button4Click(); // XXL of the Mandelbrot view
+    void Button5Click(); // XXL of the Julia view
+
+private:
+    void CreateControls();
+    void ConnectHandlers();
+    void ShowStrips();
+    void SetCaption(QLabel* label, const TPaneView& view);
+    void RenderJuliaPane();
+    void SavePane(const ImageControl* image);
+};
+
+// The explorer's state: the two views, the Julia parameter and the strips
+// as loaded at start-up.
+extern ExplorerState Explorer;
+extern TForm1* Form1;
+
+// The mask of the parameter fields for a decimal separator: a digit, sign or
+// blank, a required digit, the separator and four required digits.
+QString ParameterMask(char separator);

@@ -1,0 +1,468 @@
+// The explorer's main window and XXL window driven through their widgets:
+// presses on the panes, the mode buttons, typed parameters, "Go", saves and
+// the XXL renders, checked against the core's pictures and texts.
+#include <memory>
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include "explorer/Unit1.h"
+#include "explorer/Unit2.h"
+#include "explorer/maskedit.h"
+#include "platform/numtext.h"
+#include "platform/qt/application.h"
+#include "platform/qt/imagecontrol.h"
+#include "explorer_fixture.h"
+
+class ExplorerWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void designMatchesTheLayout();
+    void startUpShowsStartPictures();
+    void leftPaneZoomsWithEachButton_data();
+    void leftPaneZoomsWithEachButton();
+    void doubleClickZoomsTwice();
+    void pickSetsParameterWithAnyButton();
+    void pickBeyondFiveShowsClampedButXXLUsesStored();
+    void rightPaneZoomReplacesTypedText();
+    void goStoresTypedValueAndResetsJuliaView();
+    void goKeepsRealPartWhenImaginaryPartFails();
+    void savesShareOneDialogAndWriteBmp();
+    void failedSaveShowsCreateError();
+    void xxlRendersViewsAndKeepsItsWindow();
+    void xxlPictureSavesOnPrimaryClickOnly();
+    void inputDuringAHandlerWaitsItsTurn();
+
+private:
+    // Clicks go to the window at the picture's pixel, as the platform sends
+    // them (a widget-level QTest click cannot hit pixel (0, 0)).
+    void ClickAt(QWidget* image, Qt::MouseButton button, QPoint at)
+    {
+        QWidget* window = image->window();
+        QTest::mouseClick(window->windowHandle(), button, {}, image->mapTo(window, at));
+    }
+    void PressLeft(Qt::MouseButton button, QPoint at) { ClickAt(form_->Image2, button, at); }
+    void PressRight(Qt::MouseButton button, QPoint at) { ClickAt(form_->Image3, button, at); }
+    void TypeInto(MaskEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    const Picture& Shown(ImageControl* image) { return image->Raster().Current(); }
+
+    std::unique_ptr<ExplorerFixture> fixture_;
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TForm2> xxl_;
+};
+
+void ExplorerWindowTest::initTestCase()
+{
+    InitPlatform(*qApp);
+    SetDecimalSeparator(',');
+}
+
+void ExplorerWindowTest::init()
+{
+    fixture_ = std::make_unique<ExplorerFixture>();
+    form_ = std::make_unique<TForm1>();
+    xxl_ = std::make_unique<TForm2>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void ExplorerWindowTest::cleanup()
+{
+    xxl_.reset();
+    form_.reset();
+    fixture_.reset();
+}
+
+void ExplorerWindowTest::designMatchesTheLayout()
+{
+    TForm1& f = *form_;
+    QCOMPARE(f.windowTitle(), QString::fromUtf8("Apfelmännchen und Juliamengen"));
+    QCOMPARE(f.size(), QSize(768, 444));
+    QCOMPARE(f.minimumSize(), f.maximumSize());
+    QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    struct Placed {
+        QWidget* widget;
+        QRect geometry;
+    };
+    const Placed placed[] = {
+        {f.ScrollBox1, {0, 0, 384, 384}},       {f.ScrollBox2, {384, 0, 384, 384}},
+        {f.Image1, {8, 386, 256, 10}},          {f.Image4, {392, 386, 256, 10}},
+        {f.RadioButton1, {8, 391, 73, 17}},     {f.RadioButton2, {88, 391, 73, 17}},
+        {f.MaskEdit1, {404, 391, 49, 21}},      {f.MaskEdit2, {472, 391, 49, 21}},
+        {f.Button3, {532, 391, 49, 21}},        {f.Button2, {8, 415, 75, 25}},
+        {f.Button4, {88, 416, 75, 25}},         {f.Button1, {392, 415, 75, 25}},
+        {f.Button5, {472, 416, 75, 25}},
+    };
+    for (const Placed& p : placed)
+        QCOMPARE(p.widget->geometry(), p.geometry);
+    QCOMPARE(f.Label2->pos(), QPoint(392, 395));
+    QCOMPARE(f.Label3->pos(), QPoint(460, 395));
+    QCOMPARE(f.Label1->pos(), QPoint(216, 420));
+    QCOMPARE(f.Label4->pos(), QPoint(600, 420));
+
+    // The pictures fill their frames' client areas exactly.
+    QCOMPARE(f.Image2->size(), QSize(380, 380));
+    QCOMPARE(f.Image3->size(), QSize(380, 380));
+    QCOMPARE(f.Image2->parentWidget(), f.ScrollBox1);
+    QCOMPARE(f.ScrollBox1->contentsRect().topLeft(), f.Image2->pos());
+    QVERIFY(!f.Image1->isVisible());
+    QVERIFY(!f.Image4->isVisible());
+
+    QCOMPARE(f.RadioButton1->text(), QStringLiteral("Zoom"));
+    QCOMPARE(f.RadioButton2->text(), QStringLiteral("Juliamenge"));
+    QVERIFY(f.RadioButton1->isChecked());
+    QCOMPARE(f.Label2->text(), QStringLiteral("r: "));
+    QCOMPARE(f.Label3->text(), QStringLiteral("i: "));
+    QCOMPARE(f.Button3->text(), QStringLiteral("Go"));
+    QCOMPARE(f.Button1->text(), QStringLiteral("Save"));
+    QCOMPARE(f.Button2->text(), QStringLiteral("Save"));
+    QCOMPARE(f.Button4->text(), QStringLiteral("XXL"));
+    QCOMPARE(f.Button5->text(), QStringLiteral("XXL"));
+
+    // Tab order from the first focusable control.
+    const QWidget* order[] = {f.Button2, f.RadioButton2, f.RadioButton1, f.Button3, f.MaskEdit2,
+                              f.MaskEdit1, f.Button1, f.Button4, f.Button5};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        QWidget* next = order[i]->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus && next != order[i])
+            next = next->nextInFocusChain();
+        QCOMPARE(next, order[i + 1]);
+    }
+
+    // The XXL window: resizable, scrolled client, 1600 x 1600 picture.
+    QCOMPARE(xxl_->windowTitle(), QStringLiteral("XXL"));
+    QVERIFY(!xxl_->isVisible());
+    QCOMPARE(xxl_->size(), QSize(800, 800));
+    QVERIFY(xxl_->minimumSize() != xxl_->maximumSize());
+    QCOMPARE(xxl_->Image1->size(), QSize(1600, 1600));
+    QCOMPARE(xxl_->ScrollArea->widget(), xxl_->Image1);
+}
+
+void ExplorerWindowTest::startUpShowsStartPictures()
+{
+    TForm1& f = *form_;
+    QVERIFY(fixture_->errors.empty());
+    QCOMPARE(f.Label1->text(), QStringLiteral("100 %"));
+    QCOMPARE(f.Label4->text(), QStringLiteral("100 %"));
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("+0,0000"));
+    QCOMPARE(f.MaskEdit2->Text(), QStringLiteral("+0,0000"));
+
+    QVERIFY(SamePixels(f.Image1->Raster().Current(), MandelTestStrip()));
+    QVERIFY(SamePixels(f.Image4->Raster().Current(), JuliaTestStrip()));
+
+    const Picture& mandel = Shown(f.Image2);
+    QVERIFY(SamePixels(mandel, ExpectedMandel(kMandelStartView)));
+    QCOMPARE(mandel.At(0, 0), MandelColour(1));
+    QCOMPARE(mandel.At(190, 190), MandelColour(255));
+
+    const Picture& julia = Shown(f.Image3);
+    QCOMPARE(julia.width, 380);
+    for (TColor c : julia.pixels)
+        QCOMPARE(c, JuliaColour(0));
+
+    // What the screen shows is the picture.
+    const QImage screen = f.Image2->grab().toImage();
+    QCOMPARE(screen.pixel(190, 190) & 0xFFFFFF, ToQImage(mandel).pixel(190, 190) & 0xFFFFFF);
+}
+
+void ExplorerWindowTest::leftPaneZoomsWithEachButton_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<double>("centreRe");
+    QTest::addColumn<double>("centreIm");
+    QTest::addColumn<double>("halfWidth");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("left at the centre") << Qt::LeftButton << QPoint(190, 190) << -0.5 << 0.0 << 1.0 << "200 %";
+    QTest::newRow("right at the corner") << Qt::RightButton << QPoint(0, 0) << -2.5 << -2.0 << 4.0 << "50 %";
+    QTest::newRow("middle changes nothing") << Qt::MiddleButton << QPoint(10, 20) << -0.5 << 0.0 << 2.0 << "100 %";
+}
+
+void ExplorerWindowTest::leftPaneZoomsWithEachButton()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QPoint, at);
+    QFETCH(double, centreRe);
+    QFETCH(double, centreIm);
+    QFETCH(double, halfWidth);
+    QFETCH(QString, caption);
+    TForm1& f = *form_;
+    // A marked pixel shows whether the pane was rendered again.
+    SetPixel(f.Image2->Canvas(), 5, 5, 0x123456);
+    f.Label1->setText(QStringLiteral("marked"));
+
+    PressLeft(button, at);
+
+    QCOMPARE(Explorer.MandelView.CenterRe, static_cast<long double>(centreRe));
+    QCOMPARE(Explorer.MandelView.CenterIm, static_cast<long double>(centreIm));
+    QCOMPARE(Explorer.MandelView.HalfWidth, static_cast<long double>(halfWidth));
+    QCOMPARE(f.Label1->text(), caption);
+    QVERIFY(SamePixels(Shown(f.Image2), ExpectedMandel(Explorer.MandelView)));
+    // The right pane and the parameter are untouched.
+    QCOMPARE(f.Label4->text(), QStringLiteral("100 %"));
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("+0,0000"));
+    QCOMPARE(Shown(f.Image3).At(0, 0), JuliaColour(0));
+}
+
+void ExplorerWindowTest::doubleClickZoomsTwice()
+{
+    QWidget* window = form_.get();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, form_->Image2->mapTo(window, QPoint(190, 190)));
+    QCOMPARE(Explorer.MandelView.HalfWidth, 0.5L);
+    QCOMPARE(form_->Label1->text(), QStringLiteral("400 %"));
+}
+
+void ExplorerWindowTest::pickSetsParameterWithAnyButton()
+{
+    TForm1& f = *form_;
+    QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
+    QVERIFY(f.RadioButton2->isChecked());
+    QVERIFY(!f.RadioButton1->isChecked());
+    PressRight(Qt::LeftButton, {190, 190}); // the Julia view zoomed in
+    QCOMPARE(f.Label4->text(), QStringLiteral("200 %"));
+    const Picture mandelBefore = Shown(f.Image2);
+
+    PressLeft(Qt::RightButton, {0, 0});
+
+    QCOMPARE(Explorer.JuliaParameter.re, -2.5L);
+    QCOMPARE(Explorer.JuliaParameter.im, -2.0L);
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("-2,5000"));
+    QCOMPARE(f.MaskEdit2->Text(), QStringLiteral("-2,0000"));
+    QCOMPARE(Explorer.JuliaView.CenterRe, 0.0L);
+    QCOMPARE(Explorer.JuliaView.CenterIm, 0.0L);
+    QCOMPARE(Explorer.JuliaView.HalfWidth, 2.0L);
+    QCOMPARE(f.Label4->text(), QStringLiteral("100 %"));
+    QVERIFY(SamePixels(Shown(f.Image3), ExpectedJulia({-2.5L, -2.0L}, kJuliaStartView)));
+    // The left pane neither zooms nor renders.
+    QCOMPARE(Explorer.MandelView.HalfWidth, 2.0L);
+    QCOMPARE(f.Label1->text(), QStringLiteral("100 %"));
+    QVERIFY(SamePixels(Shown(f.Image2), mandelBefore));
+
+    PressLeft(Qt::MiddleButton, {190, 190});
+    QCOMPARE(Explorer.JuliaParameter.re, -0.5L);
+    QCOMPARE(Explorer.JuliaParameter.im, 0.0L);
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("-0,5000"));
+    QCOMPARE(f.MaskEdit2->Text(), QStringLiteral("+0,0000"));
+}
+
+void ExplorerWindowTest::pickBeyondFiveShowsClampedButXXLUsesStored()
+{
+    TForm1& f = *form_;
+    PressLeft(Qt::RightButton, {190, 190});
+    PressLeft(Qt::RightButton, {190, 190});
+    QCOMPARE(Explorer.MandelView.HalfWidth, 8.0L);
+    QCOMPARE(f.Label1->text(), QStringLiteral("25 %"));
+    QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
+
+    PressLeft(Qt::LeftButton, {0, 0});
+
+    QCOMPARE(Explorer.JuliaParameter.re, -8.5L);
+    QCOMPARE(Explorer.JuliaParameter.im, -8.0L);
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("-5,0000"));
+    QCOMPARE(f.MaskEdit2->Text(), QStringLiteral("-5,0000"));
+    QVERIFY(SamePixels(Shown(f.Image3), ExpectedJulia({-5, -5}, kJuliaStartView)));
+
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    QVERIFY(xxl_->isVisible());
+    QVERIFY(SamePixels(Shown(xxl_->Image1), ExpectedJulia({-8.5L, -8.0L}, kJuliaStartView, kXXLSize)));
+    QCOMPARE(Explorer.JuliaParameter.re, -8.5L);
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("-5,0000"));
+}
+
+void ExplorerWindowTest::rightPaneZoomReplacesTypedText()
+{
+    TForm1& f = *form_;
+    TypeInto(f.MaskEdit1, QStringLiteral("12345"));
+    QCOMPARE(f.MaskEdit1->EditText(), QStringLiteral("12,345_"));
+    const QString typed = f.MaskEdit1->Text();
+    QVERIFY(typed != QStringLiteral("+0,0000"));
+
+    PressRight(Qt::RightButton, {95, 285});
+
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("+0,0000"));
+    QCOMPARE(f.MaskEdit2->Text(), QStringLiteral("+0,0000"));
+    QCOMPARE(Explorer.JuliaView.CenterRe, -1.0L);
+    QCOMPARE(Explorer.JuliaView.CenterIm, 1.0L);
+    QCOMPARE(Explorer.JuliaView.HalfWidth, 4.0L);
+    QCOMPARE(f.Label4->text(), QStringLiteral("50 %"));
+    QVERIFY(SamePixels(Shown(f.Image3), ExpectedJulia({0, 0}, Explorer.JuliaView)));
+    QCOMPARE(Explorer.MandelView.HalfWidth, 2.0L);
+}
+
+void ExplorerWindowTest::goStoresTypedValueAndResetsJuliaView()
+{
+    TForm1& f = *form_;
+    PressRight(Qt::LeftButton, {190, 190});
+    PressRight(Qt::LeftButton, {190, 190});
+    QCOMPARE(f.Label4->text(), QStringLiteral("400 %"));
+
+    TypeInto(f.MaskEdit1, QStringLiteral("-99999"));
+    TypeInto(f.MaskEdit2, QStringLiteral(" 01250"));
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("-9,9999"));
+    QCOMPARE(f.MaskEdit2->Text(), QStringLiteral(" 0,1250"));
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+
+    QVERIFY(fixture_->errors.empty());
+    QCOMPARE(Explorer.JuliaParameter.re, TextToFloat("-9,9999", ','));
+    QCOMPARE(Explorer.JuliaParameter.im, 0.125L);
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("-5,0000"));
+    QCOMPARE(f.MaskEdit2->Text(), QStringLiteral("+0,1250"));
+    QCOMPARE(Explorer.JuliaView.HalfWidth, 2.0L);
+    QCOMPARE(Explorer.JuliaView.CenterRe, 0.0L);
+    QCOMPARE(f.Label4->text(), QStringLiteral("100 %"));
+    QVERIFY(SamePixels(Shown(f.Image3), ExpectedJulia({-5, 0.125L}, kJuliaStartView)));
+
+    // The XXL render takes the typed value, not the one shown.
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    QVERIFY(SamePixels(Shown(xxl_->Image1),
+                       ExpectedJulia({TextToFloat("-9,9999", ','), 0.125L}, kJuliaStartView, kXXLSize)));
+}
+
+void ExplorerWindowTest::goKeepsRealPartWhenImaginaryPartFails()
+{
+    TForm1& f = *form_;
+    PressRight(Qt::LeftButton, {190, 190});
+    // A text the field never gets from typing alone: every position empty.
+    f.MaskEdit2->SetText(QString());
+    TypeInto(f.MaskEdit1, QStringLiteral("+10000"));
+    const QImage julia = ToQImage(Shown(f.Image3));
+
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+
+    QCOMPARE(fixture_->errors.size(), std::size_t{1});
+    QCOMPARE(fixture_->errors[0].text, QStringLiteral("'  ,    ' ist kein gültiger Gleitkommawert."));
+    QCOMPARE(Explorer.JuliaParameter.re, 1.0L);
+    QCOMPARE(Explorer.JuliaParameter.im, 0.0L);
+    QCOMPARE(Explorer.JuliaView.HalfWidth, 1.0L);
+    QCOMPARE(f.Label4->text(), QStringLiteral("200 %"));
+    QCOMPARE(ToQImage(Shown(f.Image3)), julia);
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("+1,0000"));
+}
+
+void ExplorerWindowTest::savesShareOneDialogAndWriteBmp()
+{
+    TForm1& f = *form_;
+    ExplorerFixture& x = *fixture_;
+    const QString left = x.QPath("left.png");
+    const QString right = x.QPath("right");
+    x.dialogAnswers = {left, right, std::nullopt};
+
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    QVERIFY(StartsWithBM(left.toStdString()));
+    QVERIFY(SamePixels(ReadBmp(left.toStdString()), Shown(f.Image2)));
+
+    // Before any pick the Julia picture is the flat start colour.
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    const Picture saved = ReadBmp(right.toStdString());
+    QCOMPARE(saved.width, 380);
+    for (TColor c : saved.pixels)
+        QCOMPARE(c, JuliaColour(0));
+
+    // Cancel writes nothing and keeps the last name.
+    QFile::remove(right);
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    QVERIFY(!QFile::exists(right));
+    QCOMPARE(x.dialogStarts, (std::vector<QString>{QString(), left, right}));
+
+    // The XXL window has a dialog of its own.
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    x.dialogAnswers = {std::nullopt};
+    QTest::mouseClick(xxl_->Image1, Qt::LeftButton, {}, QPoint(500, 500));
+    QCOMPARE(x.dialogStarts.back(), QString());
+    QVERIFY(x.errors.empty());
+}
+
+void ExplorerWindowTest::failedSaveShowsCreateError()
+{
+    ExplorerFixture& x = *fixture_;
+    const QString name = x.QPath("missing/folder.bmp");
+    x.dialogAnswers = {name};
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QCOMPARE(x.errors.size(), std::size_t{1});
+    QCOMPARE(x.errors[0].text, QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(name));
+    QCOMPARE(x.errors[0].title, QStringLiteral("explorer_window_test"));
+}
+
+void ExplorerWindowTest::xxlRendersViewsAndKeepsItsWindow()
+{
+    TForm1& f = *form_;
+    TForm2& w = *xxl_;
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.ScrollArea->horizontalScrollBar()->value(), 417);
+    QCOMPARE(w.ScrollArea->verticalScrollBar()->value(), 428);
+    const Picture& picture = Shown(w.Image1);
+    QVERIFY(SamePixels(picture, ExpectedMandel(kMandelStartView, kXXLSize)));
+    QCOMPARE(picture.At(0, 0), MandelColour(1));
+    QCOMPARE(picture.At(800, 800), MandelColour(255));
+    // The main window is unchanged.
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("+0,0000"));
+    QCOMPARE(Shown(f.Image3).At(0, 0), JuliaColour(0));
+
+    // Closing only hides; the next render shows it again where the user left it.
+    w.ScrollArea->horizontalScrollBar()->setValue(5);
+    w.ScrollArea->verticalScrollBar()->setValue(6);
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.ScrollArea->horizontalScrollBar()->value(), 5);
+    QCOMPARE(w.ScrollArea->verticalScrollBar()->value(), 6);
+    // Right after start the Julia view of the parameter 0 + 0i, although the
+    // right pane still shows its flat colour.
+    QVERIFY(SamePixels(Shown(w.Image1), ExpectedJulia({0, 0}, kJuliaStartView, kXXLSize)));
+    QCOMPARE(Shown(f.Image3).At(190, 190), JuliaColour(0));
+}
+
+void ExplorerWindowTest::xxlPictureSavesOnPrimaryClickOnly()
+{
+    ExplorerFixture& x = *fixture_;
+    QTest::mouseClick(form_->Button4, Qt::LeftButton);
+    QTest::mouseClick(xxl_->Image1, Qt::RightButton, {}, QPoint(600, 600));
+    QTest::mouseClick(xxl_->Image1, Qt::MiddleButton, {}, QPoint(600, 600));
+    QVERIFY(x.dialogStarts.empty());
+
+    const QString name = x.QPath("xxl.bmp");
+    x.dialogAnswers = {name, std::nullopt};
+    QTest::mouseClick(xxl_->Image1, Qt::LeftButton, {}, QPoint(600, 600));
+    QVERIFY(SamePixels(ReadBmp(name.toStdString()), Shown(xxl_->Image1)));
+    QFile(name).resize(0);
+    QTest::mouseClick(xxl_->Image1, Qt::LeftButton, {}, QPoint(600, 600));
+    QCOMPARE(x.dialogStarts, (std::vector<QString>{QString(), name}));
+    QCOMPARE(QFileInfo(name).size(), 0);
+}
+
+// A handler never lets the platform deliver other input while it runs: a
+// press queued before it is handled after it, as an event of its own.
+void ExplorerWindowTest::inputDuringAHandlerWaitsItsTurn()
+{
+    TForm1& f = *form_;
+    const QPointF at(190, 190);
+    QCoreApplication::postEvent(f.Image2, new QMouseEvent(QEvent::MouseButtonPress, at, f.Image2->mapToGlobal(at),
+                                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    f.Image2MouseDown(Qt::RightButton, 190, 190);
+    QCOMPARE(Explorer.MandelView.HalfWidth, 4.0L);
+    QCOMPARE(f.Label1->text(), QStringLiteral("50 %"));
+    QCoreApplication::processEvents();
+    QCOMPARE(Explorer.MandelView.HalfWidth, 2.0L);
+    QCOMPARE(f.Label1->text(), QStringLiteral("100 %"));
+}
+
+QTEST_MAIN(ExplorerWindowTest)
+#include "explorer_window_test.moc"
