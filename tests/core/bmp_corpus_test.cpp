@@ -1,0 +1,107 @@
+// The BMP fuzzer's files replayed through the reader with the ordinary
+// compiler: the seed corpus (which must be exactly what the seed generator
+// makes) and the regression files of past findings. Each file decodes to a
+// consistent picture or is refused with the reader's own errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/bmp.h"
+#include "fuzz/bmp_seeds.h"
+#include "platform/errors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// The fuzzer runs with -max_len=36000; files stay below this, so the work
+// of one decode is bounded by a small input (and the reader's pixel cap).
+constexpr std::uintmax_t kLargestFuzzFile = 36000;
+
+const fs::path kFuzzFolder = fs::path(PLANEPLOT_SOURCE_DIR) / "fuzz";
+
+Bytes ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, Bytes> FilesIn(const fs::path& folder)
+{
+    std::map<std::string, Bytes> files;
+    if (!fs::is_directory(folder))
+        return files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename() != "README.md")
+            files[entry.path().filename().string()] = ReadBytes(entry.path());
+    return files;
+}
+
+// What the fuzz target accepts: a picture whose size and pixels agree, or a
+// refusal with the reader's messages.
+void ExpectDecodedOrRefused(const std::string& name, const Bytes& file)
+{
+    SCOPED_TRACE(name);
+    EXPECT_LE(file.size(), kLargestFuzzFile);
+    try {
+        const Picture picture = DecodeBmp(file);
+        ASSERT_GE(picture.width, 0);
+        ASSERT_GE(picture.height, 0);
+        ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+        EXPECT_LE(static_cast<std::int64_t>(picture.pixels.size()), kMaxDecodedPixels);
+        EXPECT_TRUE(std::all_of(picture.pixels.begin(), picture.pixels.end(),
+                                [](TColor c) { return (c & 0xFF000000u) == 0; }));
+    } catch (const EReadError& error) {
+        EXPECT_EQ(error.Message(), "Stream-Read-Fehler");
+    } catch (const EInvalidGraphic& error) {
+        EXPECT_EQ(error.Message(), "Bitmap ist ungültig");
+    }
+}
+
+TEST(BmpCorpus, CommittedSeedsAreWhatTheGeneratorMakes)
+{
+    const std::map<std::string, Bytes> committed = FilesIn(kFuzzFolder / "corpus");
+    std::map<std::string, Bytes> generated;
+    for (const BmpSeed& seed : BmpSeedFiles())
+        generated[seed.name] = seed.bytes;
+    ASSERT_FALSE(generated.empty());
+    for (const auto& [name, bytes] : generated) {
+        const auto found = committed.find(name);
+        ASSERT_NE(found, committed.end()) << name << " is missing: run make_bmp_corpus fuzz/corpus";
+        EXPECT_EQ(found->second, bytes) << name << " differs: run make_bmp_corpus fuzz/corpus";
+    }
+    for (const auto& entry : committed)
+        EXPECT_TRUE(generated.count(entry.first)) << entry.first << " is no seed (findings go to fuzz/regressions)";
+}
+
+// The seeds are what their names say: "bad-" files are refused, all others
+// (the accepted forms and the damaged ones) decode.
+TEST(BmpCorpus, SeedsDecodeOrAreRefusedAsNamed)
+{
+    for (const auto& [name, bytes] : FilesIn(kFuzzFolder / "corpus")) {
+        ExpectDecodedOrRefused(name, bytes);
+        bool refused = false;
+        try {
+            DecodeBmp(bytes);
+        } catch (const Exception&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, name.rfind("bad-", 0) == 0) << name;
+    }
+}
+
+TEST(BmpCorpus, RegressionsDecodeOrAreRefused)
+{
+    for (const auto& [name, bytes] : FilesIn(kFuzzFolder / "regressions"))
+        ExpectDecodedOrRefused(name, bytes);
+}
+
+} // namespace

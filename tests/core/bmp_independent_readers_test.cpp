@@ -1,0 +1,135 @@
+// Saved pictures as other programs see them: every raster size the programs
+// save, written by the real save, is read back by two widely used decoders
+// (ImageMagick and Pillow, from Debian) to exactly the pixels that were set.
+// Where a decoder is not installed its test is skipped with a message.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/bmp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// Full paths: another `convert` or `python3` may come first on PATH.
+const char* const kConvert = "/usr/bin/convert";
+const char* const kPython = "/usr/bin/python3";
+
+struct RasterSize {
+    int width, height;
+};
+
+// The plot window (480), the explorer's panes (380), the XXL window (1600),
+// and an odd size whose rows need fill bytes (37 x 3 = 111 bytes, stride 112).
+const RasterSize kSizes[] = {{480, 480}, {380, 380}, {1600, 1600}, {37, 11}};
+
+// Varied pixels: every channel takes many values, neighbours differ, and the
+// rows differ so that a reader that flips or shifts rows is caught.
+Picture Varied(int width, int height)
+{
+    Picture picture = MakeWhitePicture(width, height);
+    std::uint32_t state = 0x2545F491u;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            SetPixel(picture, x, y, (state >> 8) & 0x00FFFFFFu);
+        }
+    return picture;
+}
+
+// The picture as red, green, blue bytes, rows from the top.
+Bytes AsRgb(const Picture& picture)
+{
+    Bytes rgb;
+    rgb.reserve(picture.pixels.size() * 3);
+    for (TColor c : picture.pixels) {
+        rgb.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        rgb.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+        rgb.push_back(static_cast<std::uint8_t>((c >> 16) & 0xFF));
+    }
+    return rgb;
+}
+
+// Runs a command and returns what it writes to its standard output.
+bool RunAndCapture(const std::string& command, Bytes& output)
+{
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    output.clear();
+    std::uint8_t buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.insert(output.end(), buffer, buffer + got);
+    return ::pclose(pipe) == 0;
+}
+
+class IndependentReaders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("planeplot-readers-" + std::to_string(::getpid()) + "-"
+                                               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // Saves each size and has the reader's command for the file print the
+    // pixels as RGB bytes, rows from the top, which must be ours exactly.
+    void ExpectEverySizeReadBack(const std::function<std::string(const std::string&)>& readerCommand)
+    {
+        for (const RasterSize& size : kSizes) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+            const Picture picture = Varied(size.width, size.height);
+            const std::string name = (folder_ / "saved.bmp").string();
+            SaveBmpFile(picture, name);
+            Bytes rgb;
+            const std::string command = readerCommand("'" + name + "'");
+            ASSERT_TRUE(RunAndCapture(command, rgb)) << command;
+            ASSERT_EQ(rgb.size(), picture.pixels.size() * 3);
+            EXPECT_TRUE(rgb == AsRgb(picture)) << "pixels differ";
+        }
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(IndependentReaders, ImageMagick)
+{
+    if (::access(kConvert, X_OK) != 0)
+        GTEST_SKIP() << kConvert << " is missing (Debian package imagemagick)";
+    // Warnings count as failures; `-depth 8 rgb:-` writes 3 bytes a pixel.
+    ExpectEverySizeReadBack(
+        [](const std::string& file) { return std::string(kConvert) + " -regard-warnings " + file + " -depth 8 rgb:-"; });
+}
+
+TEST_F(IndependentReaders, Pillow)
+{
+    if (::access(kPython, X_OK) != 0
+        || std::system((std::string(kPython) + " -c 'import PIL' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "Pillow is missing (Debian package python3-pil)";
+    ExpectEverySizeReadBack([](const std::string& file) {
+        return std::string(kPython)
+               + " -c 'import sys; from PIL import Image;"
+                 " im = Image.open(sys.argv[1]); assert im.format == \"BMP\";"
+                 " sys.stdout.buffer.write(im.convert(\"RGB\").tobytes())' "
+               + file;
+    });
+}
+
+} // namespace
