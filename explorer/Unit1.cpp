@@ -100,6 +100,19 @@ private:
 
 } // namespace
 
+QFont ExplorerFont()
+{
+    // The designed texts are laid out for a narrow 8-point face: "Juliamenge"
+    // beside its radio button and "+0,0000" in a 49-pixel field must fit.
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
+                      QStringLiteral("Arial Narrow")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setStretch(QFont::SemiCondensed);
+    font.setPixelSize(10);
+    return font;
+}
+
 QString ParameterMask(char separator)
 {
     QString mask = QStringLiteral("#0");
@@ -134,10 +147,7 @@ void TForm1::CreateControls()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
     move(213, 109);
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(ExplorerFont());
 
     ScrollBox1 = MakePane(this, 0, Image2);
     ScrollBox2 = MakePane(this, kPaneFrame, Image3);

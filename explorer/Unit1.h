@@ -10,6 +10,7 @@
 // order, each as its own event.
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 #include "explorer/explorer_core.h"
@@ -78,6 +79,9 @@ private:
 // as loaded at start-up.
 extern ExplorerState Explorer;
 extern TForm1* Form1;
+
+// The font of both explorer windows.
+QFont ExplorerFont();
 
 // The mask of the parameter fields for a decimal separator: a digit, sign or
 // blank, a required digit, the separator and four required digits.

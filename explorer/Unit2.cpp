@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/bmp.h"
+#include "explorer/Unit1.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
 #include "platform/qt/savedialog.h"
@@ -40,10 +41,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("XXL"));
     // Closing the main window ends the program, whether this one is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(ExplorerFont());
     move(300, 91);
     resize(kOuterSize, kOuterSize);
 

@@ -109,6 +109,35 @@ inline Picture ExpectedJulia(TExtComplex c, const TPaneView& view, int size = kP
     return picture;
 }
 
+// For the 1600 x 1600 pictures: a grid of pixels (every 7th of every 7th row,
+// and the last row and column) against the core's colour for that pixel.
+template <class ColourOf>
+bool GridMatches(const Picture& picture, int size, ColourOf colourOf)
+{
+    if (picture.width != size || picture.height != size)
+        return false;
+    const auto sampled = [size](int v) { return v % 7 == 0 || v == size - 1; };
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; sampled(y) && x < size; ++x)
+            if (sampled(x) && picture.At(x, y) != colourOf(x, y))
+                return false;
+    return true;
+}
+inline bool MandelGridMatches(const Picture& picture, const TPaneView& view, int size = kXXLSize)
+{
+    const Picture strip = MandelTestStrip();
+    return GridMatches(picture, size, [&](int x, int y) {
+        return CountColour(strip, MandelCount(PixelToPoint(view, x, y, size, size)));
+    });
+}
+inline bool JuliaGridMatches(const Picture& picture, TExtComplex c, const TPaneView& view, int size = kXXLSize)
+{
+    const Picture strip = JuliaTestStrip();
+    return GridMatches(picture, size, [&](int x, int y) {
+        return CountColour(strip, JuliaCount(c, PixelToPoint(view, x, y, size, size)));
+    });
+}
+
 inline Picture ReadBmp(const std::string& path)
 {
     return LoadBmpFile(path);

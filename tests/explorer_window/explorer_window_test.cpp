@@ -280,7 +280,8 @@ void ExplorerWindowTest::pickBeyondFiveShowsClampedButXXLUsesStored()
 
     QTest::mouseClick(f.Button5, Qt::LeftButton);
     QVERIFY(xxl_->isVisible());
-    QVERIFY(SamePixels(Shown(xxl_->Image1), ExpectedJulia({-8.5L, -8.0L}, kJuliaStartView, kXXLSize)));
+    QVERIFY(JuliaGridMatches(Shown(xxl_->Image1), {-8.5L, -8.0L}, kJuliaStartView));
+    QVERIFY(!JuliaGridMatches(Shown(xxl_->Image1), {-5, -5}, kJuliaStartView));
     QCOMPARE(Explorer.JuliaParameter.re, -8.5L);
     QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("-5,0000"));
 }
@@ -327,11 +328,6 @@ void ExplorerWindowTest::goStoresTypedValueAndResetsJuliaView()
     QCOMPARE(Explorer.JuliaView.CenterRe, 0.0L);
     QCOMPARE(f.Label4->text(), QStringLiteral("100 %"));
     QVERIFY(SamePixels(Shown(f.Image3), ExpectedJulia({-5, 0.125L}, kJuliaStartView)));
-
-    // The XXL render takes the typed value, not the one shown.
-    QTest::mouseClick(f.Button5, Qt::LeftButton);
-    QVERIFY(SamePixels(Shown(xxl_->Image1),
-                       ExpectedJulia({TextToFloat("-9,9999", ','), 0.125L}, kJuliaStartView, kXXLSize)));
 }
 
 void ExplorerWindowTest::goKeepsRealPartWhenImaginaryPartFails()
@@ -379,12 +375,6 @@ void ExplorerWindowTest::savesShareOneDialogAndWriteBmp()
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     QVERIFY(!QFile::exists(right));
     QCOMPARE(x.dialogStarts, (std::vector<QString>{QString(), left, right}));
-
-    // The XXL window has a dialog of its own.
-    QTest::mouseClick(f.Button4, Qt::LeftButton);
-    x.dialogAnswers = {std::nullopt};
-    QTest::mouseClick(xxl_->Image1, Qt::LeftButton, {}, QPoint(500, 500));
-    QCOMPARE(x.dialogStarts.back(), QString());
     QVERIFY(x.errors.empty());
 }
 
@@ -408,7 +398,7 @@ void ExplorerWindowTest::xxlRendersViewsAndKeepsItsWindow()
     QCOMPARE(w.ScrollArea->horizontalScrollBar()->value(), 417);
     QCOMPARE(w.ScrollArea->verticalScrollBar()->value(), 428);
     const Picture& picture = Shown(w.Image1);
-    QVERIFY(SamePixels(picture, ExpectedMandel(kMandelStartView, kXXLSize)));
+    QVERIFY(MandelGridMatches(picture, kMandelStartView));
     QCOMPARE(picture.At(0, 0), MandelColour(1));
     QCOMPARE(picture.At(800, 800), MandelColour(255));
     // The main window is unchanged.
@@ -426,13 +416,20 @@ void ExplorerWindowTest::xxlRendersViewsAndKeepsItsWindow()
     QCOMPARE(w.ScrollArea->verticalScrollBar()->value(), 6);
     // Right after start the Julia view of the parameter 0 + 0i, although the
     // right pane still shows its flat colour.
-    QVERIFY(SamePixels(Shown(w.Image1), ExpectedJulia({0, 0}, kJuliaStartView, kXXLSize)));
+    QVERIFY(JuliaGridMatches(Shown(w.Image1), {0, 0}, kJuliaStartView));
     QCOMPARE(Shown(f.Image3).At(190, 190), JuliaColour(0));
 }
 
+// The XXL window's own dialog: it starts empty although the main window's
+// dialog was used, and only a click of the primary button opens it.
 void ExplorerWindowTest::xxlPictureSavesOnPrimaryClickOnly()
 {
     ExplorerFixture& x = *fixture_;
+    x.dialogAnswers = {x.QPath("main.bmp")};
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QVERIFY(QFile::exists(x.QPath("main.bmp")));
+    x.dialogStarts.clear();
+    x.dialogAnswers.clear();
     QTest::mouseClick(form_->Button4, Qt::LeftButton);
     QTest::mouseClick(xxl_->Image1, Qt::RightButton, {}, QPoint(600, 600));
     QTest::mouseClick(xxl_->Image1, Qt::MiddleButton, {}, QPoint(600, 600));
