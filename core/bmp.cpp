@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -178,6 +179,10 @@ void CheckHeader(const BitmapHeader& header)
     if (!DepthSupported(header.bitsPerPixel) || !CompressionFitsDepth(header))
         throw EInvalidGraphic();
     if (header.width < 0)
+        throw EInvalidGraphic();
+    // A top-down height of -2^31 has no positive row count in 32 bits; with
+    // a width of 0 the pixel cap below would not catch it.
+    if (header.height > std::numeric_limits<std::int32_t>::max())
         throw EInvalidGraphic();
     if (header.width * header.height > kMaxDecodedPixels)
         throw EInvalidGraphic();

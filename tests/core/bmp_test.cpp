@@ -437,6 +437,7 @@ std::vector<BadCase> RefusedFiles()
         {"3000000 x 2000000", WithField(WithField(good, 18, 3000000), 22, 2000000), Refusal::Invalid},
         {"2^24 + 1 pixels", WithField(WithField(good, 18, 4097), 22, 4096), Refusal::Invalid},
         {"most negative height", WithField(good, 22, 0x80000000u), Refusal::Invalid},
+        {"no columns, most negative height", WithField(WithField(good, 18, 0), 22, 0x80000000u), Refusal::Invalid},
         {"4096 x 4096 with 24 bytes of pixels", WithField(WithField(good, 18, 4096), 22, 4096), Refusal::Invalid},
         {"masks cut short",
          Prefix(TestBmp{.bitsPerPixel = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}}.Build(), 54 + 10),
