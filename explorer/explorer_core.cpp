@@ -6,6 +6,7 @@
 
 #include "core/bmp.h"
 #include "core/row_render.h"
+#include "explorer/escape_rows.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -24,8 +25,8 @@ long double ClickedComponentChecked(int position, int size, long double halfWidt
     return RunChecked([&](auto check) { return ClickedComponent<decltype(check)>(twice, size, halfWidth, centre); });
 }
 
-// The one-pixel loop of a render, one row at a time for RenderRows; `count`
-// gives the count of a point and runs its own checks.
+// The plain one-pixel loop of a render, one row at a time for RenderRows;
+// `count` gives the count of a point and runs its own checks.
 template <class Count>
 void RenderCounts(const TPaneView& view, const Picture& strip, Picture& picture, int threads, Count count)
 {
@@ -109,6 +110,30 @@ TColor CountColour(const Picture& strip, int count)
 
 void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& picture, int threads)
 {
+    const int width = picture.width;
+    const int height = picture.height;
+    RenderRows(
+        picture,
+        [&view, &strip, width, height](int y, std::span<TColor> row, int& done) {
+            RenderMandelRow(view, y, width, height, strip, row, done);
+        },
+        threads);
+}
+
+void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture, int threads)
+{
+    const int width = picture.width;
+    const int height = picture.height;
+    RenderRows(
+        picture,
+        [c, &view, &strip, width, height](int y, std::span<TColor> row, int& done) {
+            RenderJuliaRow(c, view, y, width, height, strip, row, done);
+        },
+        threads);
+}
+
+void RenderMandelViewReference(const TPaneView& view, const Picture& strip, Picture& picture, int threads)
+{
     RenderCounts(view, strip, picture, threads, [](const TPaneView& v, int x, int y, int w, int h) {
         return RunChecked([&](auto check) {
             using P = decltype(check);
@@ -117,7 +142,8 @@ void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& pict
     });
 }
 
-void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture, int threads)
+void RenderJuliaViewReference(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture,
+                              int threads)
 {
     RenderCounts(view, strip, picture, threads, [c](const TPaneView& v, int x, int y, int w, int h) {
         return RunChecked([&](auto check) {

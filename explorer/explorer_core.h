@@ -100,9 +100,16 @@ void InitExplorer(ExplorerState& state, const CanvasFunction& mandelCanvas, cons
 // The colour a count paints with a strip.
 TColor CountColour(const Picture& strip, int count);
 
+// The renders run each row through the fast row kernels of
+// explorer/escape_rows.h; the ...Reference twins run the plain one-pixel loop
+// with the reference counts (for tests and benchmarks). Both give the same
+// pictures and errors.
 void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& picture, int threads = 0);
 void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture,
                      int threads = 0);
+void RenderMandelViewReference(const TPaneView& view, const Picture& strip, Picture& picture, int threads = 0);
+void RenderJuliaViewReference(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture,
+                              int threads = 0);
 
 // The left pane: MandelView with the Mandelbrot strip.
 void RenderMandel(const ExplorerState& state, Picture& mandelPicture, int threads = 0);

@@ -1,0 +1,426 @@
+// The fast escape-time path against the reference: the thresholds that
+// replace the square root, the x87 two-lane kernel against its plain C++
+// twin and the reference counts, and whole pictures (views, deep zooms,
+// faults) for several thread counts.
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "explorer/escape.h"
+#include "explorer/escape_rows.h"
+#include "explorer/escape_x87.h"
+#include "explorer/explorer_core.h"
+#include "platform/errors.h"
+#include "platform/fpenv.h"
+
+namespace {
+
+class FloatEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { SetFloatEnvironment(); }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FloatEnvironment);
+
+long double Pow2(int e)
+{
+    return std::ldexp(1.0L, e);
+}
+
+// A strip whose every column has its own colour.
+Picture DistinctStrip()
+{
+    Picture strip = MakeWhitePicture(256, 1);
+    for (int x = 0; x < 256; ++x)
+        strip.pixels[static_cast<std::size_t>(x)] = static_cast<TColor>(x) * 0x010203u;
+    return strip;
+}
+
+// ---- Thresholds ------------------------------------------------------------------
+
+// Every extended value within `ulps` steps of `centre`, both sides.
+template <class Check>
+void AroundBoundary(long double centre, int ulps, Check check)
+{
+    long double up = centre;
+    long double down = centre;
+    for (int i = 0; i < ulps; ++i) {
+        check(up);
+        check(down);
+        up = std::nextafter(up, 100.0L);
+        down = std::nextafter(down, 0.0L);
+    }
+}
+
+TEST(EscapeThresholds, SumOfSquaresDecidesLikeTheModulus)
+{
+    volatile long double sink = 0;
+    // The extended test, around 16.
+    AroundBoundary(16.0L, 1 << 17, [&](long double s) {
+        volatile long double vs = s;
+        const long double m = std::sqrt(static_cast<long double>(vs));
+        ASSERT_EQ(m < 4.0L, s < kJuliaEscapeSquare) << std::hexfloat << s;
+        sink = m;
+    });
+    // The double test, around its boundary 16 - 2^-49 and around 16.
+    for (long double centre : {16.0L - Pow2(-49), 16.0L}) {
+        AroundBoundary(centre, 1 << 17, [&](long double s) {
+            volatile long double vs = s;
+            const long double m = std::sqrt(static_cast<long double>(vs));
+            volatile double md = static_cast<double>(m);
+            ASSERT_EQ(md < 4.0, s < kMandelEscapeSquare) << std::hexfloat << s;
+        });
+    }
+    // And the two boundaries themselves, named.
+    EXPECT_EQ(kMandelEscapeSquare, 16.0L - Pow2(-49));
+    EXPECT_TRUE(static_cast<double>(std::sqrt(16.0L - Pow2(-49) - Pow2(-60))) < 4.0);
+    EXPECT_FALSE(static_cast<double>(std::sqrt(16.0L - Pow2(-49))) < 4.0);
+    EXPECT_FALSE(FloatFaultPending());
+}
+
+TEST(EscapeThresholds, RandomSumsOfSquares)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-3, 3);
+    for (int i = 0; i < 200000; ++i) {
+        // 64 random significand bits, scaled near 16.
+        const long double s = std::ldexp(static_cast<long double>(random() | (1ull << 63)), -63 + 3) *
+                              (1 + static_cast<long double>(exponent(random)) / 64);
+        const long double m = std::sqrt(s);
+        ASSERT_EQ(m < 4.0L, s < kJuliaEscapeSquare) << std::hexfloat << s;
+        ASSERT_EQ(static_cast<double>(m) < 4.0, s < kMandelEscapeSquare) << std::hexfloat << s;
+    }
+}
+
+// ---- Row kernels -------------------------------------------------------------------
+
+// One row of random points: the x87 kernel, its plain twin and the reference
+// counts agree, and no fault flag is raised.
+struct KernelRow {
+    std::vector<EscapeLane> lanes;
+    EscapeRowParams params;
+};
+
+KernelRow MandelKernelRow(const std::vector<long double>& re, long double im)
+{
+    KernelRow row;
+    row.lanes.assign(re.size() + 1, EscapeLane{});
+    for (std::size_t i = 0; i < re.size(); ++i) {
+        const TExtComplex z1 = ExtAdd<FloatCheck::None>(ExtSquare<FloatCheck::None>({0, 0}), {re[i], im});
+        row.lanes[i].x = z1.re;
+        row.lanes[i].y = z1.im;
+        row.lanes[i].cr = re[i];
+    }
+    row.params = {im, kMandelEscapeSquare, true};
+    return row;
+}
+
+KernelRow JuliaKernelRow(TExtComplex c, const std::vector<TExtComplex>& z0)
+{
+    KernelRow row;
+    row.lanes.assign(z0.size() + 1, EscapeLane{});
+    for (std::size_t i = 0; i < z0.size(); ++i) {
+        const TExtComplex z1 = ExtAdd<FloatCheck::None>(ExtSquare<FloatCheck::None>(z0[i]), c);
+        row.lanes[i].x = z1.re;
+        row.lanes[i].y = z1.im;
+        row.lanes[i].cr = c.re;
+    }
+    row.params = {c.im, kJuliaEscapeSquare, false};
+    return row;
+}
+
+// Runs both kernels on copies of `row` and returns the x87 counts after
+// checking them against the plain ones; the flags must stay clear.
+std::vector<int> BothKernels(const KernelRow& row)
+{
+    const int width = static_cast<int>(row.lanes.size()) - 1;
+    std::vector<EscapeLane> fast = row.lanes;
+    std::vector<EscapeLane> plain = row.lanes;
+    ClearFloatFlags();
+    EscapeRowX87(fast.data(), width, row.params);
+    EXPECT_FALSE(FloatFaultPending());
+    EscapeRowPlain(plain.data(), width, row.params);
+    EXPECT_FALSE(FloatFaultPending());
+    std::vector<int> counts;
+    for (int i = 0; i < width; ++i) {
+        EXPECT_EQ(fast[static_cast<std::size_t>(i)].count, plain[static_cast<std::size_t>(i)].count) << i;
+        counts.push_back(fast[static_cast<std::size_t>(i)].count);
+    }
+    return counts;
+}
+
+TEST(EscapeKernels, RandomMandelbrotPointsCountLikeTheReference)
+{
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> re(-2.5, 1.5);
+    std::uniform_real_distribution<double> im(-2, 2);
+    std::uniform_int_distribution<int> width(1, 40);
+    for (int r = 0; r < 300; ++r) {
+        // Extended points: a double plus a part only the extended format keeps.
+        const long double ci = im(random) + static_cast<long double>(im(random)) * Pow2(-55);
+        std::vector<long double> cr(static_cast<std::size_t>(width(random)));
+        for (long double& v : cr)
+            v = re(random) + static_cast<long double>(re(random)) * Pow2(-55);
+        const std::vector<int> counts = BothKernels(MandelKernelRow(cr, ci));
+        for (std::size_t i = 0; i < cr.size(); ++i)
+            ASSERT_EQ(counts[i], MandelCount({cr[i], ci})) << std::hexfloat << cr[i] << " " << ci;
+    }
+}
+
+TEST(EscapeKernels, RandomJuliaPointsCountLikeTheReference)
+{
+    std::mt19937_64 random(13);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> width(1, 40);
+    for (int r = 0; r < 300; ++r) {
+        const TExtComplex c{0.9L * unit(random), 0.9L * unit(random)};
+        std::vector<TExtComplex> z0(static_cast<std::size_t>(width(random)));
+        for (TExtComplex& z : z0)
+            z = {2.0L * unit(random) + unit(random) * Pow2(-60), 2.0L * unit(random)};
+        const std::vector<int> counts = BothKernels(JuliaKernelRow(c, z0));
+        for (std::size_t i = 0; i < z0.size(); ++i)
+            ASSERT_EQ(counts[i], JuliaCount(c, z0[i])) << i;
+    }
+}
+
+// Points whose modulus lands within a few units of the boundaries: the
+// kernels see the sum of squares, the reference the rounded square root.
+TEST(EscapeKernels, IteratesOnTheEscapeBoundary)
+{
+    std::vector<long double> cr;
+    for (long double centre : {4.0L, 4.0L - Pow2(-52), -4.0L, -4.0L + Pow2(-52)}) {
+        long double up = centre;
+        long double down = centre;
+        for (int i = 0; i < 40; ++i) {
+            cr.push_back(up);
+            cr.push_back(down);
+            up = std::nextafter(up, 10.0L);
+            down = std::nextafter(down, -10.0L);
+        }
+    }
+    const std::vector<int> mandel = BothKernels(MandelKernelRow(cr, 0));
+    for (std::size_t i = 0; i < cr.size(); ++i) {
+        EXPECT_EQ(mandel[i], MandelCount({cr[i], 0})) << std::hexfloat << cr[i];
+        const std::vector<int> julia = BothKernels(JuliaKernelRow({cr[i], 0}, {TExtComplex{0, 0}}));
+        EXPECT_EQ(julia[0], JuliaCount({cr[i], 0}, {0, 0})) << std::hexfloat << cr[i];
+    }
+    // The two tests part exactly here.
+    EXPECT_EQ(MandelCount({4.0L - Pow2(-60), 0}), 0);
+    EXPECT_EQ(JuliaCount({4.0L - Pow2(-60), 0}, {0, 0}), 1);
+}
+
+// Lanes finish in any order and the row ends with one lane idling: widths 1
+// to 5 with every mix of short and long counts.
+TEST(EscapeKernels, EveryWidthAndFinishingOrder)
+{
+    const long double inside = -0.1L;  // 255
+    const long double outside = 1.0L;  // 2
+    const long double late = 0.26L;    // a long count below 255
+    const long double values[] = {inside, outside, late};
+    for (int width = 1; width <= 5; ++width) {
+        int combinations = 1;
+        for (int i = 0; i < width; ++i)
+            combinations *= 3;
+        for (int code = 0; code < combinations; ++code) {
+            std::vector<long double> cr;
+            for (int i = 0, rest = code; i < width; ++i, rest /= 3)
+                cr.push_back(values[rest % 3]);
+            const std::vector<int> counts = BothKernels(MandelKernelRow(cr, 0));
+            for (int i = 0; i < width; ++i)
+                ASSERT_EQ(counts[static_cast<std::size_t>(i)], MandelCount({cr[static_cast<std::size_t>(i)], 0}));
+        }
+    }
+}
+
+// The kernel leaves the x87 register stack as it found it: a leaked register
+// would overflow the stack within eight calls and raise the invalid flag.
+TEST(EscapeKernels, LeaveTheRegisterStackEmpty)
+{
+    const KernelRow row = MandelKernelRow({-0.1L, 1.0L, 0.26L}, 0.5L);
+    for (int i = 0; i < 20; ++i) {
+        std::vector<EscapeLane> lanes = row.lanes;
+        ClearFloatFlags();
+        EscapeRowX87(lanes.data(), 3, row.params);
+        volatile long double a = 1.5L;
+        volatile long double b = a * a + a;
+        EXPECT_EQ(b, 3.75L);
+        ASSERT_FALSE(FloatFaultPending()) << i;
+    }
+}
+
+// A modulus beyond the double range raises the overflow flag in the
+// Mandelbrot kernel (the reference's rounding of the modulus) and nothing in
+// the Julia kernel; a sum of squares beyond the extended range in both.
+TEST(EscapeKernels, FaultFlagsWhereTheReferenceFaults)
+{
+    struct FlagCase {
+        long double re;
+        bool mandelFaults;
+        bool juliaFaults;
+    };
+    const FlagCase cases[] = {
+        {1e308L, false, false},
+        {1e400L, true, false},
+        {1e2400L, true, false},
+        {1e2500L, true, true},
+    };
+    for (const FlagCase& c : cases) {
+        for (bool x87 : {true, false}) {
+            KernelRow mandel = MandelKernelRow({0.1L, c.re, -0.1L}, 0);
+            ClearFloatFlags();
+            (x87 ? EscapeRowX87 : EscapeRowPlain)(mandel.lanes.data(), 3, mandel.params);
+            EXPECT_EQ(FloatFaultPending(), c.mandelFaults) << c.re << " " << x87;
+
+            ClearFloatFlags();
+            KernelRow julia = JuliaKernelRow({0, 0}, {TExtComplex{0.1L, 0}, TExtComplex{std::sqrt(c.re), 0}});
+            const bool firstIterateFaults = FloatFaultPending();
+            (x87 ? EscapeRowX87 : EscapeRowPlain)(julia.lanes.data(), 2, julia.params);
+            EXPECT_EQ(firstIterateFaults || FloatFaultPending(), c.juliaFaults) << c.re << " " << x87;
+            ClearFloatFlags();
+        }
+    }
+    EXPECT_THROW(MandelCount({1e400L, 0}), EOverflow);
+    EXPECT_EQ(JuliaCount({0, 0}, {1e200L, 0}), 0);
+}
+
+// ---- Whole pictures ------------------------------------------------------------------
+
+struct RenderOutcome {
+    Picture picture;
+    FloatFault fault = FloatFault::None;
+};
+
+template <class Render>
+RenderOutcome Outcome(const Picture& before, Render render)
+{
+    RenderOutcome outcome{before, FloatFault::None};
+    try {
+        render(outcome.picture);
+    } catch (const EMathError& error) {
+        outcome.fault = FaultOf(error);
+        ClearFloatFlags(); // a fault leaves its flag raised on the failing thread
+    }
+    return outcome;
+}
+
+// A picture with a distinct colour in every pixel, so that kept pixels show.
+Picture NumberedPicture(int width, int height)
+{
+    Picture picture = MakeWhitePicture(width, height);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = static_cast<TColor>(0x00400000 + i);
+    return picture;
+}
+
+void ExpectMandelLikeReference(const TPaneView& view, int width, int height, FloatFault expectedFault)
+{
+    const Picture strip = DistinctStrip();
+    const Picture before = NumberedPicture(width, height);
+    const RenderOutcome reference =
+        Outcome(before, [&](Picture& p) { RenderMandelViewReference(view, strip, p, 1); });
+    EXPECT_EQ(reference.fault, expectedFault);
+    for (int threads : {1, 2, 3}) {
+        const RenderOutcome fast = Outcome(before, [&](Picture& p) { RenderMandelView(view, strip, p, threads); });
+        EXPECT_EQ(fast.fault, reference.fault) << threads << " threads";
+        EXPECT_EQ(fast.picture.pixels, reference.picture.pixels) << threads << " threads";
+    }
+    EXPECT_FALSE(FloatFaultPending());
+}
+
+void ExpectJuliaLikeReference(TExtComplex c, const TPaneView& view, int width, int height,
+                              FloatFault expectedFault)
+{
+    const Picture strip = DistinctStrip();
+    const Picture before = NumberedPicture(width, height);
+    const RenderOutcome reference =
+        Outcome(before, [&](Picture& p) { RenderJuliaViewReference(c, view, strip, p, 1); });
+    EXPECT_EQ(reference.fault, expectedFault);
+    for (int threads : {1, 2, 3}) {
+        const RenderOutcome fast = Outcome(before, [&](Picture& p) { RenderJuliaView(c, view, strip, p, threads); });
+        EXPECT_EQ(fast.fault, reference.fault) << threads << " threads";
+        EXPECT_EQ(fast.picture.pixels, reference.picture.pixels) << threads << " threads";
+    }
+    EXPECT_FALSE(FloatFaultPending());
+}
+
+TEST(FastRender, MandelbrotViewsLikeTheReference)
+{
+    // The start view; a zoom on the boundary; zooms so deep that neighbouring
+    // points differ only in the bits the extended format adds to a double;
+    // one and two columns; a view far outside.
+    const TPaneView views[] = {
+        kMandelStartView,
+        {-0.7435L, 0.1314L, Pow2(-10)},
+        {-0.743643887037151L, 0.131825904205330L, Pow2(-52)},
+        {-1.7497591451303665L, 0.0L, Pow2(-60)},
+        {0.2500000000000000001L, 0.0L, Pow2(-40)},
+        {100.0L, -100.0L, 2.0L},
+    };
+    for (const TPaneView& view : views)
+        ExpectMandelLikeReference(view, 67, 45, FloatFault::None);
+    ExpectMandelLikeReference(kMandelStartView, 1, 30, FloatFault::None);
+    ExpectMandelLikeReference(kMandelStartView, 2, 30, FloatFault::None);
+    ExpectMandelLikeReference(kMandelStartView, kPaneSize, kPaneSize, FloatFault::None);
+}
+
+TEST(FastRender, JuliaViewsLikeTheReference)
+{
+    struct JuliaView {
+        TExtComplex c;
+        TPaneView view;
+    };
+    const JuliaView views[] = {
+        {{0, 0}, kJuliaStartView},
+        {{-0.8L, 0.156L}, kJuliaStartView},
+        {{-0.7526L, 0.2105L}, {0.1L, -0.2L, Pow2(-8)}},
+        {{-0.74543L, 0.11301L}, {0.0L, 0.0L, Pow2(-58)}},
+        {{-5, -5}, kJuliaStartView},
+        {{16, 0}, {0, 4, 2}}, // z0 = 4i is never tested
+        {{-8.5L, -8}, {0, 0, 16}},
+    };
+    for (const JuliaView& v : views)
+        ExpectJuliaLikeReference(v.c, v.view, 59, 43, FloatFault::None);
+    ExpectJuliaLikeReference({-0.8L, 0.156L}, kJuliaStartView, kPaneSize, kPaneSize, FloatFault::None);
+}
+
+// Faults: the first failing pixel in row order, its error, the pixels before
+// it set and the rest kept, for every thread count.
+TEST(FastRender, FaultsLikeTheReference)
+{
+    // Moduli beyond the double range in the lower right (the Mandelbrot
+    // test's rounding to double overflows), from a row in the middle on.
+    const long double h = Pow2(1023);
+    ExpectMandelLikeReference({h, h, h}, 40, 40, FloatFault::Overflow);
+    volatile long double dblMax = 1.7976931348623157e308L;
+    ExpectMandelLikeReference({0, 0.5L * dblMax, 0.5L * dblMax}, 37, 29, FloatFault::Overflow);
+    // Squares beyond the extended range.
+    ExpectMandelLikeReference({0, 0, 1e3000L}, 9, 9, FloatFault::Overflow);
+    // Julia: the first sum of squares leaves the extended range where
+    // |z0| exceeds about 2^4096.
+    const long double j = Pow2(4096);
+    ExpectJuliaLikeReference({0, 0}, {0.9L * j, 0.9L * j, j}, 31, 23, FloatFault::Overflow);
+    ExpectJuliaLikeReference({1e2500L, 0}, kJuliaStartView, 5, 5, FloatFault::Overflow);
+    // Huge but harmless: moduli beyond the double range are fine for Julia.
+    ExpectJuliaLikeReference({0, 0}, {0, 0, 1e400L}, 13, 11, FloatFault::None);
+}
+
+// The plain C++ row kernel gives the production pictures too.
+TEST(FastRender, PlainRowKernelMatches)
+{
+    const Picture strip = DistinctStrip();
+    const TPaneView view{-0.7435L, 0.1314L, Pow2(-7)};
+    Picture fast = MakeWhitePicture(50, 20);
+    Picture plain = fast;
+    RenderMandelView(view, strip, fast, 1);
+    for (int y = 0; y < plain.height; ++y) {
+        int done = 0;
+        RenderMandelRow(view, y, plain.width, plain.height, strip,
+                        std::span<TColor>(plain.Row(y), static_cast<std::size_t>(plain.width)), done,
+                        EscapeKernel::Plain);
+        EXPECT_EQ(done, plain.width);
+    }
+    EXPECT_EQ(fast.pixels, plain.pixels);
+}
+
+} // namespace
