@@ -117,7 +117,7 @@ QString ParameterMask(char separator)
 {
     QString mask = QStringLiteral("#0");
     // A separator that is itself a mask character is written escaped.
-    if (QStringLiteral("09#\\;").contains(QLatin1Char(separator)))
+    if (QStringLiteral("09#\\").contains(QLatin1Char(separator)))
         mask += QLatin1Char('\\');
     mask += QLatin1Char(separator);
     mask += QStringLiteral("0000;1;_");

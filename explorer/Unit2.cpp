@@ -15,7 +15,7 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-constexpr int kOuterSize = 800;
+constexpr int kWindowSize = 800;
 // Where the picture is scrolled to when the window is shown the first time.
 constexpr int kFirstScrollX = 417;
 constexpr int kFirstScrollY = 428;
@@ -43,7 +43,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(ExplorerFont());
     move(300, 91);
-    resize(kOuterSize, kOuterSize);
+    resize(kWindowSize, kWindowSize);
 
     ScrollArea = new QScrollArea(this);
     ScrollArea->setFrameShape(QFrame::NoFrame);
@@ -79,10 +79,6 @@ void TForm2::ShowInFront()
     activateWindow();
     if (first) {
         shownBefore_ = true;
-        // The frame the window manager adds counts in the designed 800 x 800.
-        const QSize frame = frameGeometry().size() - geometry().size();
-        if (!frame.isEmpty())
-            resize(kOuterSize - frame.width(), kOuterSize - frame.height());
         ScrollArea->horizontalScrollBar()->setValue(kFirstScrollX);
         ScrollArea->verticalScrollBar()->setValue(kFirstScrollY);
     }
