@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/builtin_strip.h"
+#include "core/plot_rows.h"
 #include "euler/euler.h"
 #include "newton/newton.h"
 
@@ -47,15 +48,65 @@ struct NewtonColour {
     }
 };
 
+// How a draw computes its rows: the fast rows or the plain reference loop.
+enum class DrawPath : std::uint8_t { Fast, Reference };
+
 // The first pixel is computed before the canvas is asked for, so that a
 // draw failing there never creates the picture.
-template <class Colour>
+template <class Colour, class Kernel>
 void DrawInto(const std::function<Picture&()>& canvas, int width, int height, const TPlotView& view,
-              TRowMapping mapping, const Colour& colour, int threads)
+              TRowMapping mapping, const Colour& colour, const Kernel& kernel, PlotLanes lanes, DrawPath path,
+              int threads)
 {
     if (width > 0 && height > 0)
         PlotPixelColour(view, 0, 0, width, height, mapping, colour);
-    DrawPlot(canvas(), view, mapping, colour, threads);
+    Picture& target = canvas();
+    if (path == DrawPath::Reference) {
+        DrawPlot(target, view, mapping, colour, threads);
+        return;
+    }
+    const int targetWidth = target.width;
+    const int targetHeight = target.height;
+    RenderRows(
+        target,
+        [&](int y, std::span<TColor> row, int& done) {
+            FastPlotRow(view, mapping, y, targetWidth, targetHeight, kernel, lanes, colour, row, done);
+        },
+        threads);
+}
+
+void Draw(PlotVariant variant, const std::function<Picture&()>& canvas, int width, int height,
+          const TPlotView& view, std::string_view stepText, char separator, DrawPath path, int threads)
+{
+    const Picture& strip = BuiltinStrip();
+    const TRowMapping mapping = VariantInfo(variant).mapping;
+    // Two interleaved pixels per thread pay in every variant (measured).
+    switch (variant) {
+    case PlotVariant::EulerA: {
+        const double h = EulerStepSize(stepText, separator);
+        constexpr EulerStripCell cell = EulerPaletteCell(EulerRhs::A);
+        DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::A>{h, &strip},
+                 EulerRowKernel<EulerRhs::A>{h, StripLookup(strip, cell.column, cell.row)}, PlotLanes::Two, path,
+                 threads);
+        break;
+    }
+    case PlotVariant::EulerB: {
+        const double h = EulerStepSize(stepText, separator);
+        constexpr EulerStripCell cell = EulerPaletteCell(EulerRhs::B);
+        DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::B>{h, &strip},
+                 EulerRowKernel<EulerRhs::B>{h, StripLookup(strip, cell.column, cell.row)}, PlotLanes::Two, path,
+                 threads);
+        break;
+    }
+    case PlotVariant::NewtonA:
+        DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::A>{&strip},
+                 NewtonRowKernel<NewtonVariant::A>{&strip}, PlotLanes::Two, path, threads);
+        break;
+    case PlotVariant::NewtonB:
+        DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::B>{&strip},
+                 NewtonRowKernel<NewtonVariant::B>{&strip}, PlotLanes::Two, path, threads);
+        break;
+    }
 }
 
 } // namespace
@@ -90,29 +141,19 @@ std::string StartingStepText(PlotVariant variant, char separator)
 void DrawVariant(PlotVariant variant, const std::function<Picture&()>& canvas, int width, int height,
                  const TPlotView& view, std::string_view stepText, char separator, int threads)
 {
-    const Picture& strip = BuiltinStrip();
-    const TRowMapping mapping = VariantInfo(variant).mapping;
-    switch (variant) {
-    case PlotVariant::EulerA:
-        DrawInto(canvas, width, height, view, mapping,
-                 EulerColour<EulerRhs::A>{EulerStepSize(stepText, separator), &strip}, threads);
-        break;
-    case PlotVariant::EulerB:
-        DrawInto(canvas, width, height, view, mapping,
-                 EulerColour<EulerRhs::B>{EulerStepSize(stepText, separator), &strip}, threads);
-        break;
-    case PlotVariant::NewtonA:
-        DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::A>{&strip}, threads);
-        break;
-    case PlotVariant::NewtonB:
-        DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::B>{&strip}, threads);
-        break;
-    }
+    Draw(variant, canvas, width, height, view, stepText, separator, DrawPath::Fast, threads);
 }
 
 void DrawVariant(PlotVariant variant, Picture& target, const TPlotView& view, std::string_view stepText,
                  char separator, int threads)
 {
-    DrawVariant(variant, [&]() -> Picture& { return target; }, target.width, target.height, view, stepText,
-                separator, threads);
+    Draw(variant, [&]() -> Picture& { return target; }, target.width, target.height, view, stepText, separator,
+         DrawPath::Fast, threads);
+}
+
+void DrawVariantReference(PlotVariant variant, Picture& target, const TPlotView& view, std::string_view stepText,
+                          char separator, int threads)
+{
+    Draw(variant, [&]() -> Picture& { return target; }, target.width, target.height, view, stepText, separator,
+         DrawPath::Reference, threads);
 }

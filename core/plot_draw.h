@@ -76,6 +76,12 @@ std::string StartingStepText(PlotVariant variant, char separator);
 void DrawVariant(PlotVariant variant, Picture& target, const TPlotView& view, std::string_view stepText,
                  char separator, int threads = 0);
 
+// The same picture and errors through the plain one-pixel loop (DrawPlot)
+// with the checked kernels: the reference of the fast rows that DrawVariant
+// uses (core/plot_rows.h), for tests and benchmarks.
+void DrawVariantReference(PlotVariant variant, Picture& target, const TPlotView& view, std::string_view stepText,
+                          char separator, int threads = 0);
+
 // The same for an image control whose picture may not exist yet: `canvas`
 // gives its width x height picture, creating it white on first use. It is
 // asked for only once the first pixel's colour is known, so a draw that fails

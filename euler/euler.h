@@ -74,13 +74,20 @@ inline TComplex EulerStep(TComplex z, double h)
 // a modulus <= 10^-6 or at a modulus >= 10^6. The tracked modulus starts at
 // 1, so the first step is always taken. True when the final modulus is
 // below 1.
+// The test before each step: go on while fewer than 300 steps were taken and
+// 10^-6 < r < 10^6.
+inline bool EulerGoesOn(std::int32_t i, double r)
+{
+    return i < kEulerStepCap && static_cast<long double>(r) > kEulerLowerBound && r < kEulerUpperBound;
+}
+
 template <class P, EulerRhs V>
 inline bool EulerEndsInside(TComplex z0, double h)
 {
     TComplex z = z0;
     std::int32_t i = 0;
     double r = 1.0;
-    while (i < kEulerStepCap && static_cast<long double>(r) > kEulerLowerBound && r < kEulerUpperBound) {
+    while (EulerGoesOn(i, r)) {
         z = EulerStep<P, V>(z, h);
         r = ComplexAbs<P>(z);
         ++i;

@@ -66,6 +66,18 @@ struct NewtonEnd {
     std::int32_t count;
 };
 
+// The tests before each step, in order: z is the origin; a previous iterate
+// exists and z moved no more than 1e-5 from it; 256 steps were taken.
+template <class P>
+inline bool NewtonStops(TComplex z, TComplex previous, std::int32_t count)
+{
+    if (ComplexAbs<P>(z) == 0.0)
+        return true;
+    if (count > 0 && static_cast<long double>(ComplexAbs<P>(ComplexSub<P>(previous, z))) <= kNewtonSettleDistance)
+        return true;
+    return count >= kNewtonStepLimit;
+}
+
 // Steps from z until it is the origin, until a step moved it no more than
 // 1e-5, or until 256 steps.
 template <class P, NewtonVariant V>
@@ -74,11 +86,7 @@ inline NewtonEnd NewtonIterate(TComplex z)
     std::int32_t count = 0;
     TComplex previous{0.0, 0.0};
     for (;;) {
-        if (ComplexAbs<P>(z) == 0.0)
-            break;
-        if (count > 0 && static_cast<long double>(ComplexAbs<P>(ComplexSub<P>(previous, z))) <= kNewtonSettleDistance)
-            break;
-        if (count >= kNewtonStepLimit)
+        if (NewtonStops<P>(z, previous, count))
             break;
         ++count;
         previous = z;
@@ -98,9 +106,8 @@ inline bool NewtonNear(TComplex z, TComplex root)
 // count - 1 of row 0; count 0 (the origin) looks outside the strip and gets
 // the no-colour value, which paints black.
 template <class P, NewtonVariant V>
-inline TColor NewtonPointColour(TComplex z0, const Picture& strip)
+inline TColor NewtonEndColour(const NewtonEnd& end, const Picture& strip)
 {
-    const NewtonEnd end = NewtonIterate<P, V>(z0);
     if constexpr (V == NewtonVariant::B) {
         return StripLookup(strip, end.count - 1, 0);
     } else {
@@ -114,6 +121,12 @@ inline TColor NewtonPointColour(TComplex z0, const Picture& strip)
             return StripLookup(strip, 9, 0);
         return clBlack;
     }
+}
+
+template <class P, NewtonVariant V>
+inline TColor NewtonPointColour(TComplex z0, const Picture& strip)
+{
+    return NewtonEndColour<P, V>(NewtonIterate<P, V>(z0), strip);
 }
 
 // Checked on their own, with the built-in strip.

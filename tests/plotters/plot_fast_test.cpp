@@ -1,0 +1,171 @@
+// The plotters' fast rows against the plain one-pixel loop: whole pictures
+// of every variant, view and step size for several thread counts, faults, and
+// random points through both row drivers.
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/builtin_strip.h"
+#include "core/plot_draw.h"
+#include "core/plot_rows.h"
+#include "euler/euler.h"
+#include "newton/newton.h"
+#include "platform/errors.h"
+
+namespace {
+
+class PlotFastTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetFloatEnvironment(); }
+};
+
+struct DrawOutcome {
+    Picture picture;
+    FloatFault fault = FloatFault::None;
+};
+
+// A picture with a distinct colour in every pixel, so that kept pixels show.
+Picture NumberedPicture(int size)
+{
+    Picture picture = MakeWhitePicture(size, size);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = static_cast<TColor>(0x00300000 + i);
+    return picture;
+}
+
+template <class Draw>
+DrawOutcome Outcome(int size, Draw draw)
+{
+    DrawOutcome outcome{NumberedPicture(size), FloatFault::None};
+    try {
+        draw(outcome.picture);
+    } catch (const EMathError& error) {
+        outcome.fault = FaultOf(error);
+        ClearFloatFlags(); // a fault leaves its flag raised on the failing thread
+    }
+    return outcome;
+}
+
+// The fast draw gives the reference's picture and error for 1, 2 and 3
+// threads; returns the reference's fault.
+FloatFault ExpectLikeReference(PlotVariant v, const TPlotView& view, const std::string& step, int size)
+{
+    const DrawOutcome reference =
+        Outcome(size, [&](Picture& p) { DrawVariantReference(v, p, view, step, ',', 1); });
+    for (int threads : {1, 2, 3}) {
+        const DrawOutcome fast = Outcome(size, [&](Picture& p) { DrawVariant(v, p, view, step, ',', threads); });
+        EXPECT_EQ(fast.fault, reference.fault) << int(v) << " step " << step << ", " << threads << " threads";
+        EXPECT_EQ(fast.picture.pixels, reference.picture.pixels)
+            << int(v) << " step " << step << ", " << threads << " threads";
+    }
+    return reference.fault;
+}
+
+TEST_F(PlotFastTest, EulerPicturesForEveryStepAndView)
+{
+    std::vector<std::string> steps = StepListItems(',');
+    steps.insert(steps.end(), {"0", "-0,33", "3,5"});
+    // Every step on the start view and around B's fixed point 1 (where final
+    // moduli lie within ulps of 1); a few steps on the others.
+    const TPlotView everyStep[] = {kStartView, {1.0, 0.0, std::ldexp(1.0, -20)}};
+    const TPlotView someSteps[] = {
+        {0.0, 1.0, std::ldexp(1.0, -30)},  // around i, where B's guard decides
+        {-1.0, 0.0, std::ldexp(1.0, -12)}, // A's fixed point -1
+        {0.5, -0.75, 8.0},
+    };
+    for (PlotVariant v : {PlotVariant::EulerA, PlotVariant::EulerB}) {
+        for (const TPlotView& view : everyStep)
+            for (const std::string& step : steps)
+                EXPECT_EQ(ExpectLikeReference(v, view, step, 29), FloatFault::None);
+        for (const TPlotView& view : someSteps)
+            for (const char* step : {"0,33", "1,80", "2,30"})
+                EXPECT_EQ(ExpectLikeReference(v, view, step, 29), FloatFault::None);
+    }
+}
+
+TEST_F(PlotFastTest, NewtonPicturesForSeveralViews)
+{
+    const TPlotView views[] = {
+        kStartView,
+        {-0.5, 0.866025, std::ldexp(1.0, -18)}, // near r3
+        {0.0, 0.0, std::ldexp(1.0, -8)},         // around the origin
+        {0.3, 0.2, 64.0},
+        {0.0, 0.0, std::ldexp(1.0, 40)},
+    };
+    for (PlotVariant v : {PlotVariant::NewtonA, PlotVariant::NewtonB})
+        for (const TPlotView& view : views)
+            EXPECT_EQ(ExpectLikeReference(v, view, "", 53), FloatFault::None);
+    // The start pictures at their full size.
+    for (PlotVariant v : {PlotVariant::NewtonA, PlotVariant::NewtonB})
+        ExpectLikeReference(v, kStartView, "", 480);
+}
+
+// Faults part-way through a picture: the first failing pixel in row order
+// wins for every thread count, whatever row the workers reach first.
+TEST_F(PlotFastTest, FaultsLikeTheReference)
+{
+    struct FaultCase {
+        PlotVariant v;
+        TPlotView view;
+        const char* step;
+        FloatFault fault;
+    };
+    const FaultCase cases[] = {
+        {PlotVariant::NewtonB, {0.0, 0.0, std::ldexp(1.0, -64)}, "", FloatFault::Overflow},
+        {PlotVariant::NewtonA, {0.0, 0.0, std::ldexp(1.0, -254)}, "", FloatFault::Overflow},
+        {PlotVariant::NewtonA, {1e154, 1e154, 1e154}, "", FloatFault::Overflow},
+        {PlotVariant::EulerB, kStartView, "5e307", FloatFault::Overflow},
+        {PlotVariant::EulerA, {1e103, 1e103, 1e103}, "0,33", FloatFault::Overflow},
+        {PlotVariant::EulerB, {0.0, 1.0, std::ldexp(1.0, -1030)}, "0,33", FloatFault::Overflow},
+    };
+    for (const FaultCase& c : cases)
+        EXPECT_EQ(ExpectLikeReference(c.v, c.view, c.step, 37), c.fault) << int(c.v);
+}
+
+// Random start points through both row drivers against the checked point
+// colours, with the flags staying clear.
+template <class Kernel, class Reference>
+void ExpectRowsLikeReference(const Kernel& kernel, const std::vector<TComplex>& points, Reference reference)
+{
+    const int width = static_cast<int>(points.size());
+    std::vector<TColor> one(points.size()), two(points.size());
+    ClearFloatFlags();
+    SequentialRow(kernel, points.data(), width, one.data());
+    InterleavedRow(kernel, points.data(), width, two.data());
+    ASSERT_FALSE(FloatFaultPending());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TColor expected = reference(points[i]);
+        ASSERT_EQ(one[i], expected) << i << ": " << points[i].re << " " << points[i].im;
+        ASSERT_EQ(two[i], expected) << i << ": " << points[i].re << " " << points[i].im;
+    }
+}
+
+TEST_F(PlotFastTest, RandomPointsThroughBothRowDrivers)
+{
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> coordinate(-2.5, 2.5);
+    std::uniform_int_distribution<int> width(1, 9);
+    const Picture& strip = BuiltinStrip();
+    for (int r = 0; r < 60; ++r) {
+        std::vector<TComplex> points(static_cast<std::size_t>(width(random)));
+        for (TComplex& z : points)
+            z = {coordinate(random), coordinate(random)};
+        if (r % 7 == 0)
+            points.front() = {0.0, 0.0}; // stops at once in Newton, after one step in Euler
+        for (double h : {0.33, 1.8, 0.66}) {
+            ExpectRowsLikeReference(EulerRowKernel<EulerRhs::A>{h, StripLookup(strip, 9, 1)}, points,
+                                    [&](TComplex z) { return EulerPointColour(EulerRhs::A, z, h); });
+            ExpectRowsLikeReference(EulerRowKernel<EulerRhs::B>{h, StripLookup(strip, 2, 1)}, points,
+                                    [&](TComplex z) { return EulerPointColour(EulerRhs::B, z, h); });
+        }
+        ExpectRowsLikeReference(NewtonRowKernel<NewtonVariant::A>{&strip}, points,
+                                [&](TComplex z) { return NewtonPointColour(NewtonVariant::A, z); });
+        ExpectRowsLikeReference(NewtonRowKernel<NewtonVariant::B>{&strip}, points,
+                                [&](TComplex z) { return NewtonPointColour(NewtonVariant::B, z); });
+    }
+}
+
+} // namespace
