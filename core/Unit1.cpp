@@ -16,6 +16,7 @@
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
+#include "platform/qt/windowtext.h"
 
 TPlotView PlotView = kStartView;
 TForm1* Form1 = nullptr;
@@ -42,35 +43,6 @@ FormLayout LayoutOf(const PlotVariantInfo& info)
 constexpr int kClientWidth = 480;
 constexpr int kClientHeight = 516;
 constexpr int kLabelHeight = 13;
-
-// The texts built into the design are written with a decimal comma; they are
-// shown with the locale's separator so that they stay numbers under it.
-QString WithLocaleSeparator(const char* commaText)
-{
-    QString text = QString::fromUtf8(commaText);
-    text.replace(QLatin1Char(','), QLatin1Char(DecimalSeparator()));
-    return text;
-}
-
-QString FromStd(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-// The platform's three mouse buttons; other buttons raise no event.
-std::optional<TMouseButton> ToMouseButton(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton:
-        return mbLeft;
-    case Qt::RightButton:
-        return mbRight;
-    case Qt::MiddleButton:
-        return mbMiddle;
-    default:
-        return std::nullopt;
-    }
-}
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry)
 {
@@ -124,7 +96,7 @@ void TForm1::CreateControls()
     // label grows with a long text.
     Label1 = new QLabel(this);
     Label1->move(layout.label1Left, 494);
-    SetLabelText(WithLocaleSeparator("100,00 %").toStdString());
+    SetLabelText(DesignedNumberText("100,00 %").toStdString());
 
     Button1 = MakeButton(this, "&Zeichnen", {4, 488, 75, 25});
 

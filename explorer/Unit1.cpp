@@ -14,6 +14,7 @@
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
+#include "platform/qt/windowtext.h"
 #include "platform/qt/savedialog.h"
 
 ExplorerState Explorer;
@@ -27,35 +28,6 @@ constexpr int kLabelHeight = 13;
 constexpr int kPaneFrame = 384;
 // The panes' frames are sunken 2-pixel borders around their 380 x 380 pictures.
 constexpr int kPaneBorder = (kPaneFrame - kPaneSize) / 2;
-
-// The designed texts are written with a decimal comma; they are shown with the
-// locale's separator so that "Go" can read them back under any locale.
-QString WithLocaleSeparator(const char* commaText)
-{
-    QString text = QString::fromUtf8(commaText);
-    text.replace(QLatin1Char(','), QLatin1Char(DecimalSeparator()));
-    return text;
-}
-
-QString FromStd(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-// The platform's three mouse buttons; other buttons raise no event.
-std::optional<TMouseButton> ToMouseButton(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton:
-        return TMouseButton::mbLeft;
-    case Qt::RightButton:
-        return TMouseButton::mbRight;
-    case Qt::MiddleButton:
-        return TMouseButton::mbMiddle;
-    default:
-        return std::nullopt;
-    }
-}
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry)
 {
@@ -84,19 +56,6 @@ QFrame* MakePane(QWidget* parent, int left, ImageControl*& image)
     image->setGeometry(kPaneBorder, kPaneBorder, kPaneSize, kPaneSize);
     return frame;
 }
-
-// Shows a picture when a render ends, also when it ends with an error: the
-// pixels set before the error are part of the picture.
-class ShowWhenDone {
-public:
-    explicit ShowWhenDone(ImageControl* image) : image_(image) {}
-    ~ShowWhenDone() { image_->ShowPicture(); }
-    ShowWhenDone(const ShowWhenDone&) = delete;
-    ShowWhenDone& operator=(const ShowWhenDone&) = delete;
-
-private:
-    ImageControl* image_;
-};
 
 } // namespace
 
@@ -168,11 +127,11 @@ void TForm1::CreateControls()
     Label2 = MakeLabel(this, "r: ", {392, 395});
     MaskEdit1 = new MaskEdit(ParameterMask(DecimalSeparator()), this);
     MaskEdit1->setGeometry(404, 391, 49, 21);
-    MaskEdit1->SetText(WithLocaleSeparator("+0,0000"));
+    MaskEdit1->SetText(DesignedNumberText("+0,0000"));
     Label3 = MakeLabel(this, "i: ", {460, 395});
     MaskEdit2 = new MaskEdit(ParameterMask(DecimalSeparator()), this);
     MaskEdit2->setGeometry(472, 391, 49, 21);
-    MaskEdit2->SetText(WithLocaleSeparator("+0,0000"));
+    MaskEdit2->SetText(DesignedNumberText("+0,0000"));
     Button3 = MakeButton(this, "Go", {532, 391, 49, 21});
 
     Button2 = MakeButton(this, "Save", {8, 415, 75, 25});
@@ -252,7 +211,7 @@ void TForm1::RenderJuliaPane()
     MaskEdit1->SetText(FromStd(texts.re));
     MaskEdit2->SetText(FromStd(texts.im));
     WaitCursor wait;
-    ShowWhenDone show(Image3);
+    ShowPictureWhenDone show(Image3);
     RenderJulia(Explorer, Explorer.JuliaParameter, Image3->Canvas());
 }
 
@@ -265,7 +224,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
         ZoomView(Explorer.MandelView, x, y, Image2->width(), Image2->height(), *zoomButton);
         {
             WaitCursor wait;
-            ShowWhenDone show(Image2);
+            ShowPictureWhenDone show(Image2);
             RenderMandel(Explorer, Image2->Canvas());
         }
         SetCaption(Label1, Explorer.MandelView);

@@ -9,6 +9,7 @@
 #include "explorer/Unit1.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
+#include "platform/qt/windowtext.h"
 #include "platform/qt/savedialog.h"
 
 TForm2* Form2 = nullptr;
@@ -19,19 +20,6 @@ constexpr int kWindowSize = 800;
 // Where the picture is scrolled to when the window is shown the first time.
 constexpr int kFirstScrollX = 417;
 constexpr int kFirstScrollY = 428;
-
-// Shows the picture when a render ends, also after an error: the window then
-// shows the pixels drawn so far.
-class ShowWhenDone {
-public:
-    explicit ShowWhenDone(ImageControl* image) : image_(image) {}
-    ~ShowWhenDone() { image_->ShowPicture(); }
-    ShowWhenDone(const ShowWhenDone&) = delete;
-    ShowWhenDone& operator=(const ShowWhenDone&) = delete;
-
-private:
-    ImageControl* image_;
-};
 
 } // namespace
 
@@ -88,7 +76,7 @@ void TForm2::RenderMandelXXL(long double c_re, long double c_im, long double h, 
 {
     ShowInFront();
     WaitCursor wait;
-    ShowWhenDone show(Image1);
+    ShowPictureWhenDone show(Image1);
     ::RenderMandelXXL(c_re, c_im, h, Image1->Canvas(), strip);
 }
 
@@ -96,7 +84,7 @@ void TForm2::RenderJuliaXXL(TExtComplex c, long double c_re, long double c_im, l
 {
     ShowInFront();
     WaitCursor wait;
-    ShowWhenDone show(Image1);
+    ShowPictureWhenDone show(Image1);
     ::RenderJuliaXXL(c, c_re, c_im, h, Image1->Canvas(), strip);
 }
 
