@@ -1,5 +1,6 @@
 #include "programs/render_common.h"
 
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
@@ -10,40 +11,66 @@ namespace {
 
 int ParsePositive(const std::string& option, const std::string& text)
 {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || value <= 0)
+    const std::optional<int> value = ParseWholeNumber(text);
+    if (!value || *value <= 0)
         throw std::invalid_argument(option + " needs a whole number above 0, not '" + text + "'");
-    return value;
+    return *value;
 }
 
-const std::string& ValueOf(const std::vector<std::string>& args, std::size_t& i)
+} // namespace
+
+const std::string& NextValue(const std::vector<std::string>& args, std::size_t& i)
 {
     if (i + 1 >= args.size())
         throw std::invalid_argument(args[i] + " needs a value");
     return args[++i];
 }
 
-} // namespace
+std::optional<int> ParseWholeNumber(const std::string& text)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
+        return std::nullopt;
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (used != text.size())
+        return std::nullopt;
+    return value;
+}
+
+TMouseButton ParseButtonLetter(const std::string& word, const std::string& option)
+{
+    if (word.size() < 2 || word[1] != ':')
+        throw std::invalid_argument(option + " needs B:X:Y, not '" + word + "'");
+    switch (word[0]) {
+    case 'L':
+        return mbLeft;
+    case 'R':
+        return mbRight;
+    case 'M':
+        return mbMiddle;
+    default:
+        throw std::invalid_argument(option + " needs the button L, R or M, not '" + word + "'");
+    }
+}
 
 bool ParseOutputOption(const std::vector<std::string>& args, std::size_t& i, OutputOptions& options)
 {
     const std::string& word = args[i];
     if (word == "--size") {
-        options.size = ParsePositive(word, ValueOf(args, i));
+        options.size = ParsePositive(word, NextValue(args, i));
         if (options.size > 20000)
             throw std::invalid_argument("--size is limited to 20000");
     } else if (word == "--threads") {
-        options.threads = ParsePositive(word, ValueOf(args, i));
+        options.threads = ParsePositive(word, NextValue(args, i));
     } else if (word == "--keep-partial") {
         options.keepPartial = true;
     } else if (word == "-o") {
-        options.outFile = ValueOf(args, i);
+        options.outFile = NextValue(args, i);
     } else {
         return false;
     }
@@ -64,4 +91,17 @@ int WriteOutput(const Picture& picture, const std::string& outFile)
         return ReportFailure(error);
     }
     return 0;
+}
+
+int FinishRender(const PictureRaster& raster, bool failed, const OutputOptions& options)
+{
+    if (failed && !options.keepPartial)
+        return 1;
+    if (!raster.HasPicture()) {
+        // Like the windows' saves: a picture never drawn into is not written.
+        std::fprintf(stderr, "plane_render: no picture was drawn, nothing written\n");
+        return 1;
+    }
+    const int written = WriteOutput(raster.Current(), options.outFile);
+    return failed ? 1 : written;
 }

@@ -1,6 +1,6 @@
 // plane_render explorer: the explorer's pictures, with the main window's
 // handlers replayed on its state from the start-up.
-#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,27 +76,14 @@ struct ExplorerCommand {
     OutputOptions output;
 };
 
-const std::string& NextValue(const std::vector<std::string>& args, std::size_t& i)
-{
-    if (i + 1 >= args.size())
-        throw std::invalid_argument(args[i] + " needs a value");
-    return args[++i];
-}
-
 // A position in a pane's 380 x 380 picture.
 int ParsePanePosition(const std::string& text, const std::string& option, const std::string& whole)
 {
-    std::size_t used = 0;
-    int value = -1;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size() || value < 0 || value >= kPaneSize)
+    const std::optional<int> value = ParseWholeNumber(text);
+    if (!value || *value < 0 || *value >= kPaneSize)
         throw std::invalid_argument(option + " needs positions from 0 to " + std::to_string(kPaneSize - 1) +
                                     " in the pane, not '" + whole + "'");
-    return value;
+    return *value;
 }
 
 // "X:Y" into the action's position.
@@ -114,21 +101,7 @@ ExplorerAction ParseZoom(ActionKind kind, const std::string& text, const std::st
 {
     ExplorerAction action;
     action.kind = kind;
-    if (text.size() < 2 || text[1] != ':')
-        throw std::invalid_argument(option + " needs B:X:Y, not '" + text + "'");
-    switch (text[0]) {
-    case 'L':
-        action.button = TMouseButton::mbLeft;
-        break;
-    case 'R':
-        action.button = TMouseButton::mbRight;
-        break;
-    case 'M':
-        action.button = TMouseButton::mbMiddle;
-        break;
-    default:
-        throw std::invalid_argument(option + " needs the button L, R or M, not '" + text + "'");
-    }
+    action.button = ParseButtonLetter(text, option);
     ParsePosition(text.substr(2), option, action);
     return action;
 }
@@ -205,7 +178,7 @@ public:
     // counts are fixed), so it is only made when that pane is to be written.
     void Start(const std::string& palettes)
     {
-        Handle([&] {
+        replay_.Handle([&] {
             StartExplorer(state_, palettes);
             FillJuliaStart(state_, JuliaPane());
             if (picture_ == ExplorerPicture::Mandel)
@@ -217,16 +190,16 @@ public:
     {
         switch (action.kind) {
         case ActionKind::ZoomMandel:
-            Handle([&] { ZoomMandelPane(action); });
+            replay_.Handle([&] { ZoomMandelPane(action); });
             break;
         case ActionKind::ZoomJulia:
-            Handle([&] { ZoomJuliaPane(action); });
+            replay_.Handle([&] { ZoomJuliaPane(action); });
             break;
         case ActionKind::Pick:
-            Handle([&] { Pick(action); });
+            replay_.Handle([&] { Pick(action); });
             break;
         case ActionKind::Go:
-            Handle([&] { Go(action); });
+            replay_.Handle([&] { Go(action); });
             break;
         }
     }
@@ -237,15 +210,15 @@ public:
         const TPaneView& m = state_.MandelView;
         const TPaneView& j = state_.JuliaView;
         if (picture_ == ExplorerPicture::MandelXXL)
-            Handle([&] { RenderMandelXXL(m.CenterRe, m.CenterIm, m.HalfWidth, Xxl(), state_.MandelStrip, threads_); });
+            replay_.Handle([&] { RenderMandelXXL(m.CenterRe, m.CenterIm, m.HalfWidth, Xxl(), state_.MandelStrip, threads_); });
         else if (picture_ == ExplorerPicture::JuliaXXL)
-            Handle([&] {
+            replay_.Handle([&] {
                 RenderJuliaXXL(state_.JuliaParameter, j.CenterRe, j.CenterIm, j.HalfWidth, Xxl(), state_.JuliaStrip,
                                threads_);
             });
     }
 
-    bool Failed() const { return failed_; }
+    bool Failed() const { return replay_.Failed(); }
 
     const PictureRaster& RequestedRaster() const
     {
@@ -313,19 +286,6 @@ private:
         RenderJulia(state_, state_.JuliaParameter, JuliaPane(), threads_);
     }
 
-    // A failure ends the handler, is reported as the error box would word it,
-    // and the next action runs.
-    template <class Body>
-    void Handle(Body&& body)
-    {
-        try {
-            body();
-        } catch (const Exception& error) {
-            ReportFailure(error);
-            failed_ = true;
-        }
-    }
-
     ExplorerPicture picture_;
     char separator_;
     int threads_;
@@ -336,7 +296,7 @@ private:
     PictureRaster mandelPane_;
     PictureRaster juliaPane_;
     PictureRaster xxl_;
-    bool failed_ = false;
+    HandlerReplay replay_;
 };
 
 } // namespace
@@ -350,13 +310,5 @@ int RunExplorerCommand(const std::vector<std::string>& args)
         explorer.Replay(action);
     explorer.RenderRequestedXXL();
 
-    if (explorer.Failed() && !command.output.keepPartial)
-        return 1;
-    if (!explorer.RequestedRaster().HasPicture()) {
-        // Like the window's save: the picture was never drawn into.
-        std::fprintf(stderr, "plane_render: no picture was drawn, nothing written\n");
-        return 1;
-    }
-    const int written = WriteOutput(explorer.RequestedRaster().Current(), command.output.outFile);
-    return explorer.Failed() ? 1 : written;
+    return FinishRender(explorer.RequestedRaster(), explorer.Failed(), command.output);
 }

@@ -1,6 +1,6 @@
 // plane_render euler_a | euler_b | newton_a | newton_b: the plotters' pictures,
 // with the window's handlers replayed from the start view.
-#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,48 +68,22 @@ PlotVariant VariantOfCommand(const std::string& name)
 
 int ParseCoordinate(const std::string& text, const std::string& click)
 {
-    std::size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (text.empty() || used != text.size())
+    const std::optional<int> value = ParseWholeNumber(text);
+    if (!value)
         throw std::invalid_argument("--click needs B:X:Y with whole numbers X and Y, not '" + click + "'");
-    return value;
+    return *value;
 }
 
 PlotAction ParseClick(const std::string& text)
 {
-    const std::size_t first = text.find(':');
-    const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-    if (first != 1 || second == std::string::npos)
-        throw std::invalid_argument("--click needs B:X:Y, not '" + text + "'");
     PlotAction action;
-    switch (text[0]) {
-    case 'L':
-        action.button = mbLeft;
-        break;
-    case 'R':
-        action.button = mbRight;
-        break;
-    case 'M':
-        action.button = mbMiddle;
-        break;
-    default:
-        throw std::invalid_argument("--click needs the button L, R or M, not '" + text + "'");
-    }
-    action.x = ParseCoordinate(text.substr(first + 1, second - first - 1), text);
+    action.button = ParseButtonLetter(text, "--click");
+    const std::size_t second = text.find(':', 2);
+    if (second == std::string::npos)
+        throw std::invalid_argument("--click needs B:X:Y, not '" + text + "'");
+    action.x = ParseCoordinate(text.substr(2, second - 2), text);
     action.y = ParseCoordinate(text.substr(second + 1), text);
     return action;
-}
-
-const std::string& NextValue(const std::vector<std::string>& args, std::size_t& i)
-{
-    if (i + 1 >= args.size())
-        throw std::invalid_argument(args[i] + " needs a value");
-    return args[++i];
 }
 
 PlotterCommand ParsePlotterCommand(const std::string& name, const std::vector<std::string>& args)
@@ -155,7 +129,7 @@ public:
     // FormCreate and the reset button: reset the view, draw, label.
     void Reset()
     {
-        Handle([&] {
+        replay_.Handle([&] {
             ResetView(view_);
             DrawAndLabel();
         });
@@ -164,14 +138,14 @@ public:
     // A mouse release on the picture: zoom there, draw, label.
     void Click(const PlotAction& click)
     {
-        Handle([&] {
+        replay_.Handle([&] {
             ZoomAtPixel(view_, click.x, click.y, kWindowPictureSize, kWindowPictureSize, click.button,
                         VariantInfo(variant_).mapping);
             DrawAndLabel();
         });
     }
 
-    bool Failed() const { return failed_; }
+    bool Failed() const { return replay_.Failed(); }
     const PictureRaster& Raster() const { return raster_; }
 
 private:
@@ -183,19 +157,6 @@ private:
         ZoomLabelText(view_, separator_);
     }
 
-    // A failure ends the handler, is reported as the error box would, and
-    // the next action runs.
-    template <class Body>
-    void Handle(Body&& body)
-    {
-        try {
-            body();
-        } catch (const Exception& error) {
-            ReportFailure(error);
-            failed_ = true;
-        }
-    }
-
     PlotVariant variant_;
     char separator_;
     std::string stepText_;
@@ -203,7 +164,7 @@ private:
     int threads_;
     TPlotView view_ = kStartView;
     PictureRaster raster_;
-    bool failed_ = false;
+    HandlerReplay replay_;
 };
 
 } // namespace
@@ -219,13 +180,5 @@ int RunPlotterCommand(const std::string& variant, const std::vector<std::string>
         else
             plotter.Click(action);
     }
-    if (plotter.Failed() && !command.output.keepPartial)
-        return 1;
-    if (!plotter.Raster().HasPicture()) {
-        // Like the window's save: no pixel was ever set, so there is nothing to write.
-        std::fprintf(stderr, "plane_render: no picture was drawn, nothing written\n");
-        return 1;
-    }
-    const int written = WriteOutput(plotter.Raster().Current(), command.output.outFile);
-    return plotter.Failed() ? 1 : written;
+    return FinishRender(plotter.Raster(), plotter.Failed(), command.output);
 }
