@@ -8,13 +8,12 @@
 
 namespace {
 
-using Fast = FloatCheck::None;
-
 // The row's work list, one entry per pixel and the zero entry after them.
 std::vector<EscapeLane>& RowLanes(int width)
 {
     thread_local std::vector<EscapeLane> lanes;
-    lanes.assign(static_cast<std::size_t>(width) + 1, EscapeLane{});
+    lanes.resize(static_cast<std::size_t>(width) + 1);
+    lanes[static_cast<std::size_t>(width)] = EscapeLane{};
     return lanes;
 }
 
@@ -47,6 +46,41 @@ void FinishRow(const std::vector<EscapeLane>& lanes, const Picture& strip, std::
     done = width;
 }
 
+// The points and first iterates of a row, as the reference forms them (the
+// same operations on the same operands, so the same values and flags): a
+// point is (((h·2)/W)·x − h) + centre per axis, z1 = ExtAdd(ExtSquare(z0), c).
+// What is the same for every pixel of the row is formed once.
+struct RowInputs {
+    TPaneView view;
+    TExtComplex c; // Julia's parameter
+};
+
+// Copies the inputs through memory after the flags were cleared, so that
+// the compiler forms nothing from them before.
+RowInputs FencedInputs(const TPaneView& view, TExtComplex c)
+{
+    RowInputs inputs{view, c};
+    asm volatile("" : "+m"(inputs));
+    return inputs;
+}
+
+long double RowImaginary(const TPaneView& v, int y, int height)
+{
+    const long double h = v.HalfWidth;
+    return (((h * 2) / height) * y - h) + v.CenterIm;
+}
+
+// The real-axis spacing (h·2)/W, the same for every pixel.
+long double ColumnSpacing(const TPaneView& v, int width)
+{
+    return (v.HalfWidth * 2) / width;
+}
+
+long double ColumnReal(const TPaneView& v, long double spacing, int x)
+{
+    return (spacing * x - v.HalfWidth) + v.CenterRe;
+}
+
 } // namespace
 
 void RenderMandelRow(const TPaneView& view, int y, int width, int height, const Picture& strip,
@@ -56,18 +90,23 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
         return;
     std::vector<EscapeLane>& lanes = RowLanes(width);
     ClearFloatFlags();
+    const RowInputs in = FencedInputs(view, {});
+    const long double ci = RowImaginary(in.view, y, height);
+    const long double spacing = ColumnSpacing(in.view, width);
+    // z0 = 0: its square is (0·0 − 0·0, (0·2)·0) = (0, 0).
+    const long double zero = 0;
+    const TExtComplex square{zero * zero - zero * zero, (zero * 2) * zero};
+    for (int x = 0; x < width; ++x) {
+        const long double cr = ColumnReal(in.view, spacing, x);
+        EscapeLane& lane = lanes[static_cast<std::size_t>(x)];
+        lane.x = square.re + cr;
+        lane.y = square.im + ci;
+        lane.cr = cr;
+    }
     EscapeRowParams params;
+    params.ci = ci;
     params.escapeSquare = kMandelEscapeSquare;
     params.roundModulus = true;
-    for (int x = 0; x < width; ++x) {
-        const TExtComplex c = PixelToPoint<Fast>(view, x, y, width, height);
-        const TExtComplex z1 = ExtAdd<Fast>(ExtSquare<Fast>(TExtComplex{0, 0}), c);
-        EscapeLane& lane = lanes[static_cast<std::size_t>(x)];
-        lane.x = z1.re;
-        lane.y = z1.im;
-        lane.cr = c.re;
-        params.ci = c.im; // the same for every pixel of the row
-    }
     RunKernel(kernel, lanes, width, params);
     FinishRow(lanes, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
@@ -84,18 +123,24 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
         return;
     std::vector<EscapeLane>& lanes = RowLanes(width);
     ClearFloatFlags();
+    const RowInputs in = FencedInputs(view, c);
+    const long double im = RowImaginary(in.view, y, height);
+    const long double spacing = ColumnSpacing(in.view, width);
+    const long double imSquared = im * im;
+    for (int x = 0; x < width; ++x) {
+        const long double re = ColumnReal(in.view, spacing, x);
+        // ExtSquare: (re·re − im·im, (re·2)·im), then ExtAdd with c.
+        const long double squareRe = re * re - imSquared;
+        const long double squareIm = (re * 2) * im;
+        EscapeLane& lane = lanes[static_cast<std::size_t>(x)];
+        lane.x = squareRe + in.c.re;
+        lane.y = squareIm + in.c.im;
+        lane.cr = in.c.re;
+    }
     EscapeRowParams params;
-    params.ci = c.im;
+    params.ci = in.c.im;
     params.escapeSquare = kJuliaEscapeSquare;
     params.roundModulus = false;
-    for (int x = 0; x < width; ++x) {
-        const TExtComplex z0 = PixelToPoint<Fast>(view, x, y, width, height);
-        const TExtComplex z1 = ExtAdd<Fast>(ExtSquare<Fast>(z0), c);
-        EscapeLane& lane = lanes[static_cast<std::size_t>(x)];
-        lane.x = z1.re;
-        lane.y = z1.im;
-        lane.cr = c.re;
-    }
     RunKernel(kernel, lanes, width, params);
     FinishRow(lanes, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
