@@ -13,7 +13,6 @@ mkdir -p ref
 rm -f ref/*.ppm
 for png in html/*.png; do
   name="$(basename "$png" .png)"
-  [ "$name" = bkgd ] && continue # the page's checkerboard, not a reference
   /usr/bin/convert "$png" -alpha off -depth 8 "ppm:ref/$name.ppm"
   if [ "$(/usr/bin/identify -format '%A' "$png")" != False ]; then
     /usr/bin/convert "$png" -alpha extract -depth 8 "pgm:ref/$name-alpha.pgm"
