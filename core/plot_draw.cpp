@@ -52,11 +52,11 @@ struct NewtonColour {
 enum class DrawPath : std::uint8_t { Fast, Reference };
 
 // The first pixel is computed before the canvas is asked for, so that a
-// draw failing there never creates the picture.
-template <class Colour, class Kernel>
+// draw failing there never creates the picture. `fastRow(y, width, height,
+// row, done)` computes a row of the production path.
+template <class Colour, class FastRow>
 void DrawInto(const std::function<Picture&()>& canvas, int width, int height, const TPlotView& view,
-              TRowMapping mapping, const Colour& colour, const Kernel& kernel, PlotLanes lanes, DrawPath path,
-              int threads)
+              TRowMapping mapping, const Colour& colour, const FastRow& fastRow, DrawPath path, int threads)
 {
     if (width > 0 && height > 0)
         PlotPixelColour(view, 0, 0, width, height, mapping, colour);
@@ -69,9 +69,7 @@ void DrawInto(const std::function<Picture&()>& canvas, int width, int height, co
     const int targetHeight = target.height;
     RenderRows(
         target,
-        [&](int y, std::span<TColor> row, int& done) {
-            FastPlotRow(view, mapping, y, targetWidth, targetHeight, kernel, lanes, colour, row, done);
-        },
+        [&](int y, std::span<TColor> row, int& done) { fastRow(y, targetWidth, targetHeight, row, done); },
         threads);
 }
 
@@ -80,31 +78,36 @@ void Draw(PlotVariant variant, const std::function<Picture&()>& canvas, int widt
 {
     const Picture& strip = BuiltinStrip();
     const TRowMapping mapping = VariantInfo(variant).mapping;
-    // Two interleaved pixels per thread pay in every variant (measured).
+    const auto eulerRow = [&](EulerRhs v, double h) {
+        return [&, v, h](int y, int w, int ht, std::span<TColor> row, int& done) {
+            FastEulerRow(v, h, strip, view, mapping, y, w, ht, row, done);
+        };
+    };
+    const auto newtonRow = [&](NewtonVariant v) {
+        return [&, v](int y, int w, int ht, std::span<TColor> row, int& done) {
+            FastNewtonRow(v, strip, view, mapping, y, w, ht, row, done);
+        };
+    };
     switch (variant) {
     case PlotVariant::EulerA: {
         const double h = EulerStepSize(stepText, separator);
-        constexpr EulerStripCell cell = EulerPaletteCell(EulerRhs::A);
-        DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::A>{h, &strip},
-                 EulerRowKernel<EulerRhs::A>{h, StripLookup(strip, cell.column, cell.row)}, PlotLanes::Two, path,
-                 threads);
+        DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::A>{h, &strip}, eulerRow(EulerRhs::A, h),
+                 path, threads);
         break;
     }
     case PlotVariant::EulerB: {
         const double h = EulerStepSize(stepText, separator);
-        constexpr EulerStripCell cell = EulerPaletteCell(EulerRhs::B);
-        DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::B>{h, &strip},
-                 EulerRowKernel<EulerRhs::B>{h, StripLookup(strip, cell.column, cell.row)}, PlotLanes::Two, path,
-                 threads);
+        DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::B>{h, &strip}, eulerRow(EulerRhs::B, h),
+                 path, threads);
         break;
     }
     case PlotVariant::NewtonA:
         DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::A>{&strip},
-                 NewtonRowKernel<NewtonVariant::A>{&strip}, PlotLanes::Two, path, threads);
+                 newtonRow(NewtonVariant::A), path, threads);
         break;
     case PlotVariant::NewtonB:
         DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::B>{&strip},
-                 NewtonRowKernel<NewtonVariant::B>{&strip}, PlotLanes::Two, path, threads);
+                 newtonRow(NewtonVariant::B), path, threads);
         break;
     }
 }

@@ -152,6 +152,15 @@ void InterleavedRow(const Kernel& kernel, const TComplex* points, int width, TCo
 
 enum class PlotLanes : std::uint8_t { One, Two };
 
+// The production rows of the plotters (core/plot_rows.cpp): row y of a
+// width x height picture of `view`, two interleaved pixels per thread, the
+// checked reference kernel where the row raises a fault flag. Colours are
+// painted. `strip` is the built-in strip.
+void FastEulerRow(EulerRhs v, double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
+                  int width, int height, std::span<TColor> row, int& done);
+void FastNewtonRow(NewtonVariant v, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
+                   int width, int height, std::span<TColor> row, int& done);
+
 // Row y of a width x height picture of `view`: the fast kernel `kernel` with
 // `lanes`, falling back to `reference` (a point colour for PlotPixelColour)
 // when the row raises a fault flag. Colours are painted (PaintedColour).
