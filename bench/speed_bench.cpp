@@ -1,10 +1,16 @@
-// Each picture workload through the plain one-pixel loop on one thread (the
-// reference) and through the production path with 1, 2 and 3 threads, in
-// the same process. After the runs a summary gives each workload's times
-// and the ratio reference / production (production = all cores).
+// Each picture workload through two one-pixel-at-a-time loops on one thread
+// and through the production path with 1, 2 and 3 threads, in the same
+// process:
+//  * "reference": the kept reference loop, the checked kernels (a barrier
+//    after every operation) under one flag test per pixel;
+//  * "plain": the loop as simply written, the same kernels with no barriers
+//    and no fault test (what a straightforward program would run).
+// After the runs a summary gives each workload's times and the ratios of both
+// loops to the production path (production = all cores).
 //
 // Wall-clock time is measured (the production path runs on several threads).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -16,10 +22,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/builtin_strip.h"
 #include "core/plot_draw.h"
+#include "core/plot_rows.h"
 #include "core/plot_view.h"
 #include "core/row_render.h"
+#include "euler/euler.h"
 #include "explorer/explorer_core.h"
+#include "newton/newton.h"
 #include "platform/fpenv.h"
 
 namespace {
@@ -36,7 +46,15 @@ const Picture& Strip()
     return strip;
 }
 
-// Draws a workload into `picture`; threads == 0 means the reference loop.
+// How a workload is drawn: the production path with `threads` threads, or
+// one of the two one-thread loops.
+inline constexpr int kReference = 0;
+inline constexpr int kPlain = -1;
+
+// Each run is repeated; the summary takes the median.
+inline constexpr int kRepetitions = 3;
+
+// Draws a workload into `picture` (threads > 0, kReference or kPlain).
 using Workload = std::function<void(Picture& picture, int threads)>;
 
 struct Entry {
@@ -45,23 +63,79 @@ struct Entry {
     Workload draw;
 };
 
+// The plain loops: row by row, pixel by pixel, no checks.
+void PlainMandel(const TPaneView& view, Picture& p)
+{
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.pixels[static_cast<std::size_t>(y) * p.width + x] =
+                CountColour(Strip(), MandelCount<FreeOrder>(PixelToPoint<FreeOrder>(view, x, y, p.width, p.height)));
+}
+
+void PlainJulia(TExtComplex c, const TPaneView& view, Picture& p)
+{
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.pixels[static_cast<std::size_t>(y) * p.width + x] = CountColour(
+                Strip(), JuliaCount<FreeOrder>(c, PixelToPoint<FreeOrder>(view, x, y, p.width, p.height)));
+}
+
+template <class PointColour>
+void PlainPlot(TRowMapping mapping, Picture& p, PointColour colour)
+{
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.pixels[static_cast<std::size_t>(y) * p.width + x] =
+                PaintedColour(colour(PixelToPoint<FreeOrder>(kStartView, x, y, p.width, p.height, mapping)));
+}
+
+void PlainVariant(PlotVariant v, const char* step, Picture& p)
+{
+    const Picture& strip = BuiltinStrip();
+    const TRowMapping mapping = VariantInfo(v).mapping;
+    switch (v) {
+    case PlotVariant::EulerA: {
+        const double h = EulerStepSize(step, ',');
+        PlainPlot(mapping, p, [&](TComplex z) { return EulerPointColour<FreeOrder, EulerRhs::A>(z, h, strip); });
+        break;
+    }
+    case PlotVariant::EulerB: {
+        const double h = EulerStepSize(step, ',');
+        PlainPlot(mapping, p, [&](TComplex z) { return EulerPointColour<FreeOrder, EulerRhs::B>(z, h, strip); });
+        break;
+    }
+    case PlotVariant::NewtonA:
+        PlainPlot(mapping, p, [&](TComplex z) { return NewtonPointColour<FreeOrder, NewtonVariant::A>(z, strip); });
+        break;
+    case PlotVariant::NewtonB:
+        PlainPlot(mapping, p, [&](TComplex z) { return NewtonPointColour<FreeOrder, NewtonVariant::B>(z, strip); });
+        break;
+    }
+}
+
 std::vector<Entry> Workloads()
 {
     const auto mandel = [](Picture& p, int threads) {
-        if (threads == 0)
+        if (threads == kPlain)
+            PlainMandel(kMandelStartView, p);
+        else if (threads == kReference)
             RenderMandelViewReference(kMandelStartView, Strip(), p, 1);
         else
             RenderMandelView(kMandelStartView, Strip(), p, threads);
     };
     const auto julia = [](Picture& p, int threads) {
-        if (threads == 0)
+        if (threads == kPlain)
+            PlainJulia({0, 0}, kJuliaStartView, p);
+        else if (threads == kReference)
             RenderJuliaViewReference({0, 0}, kJuliaStartView, Strip(), p, 1);
         else
             RenderJuliaView({0, 0}, kJuliaStartView, Strip(), p, threads);
     };
     const auto plot = [](PlotVariant v, const char* step) {
         return [v, step](Picture& p, int threads) {
-            if (threads == 0)
+            if (threads == kPlain)
+                PlainVariant(v, step, p);
+            else if (threads == kReference)
                 DrawVariantReference(v, p, kStartView, step, ',', 1);
             else
                 DrawVariant(v, p, kStartView, step, ',', threads);
@@ -94,51 +168,72 @@ void RunWorkload(benchmark::State& state, const Entry& entry, int threads)
 
 std::string RunName(const std::string& workload, int threads)
 {
-    return threads == 0 ? workload + "/reference" : workload + "/threads:" + std::to_string(threads);
+    if (threads == kPlain)
+        return workload + "/plain";
+    if (threads == kReference)
+        return workload + "/reference";
+    return workload + "/threads:" + std::to_string(threads);
 }
 
-// Keeps every run's wall time per iteration, and prints the summary.
+// Shows each repetition, keeps every run's wall time per picture, and prints
+// the summary from the median of the repetitions (robust against a moment of
+// load from elsewhere).
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     SummaryReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        std::vector<Run> shown;
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
+                continue;
+            shown.push_back(run);
+            times_[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                         static_cast<double>(run.iterations));
+        }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
 
     void PrintSummary(const std::vector<Entry>& entries, const std::vector<int>& threadCounts, int cores) const
     {
-        std::printf("\nSummary (wall time per picture; ratio = reference / fast path; "
-                    "production = %d threads, all cores)\n",
+        std::printf("\nSummary: wall time per picture (median of the repetitions); ratios = plain loop / fast path and reference loop / "
+                    "fast path;\nproduction = %d threads (all cores), marked *\n",
                     cores);
-        std::printf("%-16s %12s", "workload", "reference");
+        std::printf("%-15s %10s %10s", "workload", "plain", "reference");
         for (int t : threadCounts)
-            std::printf(" %10s%-2d %6s", "threads:", t, "ratio");
+            std::printf(" | %9s%-2d %6s %6s", "threads:", t, "/plain", "/ref");
         std::printf("\n");
         for (const Entry& e : entries) {
-            const auto reference = seconds_.find(RunName(e.name, 0));
-            if (reference == seconds_.end())
+            const double plain = Seconds(RunName(e.name, kPlain));
+            const double reference = Seconds(RunName(e.name, kReference));
+            if (std::isnan(plain) && std::isnan(reference))
                 continue;
-            std::printf("%-16s %10.1f ms", e.name.c_str(), reference->second * 1e3);
+            std::printf("%-15s %7.1f ms %7.1f ms", e.name.c_str(), plain * 1e3, reference * 1e3);
             for (int t : threadCounts) {
-                const auto fast = seconds_.find(RunName(e.name, t));
-                if (fast == seconds_.end())
-                    std::printf(" %12s %6s", "-", "-");
-                else
-                    std::printf(" %9.1f ms %5.2fx%s", fast->second * 1e3, reference->second / fast->second,
-                                t == cores ? "*" : " ");
+                const double fast = Seconds(RunName(e.name, t));
+                std::printf(" | %8.1f ms %5.2fx %5.2fx%s", fast * 1e3, plain / fast, reference / fast,
+                            t == cores ? "*" : " ");
             }
             std::printf("\n");
         }
-        std::printf("(* production)\n");
+    }
+
+    // The median over the repetitions; NaN for a run that did not take place
+    // (filtered out).
+    double Seconds(const std::string& name) const
+    {
+        const auto found = times_.find(name);
+        if (found == times_.end() || found->second.empty())
+            return std::nan("");
+        std::vector<double> times = found->second;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
 } // namespace
@@ -156,10 +251,14 @@ int main(int argc, char** argv)
         for (int t : threadCounts)
             benchmark::RegisterBenchmark(RunName(e.name, t).c_str(), [&e, t](benchmark::State& s) { RunWorkload(s, e, t); })
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-        benchmark::RegisterBenchmark(RunName(e.name, 0).c_str(), [&e](benchmark::State& s) { RunWorkload(s, e, 0); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+                ->UseRealTime()
+                ->Repetitions(kRepetitions);
+        for (int loop : {kPlain, kReference})
+            benchmark::RegisterBenchmark(RunName(e.name, loop).c_str(),
+                                         [&e, loop](benchmark::State& s) { RunWorkload(s, e, loop); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(kRepetitions);
     }
 
     benchmark::Initialize(&argc, argv);
