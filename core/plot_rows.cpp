@@ -4,7 +4,41 @@
 // slower (measured: Euler B "0,05" about a third slower per thread).
 #include "core/plot_rows.h"
 
+#include <cmath>
+
 namespace {
+
+// The largest extended s >= 0 with ModulusOfSquare(s) <= bound (strict:
+// < bound), by bisection; ModulusOfSquare is non-decreasing.
+template <class Below>
+long double LastSquareBelow(Below below)
+{
+    long double lo = 0;        // below(lo)
+    long double hi = 0x1p100L; // !below(hi)
+    for (;;) {
+        const long double next = std::nextafter(lo, hi);
+        if (next == hi)
+            return lo;
+        long double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi)
+            mid = next;
+        (below(mid) ? lo : hi) = mid;
+    }
+}
+
+ModulusThresholds FindThresholds()
+{
+    ModulusThresholds t{};
+    // r > L  <=>  not (r <= L)  <=>  s > (largest s with r <= L).
+    t.eulerLower = LastSquareBelow(
+        [](long double s) { return static_cast<long double>(ModulusOfSquare(s)) <= kEulerLowerBound; });
+    // r < U  <=>  s <= (largest s with r < U)  <=>  s < its successor.
+    t.eulerUpper = std::nextafter(
+        LastSquareBelow([](long double s) { return ModulusOfSquare(s) < kEulerUpperBound; }), 1e300L);
+    t.newtonSettle = LastSquareBelow(
+        [](long double s) { return static_cast<long double>(ModulusOfSquare(s)) <= kNewtonSettleDistance; });
+    return t;
+}
 
 template <EulerRhs V>
 void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y, int width,
@@ -30,6 +64,12 @@ void NewtonRow(const Picture& strip, const TPlotView& view, TRowMapping mapping,
 }
 
 } // namespace
+
+const ModulusThresholds& PlotModulusThresholds()
+{
+    static const ModulusThresholds thresholds = FindThresholds();
+    return thresholds;
+}
 
 void FastEulerRow(EulerRhs v, double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
                   int width, int height, std::span<TColor> row, int& done)

@@ -46,32 +46,74 @@ struct FreeOrder {
     }
 };
 
+// Moduli without square roots. The reference tests moduli r = D(X(√s)),
+// s the extended sum of squares of a TComplex (ComplexAbs). s ↦ D(X(√s)) is
+// non-decreasing (a correctly rounded square root and a rounding to double
+// are), so for a bound b the set {s : D(X(√s)) ≤ b} is all s up to one
+// largest value, and r ≤ b exactly when s ≤ that value (likewise for <, ≥,
+// >). ModulusThresholds finds these values once by bisection over the
+// extended numbers with the reference's own operations; the tests check every
+// extended number within many units of each.
+//
+// Faults: D(X(√s)) overflows only when √s exceeds the double range (s near
+// 2^2048 and beyond); below kHugeSquare = 2^2044 it cannot. Where s
+// may be that large, the kernels perform the reference's rounding of the
+// modulus itself, for its flag.
+struct ModulusThresholds {
+    long double eulerLower; // r > 1e-6 (extended)  <=>  s > eulerLower
+    long double eulerUpper; // r < 1e6              <=>  s < eulerUpper
+    long double newtonSettle; // r <= 1e-5 (extended) <=>  s <= newtonSettle
+};
+const ModulusThresholds& PlotModulusThresholds();
+inline constexpr long double kHugeSquare = 0x1p2044L;
+
+// The reference's modulus of a sum of squares, D(X(√s)).
+inline double ModulusOfSquare(long double s)
+{
+    return static_cast<double>(__builtin_sqrtl(s));
+}
+
+// The same for its flags only: the barrier keeps the compiler from dropping
+// an operation whose value is not used.
+inline void RaiseModulusFlags(long double s)
+{
+    double r = ModulusOfSquare(s);
+    FloatCheck::Materialize(r);
+}
+
 // A pixel's iteration as a state machine: Start, then Step while GoesOn,
-// then Colour. Each call performs the reference's operations for that part.
+// then Colour. Together they perform every operation of the reference (or
+// one shown above to decide the same and to raise the same flags).
 template <EulerRhs V>
 struct EulerRowKernel {
     double h;
     TColor palette; // the strip's palette cell, read once per draw
+    long double lower = PlotModulusThresholds().eulerLower;
+    long double upper = PlotModulusThresholds().eulerUpper;
 
+    // r is carried as its sum of squares s; r = 1 at the start is s = 1.
+    // Only the last step's r can overflow (the loop stops at r >= 1e6), and
+    // Colour computes it.
     struct State {
         TComplex z;
-        double r;
+        long double s;
         std::int32_t i;
     };
-    State Start(TComplex z0) const { return {z0, 1.0, 0}; }
-    bool GoesOn(const State& s) const { return EulerGoesOn(s.i, s.r); }
-    void Step(State& s) const
+    State Start(TComplex z0) const { return {z0, 1.0L, 0}; }
+    bool GoesOn(const State& st) const { return st.i < kEulerStepCap && st.s > lower && st.s < upper; }
+    void Step(State& st) const
     {
-        s.z = EulerStep<FreeOrder, V>(s.z, h);
-        s.r = ComplexAbs<FreeOrder>(s.z);
-        ++s.i;
+        st.z = EulerStep<FreeOrder, V>(st.z, h);
+        st.s = ComplexNormExtended<FreeOrder>(st.z);
+        ++st.i;
     }
-    TColor Colour(const State& s) const { return s.r < 1.0 ? palette : clBlack; }
+    TColor Colour(const State& st) const { return ModulusOfSquare(st.s) < 1.0 ? palette : clBlack; }
 };
 
 template <NewtonVariant V>
 struct NewtonRowKernel {
     const Picture* strip;
+    long double settle = PlotModulusThresholds().newtonSettle;
 
     struct State {
         TComplex z;
@@ -79,14 +121,32 @@ struct NewtonRowKernel {
         std::int32_t count;
     };
     State Start(TComplex z0) const { return {z0, {0.0, 0.0}, 0}; }
-    bool GoesOn(const State& s) const { return !NewtonStops<FreeOrder>(s.z, s.previous, s.count); }
-    void Step(State& s) const
+    // NewtonStops: |z| = 0 exactly when s = 0 (a non-zero double squared
+    // stays far above the extended underflow, and √s of it above the double
+    // one); |previous − z| <= 1e-5 exactly when its s <= settle.
+    bool GoesOn(const State& st) const
     {
-        ++s.count;
-        s.previous = s.z;
-        s.z = NewtonStep<FreeOrder, V>(s.z);
+        const long double s = ComplexNormExtended<FreeOrder>(st.z);
+        if (__builtin_expect(s >= kHugeSquare, 0))
+            RaiseModulusFlags(s);
+        if (s == 0.0L)
+            return false;
+        if (st.count > 0) {
+            const long double d = ComplexNormExtended<FreeOrder>(ComplexSub<FreeOrder>(st.previous, st.z));
+            if (__builtin_expect(d >= kHugeSquare, 0))
+                RaiseModulusFlags(d);
+            if (d <= settle)
+                return false;
+        }
+        return st.count < kNewtonStepLimit;
     }
-    TColor Colour(const State& s) const { return NewtonEndColour<FreeOrder, V>(NewtonEnd{s.z, s.count}, *strip); }
+    void Step(State& st) const
+    {
+        ++st.count;
+        st.previous = st.z;
+        st.z = NewtonStep<FreeOrder, V>(st.z);
+    }
+    TColor Colour(const State& st) const { return NewtonEndColour<FreeOrder, V>(NewtonEnd{st.z, st.count}, *strip); }
 };
 
 // Every pixel from start to colour, one after the other.

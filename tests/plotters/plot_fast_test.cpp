@@ -120,9 +120,50 @@ TEST_F(PlotFastTest, FaultsLikeTheReference)
         {PlotVariant::EulerB, kStartView, "5e307", FloatFault::Overflow},
         {PlotVariant::EulerA, {1e103, 1e103, 1e103}, "0,33", FloatFault::Overflow},
         {PlotVariant::EulerB, {0.0, 1.0, std::ldexp(1.0, -1030)}, "0,33", FloatFault::Overflow},
+        // Start points whose modulus itself leaves the double range.
+        {PlotVariant::NewtonB, {0.0, 0.0, 1.5e308}, "", FloatFault::Overflow},
+        {PlotVariant::EulerA, {0.0, 0.0, 1.5e308}, "0", FloatFault::Overflow},
     };
     for (const FaultCase& c : cases)
         EXPECT_EQ(ExpectLikeReference(c.v, c.view, c.step, 37), c.fault) << int(c.v);
+}
+
+// The sums of squares that replace the moduli decide exactly like them, for
+// every extended number around each threshold.
+TEST_F(PlotFastTest, ModulusThresholdsDecideLikeTheModulus)
+{
+    const ModulusThresholds& t = PlotModulusThresholds();
+    const auto around = [](long double centre, auto check) {
+        long double up = centre;
+        long double down = centre;
+        for (int i = 0; i < (1 << 15); ++i) {
+            check(up);
+            check(down);
+            up = std::nextafter(up, 1e300L);
+            down = std::nextafter(down, 0.0L);
+        }
+    };
+    around(t.eulerLower, [&](long double s) {
+        ASSERT_EQ(s > t.eulerLower, static_cast<long double>(ModulusOfSquare(s)) > kEulerLowerBound) << s;
+    });
+    around(t.eulerUpper, [&](long double s) {
+        ASSERT_EQ(s < t.eulerUpper, ModulusOfSquare(s) < kEulerUpperBound) << s;
+    });
+    around(t.newtonSettle, [&](long double s) {
+        ASSERT_EQ(s <= t.newtonSettle, static_cast<long double>(ModulusOfSquare(s)) <= kNewtonSettleDistance) << s;
+    });
+    // Where they lie: the squares of the bounds, up to the roundings.
+    EXPECT_NEAR(static_cast<double>(t.eulerLower), 1e-12, 1e-26);
+    EXPECT_NEAR(static_cast<double>(t.eulerUpper), 1e12, 1e-3);
+    EXPECT_NEAR(static_cast<double>(t.newtonSettle), 1e-10, 1e-24);
+    // A modulus can leave the double range only above kHugeSquare.
+    volatile long double huge = kHugeSquare;
+    ClearFloatFlags();
+    RaiseModulusFlags(std::nextafter(static_cast<long double>(huge), 0.0L));
+    EXPECT_FALSE(FloatFaultPending());
+    RaiseModulusFlags(16 * huge);
+    EXPECT_TRUE(FloatFaultPending());
+    ClearFloatFlags();
 }
 
 // Random start points through both row drivers against the checked point
