@@ -1,7 +1,7 @@
 // One row of a plotter picture, fast, with the pixels, the error and the
 // failing pixel of the one-pixel reference loop (core/plot_draw.h).
 //
-// The per-pixel kernels are the reference templates themselves (euler/euler.h,
+// The steps are the reference templates themselves (euler/euler.h,
 // newton/newton.h), instantiated with the policy FreeOrder: the same
 // operations on the same operands in the same order of values, each rounded
 // where the reference rounds, but without the barrier after every operation
@@ -9,19 +9,22 @@
 // operations freely, and lets two pixels of the row be stepped in the same
 // loop (InterleavedRow): one pixel's step is a long chain of dependent
 // operations and roundings to double, so a second, independent chain fills
-// the gaps.
+// the gaps. The stop tests compare sums of squares instead of moduli, with
+// thresholds that decide the same (ModulusThresholds below), so no square
+// root is taken per step.
 //
 // Faults: the row runs with cleared flags, from forming the points to the
 // last colour. No flag raised means no pixel of the row faults in the
-// reference either (every operation of the reference ran here too), and the
-// colours are the reference's. A raised flag makes the row run again one
-// pixel at a time with the reference's checked kernel, which throws the first
-// fault at its pixel, exactly like the plain loop.
+// reference either (every operation of the reference that can fault ran here
+// too), and the colours are the reference's. A raised flag makes the row run
+// again one pixel at a time with the reference's checked kernel, which
+// throws the first fault at its pixel, exactly like the plain loop.
 //
 // Shortcuts that were measured and left out: detecting an exactly repeating
 // iterate (a fixed point or a 2-cycle fixes the rest of the sequence) ends
 // almost no pixel of the start pictures early; the Euler iterates converge
-// too slowly to reach an exact fixed point within 300 steps.
+// too slowly to reach an exact fixed point within 300 steps. Three or four
+// interleaved pixels are no faster than two: the x87 unit is then busy.
 #pragma once
 
 #include <cstdint>
