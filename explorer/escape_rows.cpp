@@ -93,20 +93,14 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
     const RowInputs in = FencedInputs(view, {});
     const long double ci = RowImaginary(in.view, y, height);
     const long double spacing = ColumnSpacing(in.view, width);
-    // z0 = 0: its square is (0·0 − 0·0, (0·2)·0) = (0, 0).
-    const long double zero = 0;
-    const TExtComplex square{zero * zero - zero * zero, (zero * 2) * zero};
-    for (int x = 0; x < width; ++x) {
-        const long double cr = ColumnReal(in.view, spacing, x);
-        EscapeLane& lane = lanes[static_cast<std::size_t>(x)];
-        lane.x = square.re + cr;
-        lane.y = square.im + ci;
-        lane.cr = cr;
-    }
+    // The kernel starts from z0 = 0 and forms z1 itself.
+    for (int x = 0; x < width; ++x)
+        lanes[static_cast<std::size_t>(x)].cr = ColumnReal(in.view, spacing, x);
     EscapeRowParams params;
     params.ci = ci;
     params.escapeSquare = kMandelEscapeSquare;
     params.roundModulus = true;
+    params.fromZero = true;
     RunKernel(kernel, lanes, width, params);
     FinishRow(lanes, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {

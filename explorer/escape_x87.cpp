@@ -24,11 +24,11 @@ void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params)
     const long double threshold = params.escapeSquare;
     for (int i = 0; i < width; ++i) {
         EscapeLane& lane = lanes[i];
-        long double x = lane.x;
-        long double y = lane.y;
+        long double x = params.fromZero ? 0.0L : lane.x;
+        long double y = params.fromZero ? 0.0L : lane.y;
         const long double cr = lane.cr;
         // z_k = (x, y); k counts the iterates, n = k - 1 the count so far.
-        for (int k = 1;; ++k) {
+        for (int k = params.fromZero ? 0 : 1;; ++k) {
             const long double xx = x * x;
             const long double yy = y * y;
             const long double s = xx + yy;
@@ -105,6 +105,21 @@ void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params)
     "fxch %%st(2)\n\t"                /* [o1, o2, x', y', ci, T]         */              \
     ".Lnext" L "%=:\n\t"
 
+// Loads a lane's start: z1 from its entry (k = 1), or z0 = 0 (k = 0) when
+// the row starts from zero. Pushes [x, y].
+#define PLANEPLOT_LANE_LOAD(O, K, L)                                                      \
+    "cmpb $0, %[zero]\n\t"                                                                \
+    "jne .Lzero" L "%=\n\t"                                                                \
+    "fldt 16(%[base],%[" O "])\n\t"                                                       \
+    "fldt (%[base],%[" O "])\n\t"                                                         \
+    "movq $1, %[" K "]\n\t"                                                               \
+    "jmp .Lloaded" L "%=\n\t"                                                              \
+    ".Lzero" L "%=:\n\t"                                                                   \
+    "fldz\n\t"                                                                            \
+    "fldz\n\t"                                                                            \
+    "movq $0, %[" K "]\n\t"                                                               \
+    ".Lloaded" L "%=:\n\t"
+
 // A lane's pixel is finished: write its count, take the next pixel (or the
 // zero entry) and continue after the lane's block. Entered with
 // [P1, P2, y', o1, o2, ci, T].
@@ -133,13 +148,11 @@ void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params)
     "movq %[next], %[" O "]\n\t"                                                          \
     "addq $64, %[next]\n\t"                                                               \
     ".Lload" L "%=:\n\t"                                                                  \
-    "fldt 16(%[base],%[" O "])\n\t"                                                       \
-    "fldt (%[base],%[" O "])\n\t"     /* [x, y, o1, o2, ci, T]           */              \
+    PLANEPLOT_LANE_LOAD(O, K, "R" L)  /* [x, y, o1, o2, ci, T]           */              \
     "fxch %%st(2)\n\t"                                                                    \
     "fxch %%st(1)\n\t"                                                                    \
     "fxch %%st(3)\n\t"                                                                    \
     "fxch %%st(1)\n\t"                /* [o1, o2, x, y, ci, T]           */              \
-    "movq $1, %[" K "]\n\t"                                                               \
     "jmp .Lnext" L "%=\n\t"                                                               \
     ".Lnomore" L "%=:\n\t"                                                                \
     "cmpq %[end], %[" OTHER "]\n\t"   /* the other lane idles: done      */              \
@@ -156,19 +169,18 @@ void EscapeRowX87(EscapeLane* lanes, int width, const EscapeRowParams& params)
     long offsetA = 0;
     long offsetB = width >= 2 ? stride : end;
     long next = 2 * stride;
-    long stepsA = 1;
-    long stepsB = 1;
+    long stepsA = 0;
+    long stepsB = 0;
     long count = 0;
     double sink = 0;
     const char round = params.roundModulus ? 1 : 0;
+    const char zero = params.fromZero ? 1 : 0;
 
     asm volatile(
         "fldl %[threshold]\n\t"
         "fldt %[ci]\n\t"
-        "fldt 16(%[base],%[oB])\n\t"
-        "fldt (%[base],%[oB])\n\t"
-        "fldt 16(%[base],%[oA])\n\t"
-        "fldt (%[base],%[oA])\n\t" // [xA, yA, xB, yB, ci, T]
+        PLANEPLOT_LANE_LOAD("oB", "kB", "IB")
+        PLANEPLOT_LANE_LOAD("oA", "kA", "IA") // [xA, yA, xB, yB, ci, T]
         ".Lloop%=:\n\t"
         PLANEPLOT_LANE_STEP("oA", "kA", "A")
         PLANEPLOT_LANE_STEP("oB", "kB", "B")
@@ -182,10 +194,11 @@ void EscapeRowX87(EscapeLane* lanes, int width, const EscapeRowParams& params)
         "fstp %%st(0)\n\t"
         : [oA] "+r"(offsetA), [oB] "+r"(offsetB), [kA] "+r"(stepsA), [kB] "+r"(stepsB), [next] "+r"(next),
           [count] "+r"(count), [sink] "=m"(sink)
-        : [base] "r"(lanes), [end] "r"(end), [round] "m"(round), [ci] "m"(params.ci),
+        : [base] "r"(lanes), [end] "r"(end), [round] "m"(round), [zero] "m"(zero), [ci] "m"(params.ci),
           [threshold] "m"(params.escapeSquare)
         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory", "cc");
 }
 
 #undef PLANEPLOT_LANE_STEP
 #undef PLANEPLOT_LANE_FINISH
+#undef PLANEPLOT_LANE_LOAD

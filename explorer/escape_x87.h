@@ -13,8 +13,9 @@
 //    finishes takes the row's next pixel at once.
 //
 // The row kernels start from the first iterate z1 = z0² + c, which the caller
-// computes with the reference arithmetic (ExtSquare, ExtAdd); the kernels
-// compute z2 ... z256 and the sums of squares of z1 ... z256, test those of
+// computes with the reference arithmetic (ExtSquare, ExtAdd), or, for the
+// Mandelbrot iteration, from z0 = 0 itself; the kernels compute the iterates
+// up to z256 and the sums of squares of z1 ... z256, test those of
 // z1 ... z255, and write each pixel's count. They never throw: a floating-
 // point fault leaves its flag in the x87 status word. They compute every
 // operation the reference computes for a pixel (and a few more after a pixel
@@ -62,7 +63,8 @@ inline constexpr double kJuliaEscapeSquare = 16.0;
 inline constexpr double kMandelEscapeSquare = 16.0 - 0x1p-49;
 
 // One pixel of a row kernel's work list. The caller fills x, y (the first
-// iterate) and cr (the real part of c); the kernel writes count. The layout
+// iterate; not needed when starting from zero) and cr (the real part of c);
+// the kernel writes count. The layout
 // (offsets 0, 16, 32, 48; 64 bytes) is relied on by the x87 kernel.
 struct alignas(16) EscapeLane {
     long double x = 0;
@@ -80,6 +82,12 @@ struct EscapeRowParams {
     long double ci = 0;
     double escapeSquare = kJuliaEscapeSquare;
     bool roundModulus = false;
+    // The lanes start from z0 = 0 + 0i instead of their x and y (which are
+    // then not read): the Mandelbrot iteration. Its z1 = (0·0 − 0·0 + cr,
+    // (0·2)·0 + ci) is then formed by the kernel's own first step, with the
+    // reference's operations; the sum of squares of z0 is 0 and never
+    // escapes, so testing it changes nothing.
+    bool fromZero = false;
 };
 
 // Counts lanes[0 .. width). lanes[width] must exist and be all zero: a lane

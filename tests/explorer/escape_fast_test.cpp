@@ -147,6 +147,23 @@ std::vector<int> BothKernels(const KernelRow& row)
         EXPECT_EQ(fast[static_cast<std::size_t>(i)].count, plain[static_cast<std::size_t>(i)].count) << i;
         counts.push_back(fast[static_cast<std::size_t>(i)].count);
     }
+    // A Mandelbrot row gives the same counts when the kernels start from
+    // z0 = 0 and form z1 themselves.
+    if (row.params.roundModulus) {
+        EscapeRowParams fromZero = row.params;
+        fromZero.fromZero = true;
+        std::vector<EscapeLane> fastZero = row.lanes;
+        std::vector<EscapeLane> plainZero = row.lanes;
+        for (EscapeLane& lane : fastZero)
+            lane.x = lane.y = 1e9L; // not read
+        EscapeRowX87(fastZero.data(), width, fromZero);
+        EscapeRowPlain(plainZero.data(), width, fromZero);
+        EXPECT_FALSE(FloatFaultPending());
+        for (int i = 0; i < width; ++i) {
+            EXPECT_EQ(fastZero[static_cast<std::size_t>(i)].count, counts[static_cast<std::size_t>(i)]) << i;
+            EXPECT_EQ(plainZero[static_cast<std::size_t>(i)].count, counts[static_cast<std::size_t>(i)]) << i;
+        }
+    }
     return counts;
 }
 
