@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/bmp.h"
+#include "tests/core/temp_folder.h"
 #include "platform/errors.h"
 
 namespace {
@@ -44,21 +45,9 @@ Picture Gradient(int width, int height)
 }
 
 // A fresh folder per test, removed afterwards.
-class BmpFiles : public ::testing::Test {
+class BmpFiles : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("planeplot-bmp-" + std::to_string(::getpid()) + "-"
-                                               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
+    BmpFiles() : TempFolderTest("bmp") {}
     std::string Name(const std::string& leaf) const { return (folder_ / leaf).string(); }
     std::vector<std::string> Entries() const
     {
@@ -69,7 +58,6 @@ protected:
         return names;
     }
 
-    fs::path folder_;
 };
 
 template <typename Action>

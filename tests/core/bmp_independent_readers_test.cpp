@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/bmp.h"
+#include "tests/core/temp_folder.h"
 
 namespace {
 
@@ -74,20 +75,9 @@ bool RunAndCapture(const std::string& command, Bytes& output)
     return ::pclose(pipe) == 0;
 }
 
-class IndependentReaders : public ::testing::Test {
+class IndependentReaders : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("planeplot-readers-" + std::to_string(::getpid()) + "-"
-                                               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    IndependentReaders() : TempFolderTest("readers") {}
 
     // Saves each size and has the reader's command for the file print the
     // pixels as RGB bytes, rows from the top, which must be ours exactly.
@@ -106,7 +96,6 @@ protected:
         }
     }
 
-    fs::path folder_;
 };
 
 TEST_F(IndependentReaders, ImageMagick)

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "core/bmp.h"
+#include "tests/core/temp_folder.h"
 #include "platform/errors.h"
 
 namespace {
@@ -62,21 +63,9 @@ std::string SaveMessage(const Picture& picture, const std::string& name)
     }
 }
 
-class SaveFaults : public ::testing::Test {
+class SaveFaults : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("planeplot-faults-" + std::to_string(::getpid()) + "-"
-                                               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    fs::path folder_;
+    SaveFaults() : TempFolderTest("faults") {}
 };
 
 // The process's file-size limit makes the kernel end a write after exactly
