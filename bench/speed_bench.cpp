@@ -23,8 +23,10 @@
 #include <benchmark/benchmark.h>
 
 #include "core/builtin_strip.h"
-#include "core/plot_draw.h"
+#include "plotter/plot_draw.h"
 #include "core/plot_rows.h"
+#include "euler/euler_rows.h"
+#include "newton/newton_rows.h"
 #include "core/plot_view.h"
 #include "core/row_render.h"
 #include "euler/euler.h"

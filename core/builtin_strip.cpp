@@ -8,7 +8,7 @@
 #include <array>
 #include <cstddef>
 
-#include "core/bmp.h"
+#include "core/bmp_codec.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/picture.h"
+#include "platform/picture.h"
 
 // The 7734 bytes of the BMP file (256 x 10, 24 bits, bottom-up).
 std::span<const std::uint8_t> BuiltinStripBmp();

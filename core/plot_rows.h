@@ -1,7 +1,8 @@
-// One row of a plotter picture, fast, with the pixels, the error and the
-// failing pixel of the one-pixel reference loop (core/plot_draw.h).
+// The plotters' rows: the reference one-pixel loop (DrawPlot, every pixel under
+// one RunChecked) and the machinery of the fast rows that each plotter family
+// builds on (euler/euler_rows.h, newton/newton_rows.h).
 //
-// The steps are the reference templates themselves (euler/euler.h,
+// The fast rows: the steps are the reference templates themselves (euler/euler.h,
 // newton/newton.h), instantiated with the policy FreeOrder: the same
 // operations on the same operands in the same order of values, each rounded
 // where the reference rounds, but without the barrier after every operation
@@ -10,7 +11,7 @@
 // loop (InterleavedRow): one pixel's step is a long chain of dependent
 // operations and roundings to double, so a second, independent chain fills
 // the gaps. The stop tests compare sums of squares instead of moduli, with
-// thresholds that decide the same (ModulusThresholds below), so no square
+// thresholds that decide the same (see "Moduli without square roots" below), so no square
 // root is taken per step.
 //
 // Faults: the row runs with cleared flags, from forming the points to the
@@ -27,16 +28,46 @@
 // interleaved pixels are no faster than two: the x87 unit is then busy.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "core/picture.h"
-#include "core/plot_draw.h"
 #include "core/plot_view.h"
-#include "euler/euler.h"
-#include "newton/newton.h"
+#include "core/row_render.h"
 #include "platform/fpenv.h"
+#include "platform/picture.h"
+
+// The colour of pixel (column, row) of a width x height picture: `colour` is
+// called as colour(P{}, point) -> TColor for both check policies P.
+template <class PointColour>
+inline TColor PlotPixelColour(const TPlotView& view, int column, int row, int width, int height, TRowMapping mapping,
+                              const PointColour& colour)
+{
+    return RunChecked([&](auto p) {
+        using P = decltype(p);
+        return colour(p, PixelToPoint<P>(view, column, row, width, height, mapping));
+    });
+}
+
+// Draws the whole of `target` (its size is the picture's size) with `colour`.
+// threads <= 0: all cores.
+template <class PointColour>
+void DrawPlot(Picture& target, const TPlotView& view, TRowMapping mapping, const PointColour& colour, int threads = 0)
+{
+    const int width = target.width;
+    const int height = target.height;
+    RenderRows(
+        target,
+        [&](int y, std::span<TColor> row, int& done) {
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x)] =
+                    PaintedColour(PlotPixelColour(view, x, y, width, height, mapping, colour));
+                done = x + 1;
+            }
+        },
+        threads);
+}
 
 // The kernels' arithmetic without barriers (see above). Only for code whose
 // flags are cleared before and tested after, with its inputs and outputs
@@ -54,20 +85,14 @@ struct FreeOrder {
 // non-decreasing (a correctly rounded square root and a rounding to double
 // are), so for a bound b the set {s : D(X(√s)) ≤ b} is all s up to one
 // largest value, and r ≤ b exactly when s ≤ that value (likewise for <, ≥,
-// >). ModulusThresholds finds these values once by bisection over the
-// extended numbers with the reference's own operations; the tests check every
-// extended number within many units of each.
+// >). Each family finds its thresholds once by bisection over the extended
+// numbers with the reference's own operations (LastSquareBelow); the tests
+// check every extended number within many units of each.
 //
 // Faults: D(X(√s)) overflows only when √s exceeds the double range (s near
 // 2^2048 and beyond); below kHugeSquare = 2^2044 it cannot. Where s
 // may be that large, the kernels perform the reference's rounding of the
 // modulus itself, for its flag.
-struct ModulusThresholds {
-    long double eulerLower; // r > 1e-6 (extended)  <=>  s > eulerLower
-    long double eulerUpper; // r < 1e6              <=>  s < eulerUpper
-    long double newtonSettle; // r <= 1e-5 (extended) <=>  s <= newtonSettle
-};
-const ModulusThresholds& PlotModulusThresholds();
 inline constexpr long double kHugeSquare = 0x1p2044L;
 
 // The reference's modulus of a sum of squares, D(X(√s)).
@@ -84,74 +109,27 @@ inline void RaiseModulusFlags(long double s)
     FloatCheck::Materialize(r);
 }
 
-// A pixel's iteration as a state machine: Start, then Step while GoesOn,
-// then Colour. Together they perform every operation of the reference (or
-// one shown above to decide the same and to raise the same flags).
-template <EulerRhs V>
-struct EulerRowKernel {
-    double h;
-    TColor palette; // the strip's palette cell, read once per draw
-    long double lower = PlotModulusThresholds().eulerLower;
-    long double upper = PlotModulusThresholds().eulerUpper;
-
-    // r is carried as its sum of squares s; r = 1 at the start is s = 1.
-    // Only the last step's r can overflow (the loop stops at r >= 1e6), and
-    // Colour computes it.
-    struct State {
-        TComplex z;
-        long double s;
-        std::int32_t i;
-    };
-    State Start(TComplex z0) const { return {z0, 1.0L, 0}; }
-    bool GoesOn(const State& st) const { return st.i < kEulerStepCap && st.s > lower && st.s < upper; }
-    void Step(State& st) const
-    {
-        st.z = EulerStep<FreeOrder, V>(st.z, h);
-        st.s = ComplexNormExtended<FreeOrder>(st.z);
-        ++st.i;
+// The largest extended s >= 0 with ModulusOfSquare(s) <= bound (strict:
+// < bound), by bisection; ModulusOfSquare is non-decreasing.
+template <class Below>
+inline long double LastSquareBelow(Below below)
+{
+    long double lo = 0;        // below(lo)
+    long double hi = 0x1p100L; // !below(hi)
+    for (;;) {
+        const long double next = std::nextafter(lo, hi);
+        if (next == hi)
+            return lo;
+        long double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi)
+            mid = next;
+        (below(mid) ? lo : hi) = mid;
     }
-    TColor Colour(const State& st) const { return ModulusOfSquare(st.s) < 1.0 ? palette : clBlack; }
-};
+}
 
-template <NewtonVariant V>
-struct NewtonRowKernel {
-    const Picture* strip;
-    long double settle = PlotModulusThresholds().newtonSettle;
-
-    struct State {
-        TComplex z;
-        TComplex previous;
-        std::int32_t count;
-    };
-    State Start(TComplex z0) const { return {z0, {0.0, 0.0}, 0}; }
-    // NewtonStops: |z| = 0 exactly when s = 0 (a non-zero double squared
-    // stays far above the extended underflow, and √s of it above the double
-    // one); |previous − z| <= 1e-5 exactly when its s <= settle.
-    bool GoesOn(const State& st) const
-    {
-        const long double s = ComplexNormExtended<FreeOrder>(st.z);
-        if (__builtin_expect(s >= kHugeSquare, 0))
-            RaiseModulusFlags(s);
-        if (s == 0.0L)
-            return false;
-        if (st.count > 0) {
-            const long double d = ComplexNormExtended<FreeOrder>(ComplexSub<FreeOrder>(st.previous, st.z));
-            if (__builtin_expect(d >= kHugeSquare, 0))
-                RaiseModulusFlags(d);
-            if (d <= settle)
-                return false;
-        }
-        return st.count < kNewtonStepLimit;
-    }
-    void Step(State& st) const
-    {
-        ++st.count;
-        st.previous = st.z;
-        st.z = NewtonStep<FreeOrder, V>(st.z);
-    }
-    TColor Colour(const State& st) const { return NewtonEndColour<FreeOrder, V>(NewtonEnd{st.z, st.count}, *strip); }
-};
-
+// A pixel's iteration is a kernel, a state machine: Start, then Step while
+// GoesOn, then Colour. Together they perform every operation of the
+// reference (or one shown to decide the same and to raise the same flags).
 // Every pixel from start to colour, one after the other.
 template <class Kernel>
 void SequentialRow(const Kernel& kernel, const TComplex* points, int width, TColor* out)
@@ -214,15 +192,6 @@ void InterleavedRow(const Kernel& kernel, const TComplex* points, int width, TCo
 }
 
 enum class PlotLanes : std::uint8_t { One, Two };
-
-// The production rows of the plotters (core/plot_rows.cpp): row y of a
-// width x height picture of `view`, two interleaved pixels per thread, the
-// checked reference kernel where the row raises a fault flag. Colours are
-// painted. `strip` is the built-in strip.
-void FastEulerRow(EulerRhs v, double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
-                  int width, int height, std::span<TColor> row, int& done);
-void FastNewtonRow(NewtonVariant v, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
-                   int width, int height, std::span<TColor> row, int& done);
 
 // Row y of a width x height picture of `view`: the fast kernel `kernel` with
 // `lanes`, falling back to `reference` (a point colour for PlotPixelColour)

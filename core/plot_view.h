@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/complex.h"
-#include "core/mouse_button.h"
+#include "platform/mouse_button.h"
 
 struct TPlotView {
     double CenterRe;

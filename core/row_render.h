@@ -13,7 +13,7 @@
 #include <functional>
 #include <span>
 
-#include "core/picture.h"
+#include "platform/picture.h"
 
 // Computes the pixels of row y from left to right into row[0..width) and
 // counts each finished pixel in `done`; throws at a failing pixel (leaving

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/complex.h"
-#include "core/picture.h"
+#include "platform/picture.h"
 #include "platform/numtext.h"
 
 // The right-hand side: A in euler_plot_a, B in euler_plot_b.

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "core/bmp.h"
+#include "core/picture_files.h"
 #include "explorer/Unit2.h"
 #include "explorer/maskedit.h"
 #include "platform/numtext.h"
@@ -83,7 +83,7 @@ QString ParameterMask(char separator)
     return mask;
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent)
+TForm1::TForm1(QWidget* parent) : QWidget(parent), controller_(Explorer, *this)
 {
     Form1 = this;
     CreateControls();
@@ -168,95 +168,25 @@ void TForm1::ConnectHandlers()
     connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(); }); });
 }
 
-// The strips as loaded, into the hidden images that hold them; a strip whose
-// file failed to load leaves its image without a picture.
-void TForm1::ShowStrips()
-{
-    if (!Explorer.MandelStrip.Empty())
-        Image1->SetPicture(Explorer.MandelStrip);
-    if (!Explorer.JuliaStrip.Empty())
-        Image4->SetPicture(Explorer.JuliaStrip);
-}
-
-void TForm1::SetCaption(QLabel* label, const TPaneView& view)
-{
-    label->setText(FromStd(ZoomCaption(view.HalfWidth, DecimalSeparator())));
-    // The label grows (and shrinks) with its text, from its left edge.
-    label->resize(label->sizeHint().width(), kLabelHeight);
-}
-
 void TForm1::FormCreate()
 {
-    WaitCursor wait;
-    try {
-        InitExplorer(Explorer, [this]() -> Picture& { return Image2->Canvas(); },
-                     [this]() -> Picture& { return Image3->Canvas(); });
-    } catch (...) {
-        ShowStrips();
-        Image2->ShowPicture();
-        Image3->ShowPicture();
-        throw;
-    }
-    ShowStrips();
-    SetCaption(Label1, Explorer.MandelView);
-    SetCaption(Label4, Explorer.JuliaView);
-    Image3->ShowPicture();
-    Image2->ShowPicture();
-}
-
-// Every Julia render first puts the clamped parameter's texts into the fields.
-void TForm1::RenderJuliaPane()
-{
-    const ParameterTexts texts = JuliaParameterTexts(Explorer.JuliaParameter, DecimalSeparator());
-    MaskEdit1->SetText(FromStd(texts.re));
-    MaskEdit2->SetText(FromStd(texts.im));
-    WaitCursor wait;
-    ShowPictureWhenDone show(Image3);
-    RenderJulia(Explorer, Explorer.JuliaParameter, Image3->Canvas());
+    controller_.Start();
 }
 
 void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
 {
-    if (RadioButton1->isChecked()) {
-        const auto zoomButton = ToMouseButton(button);
-        if (!zoomButton)
-            return;
-        ZoomView(Explorer.MandelView, x, y, Image2->width(), Image2->height(), *zoomButton);
-        {
-            WaitCursor wait;
-            ShowPictureWhenDone show(Image2);
-            RenderMandel(Explorer, Image2->Canvas());
-        }
-        SetCaption(Label1, Explorer.MandelView);
-    }
-    if (RadioButton2->isChecked()) {
-        if (!ToMouseButton(button))
-            return;
-        PickJuliaParameter(Explorer, x, y, Image2->width(), Image2->height());
-        RenderJuliaPane();
-        SetCaption(Label4, Explorer.JuliaView);
-    }
+    const LeftPaneMode mode = RadioButton2->isChecked() ? LeftPaneMode::PickParameter : LeftPaneMode::Zoom;
+    controller_.LeftPanePress(mode, ToMouseButton(button), x, y, Image2->width(), Image2->height());
 }
 
 void TForm1::Image3MouseDown(Qt::MouseButton button, int x, int y)
 {
-    const auto zoomButton = ToMouseButton(button);
-    if (!zoomButton)
-        return;
-    ZoomView(Explorer.JuliaView, x, y, Image3->width(), Image3->height(), *zoomButton);
-    SetCaption(Label4, Explorer.JuliaView);
-    RenderJuliaPane();
+    controller_.RightPanePress(ToMouseButton(button), x, y, Image3->width(), Image3->height());
 }
 
 void TForm1::Button3Click()
 {
-    // The real part is stored before the imaginary part is read: when only
-    // the second field fails, the first one's value stays.
-    Explorer.JuliaParameter.re = TextToFloat(MaskEdit1->Text().toStdString(), DecimalSeparator());
-    Explorer.JuliaParameter.im = TextToFloat(MaskEdit2->Text().toStdString(), DecimalSeparator());
-    Explorer.JuliaView = kJuliaStartView;
-    RenderJuliaPane();
-    SetCaption(Label4, Explorer.JuliaView);
+    controller_.Go(MaskEdit1->Text().toStdString(), MaskEdit2->Text().toStdString());
 }
 
 void TForm1::SavePane(const ImageControl* image)
@@ -278,13 +208,59 @@ void TForm1::Button1Click()
 
 void TForm1::Button4Click()
 {
-    const TPaneView view = Explorer.MandelView;
-    Form2->RenderMandelXXL(view.CenterRe, view.CenterIm, view.HalfWidth, Image1->Raster().Current());
+    controller_.MandelXXL(*Form2);
 }
 
 void TForm1::Button5Click()
 {
-    const TPaneView view = Explorer.JuliaView;
-    Form2->RenderJuliaXXL(Explorer.JuliaParameter, view.CenterRe, view.CenterIm, view.HalfWidth,
-                          Image4->Raster().Current());
+    controller_.JuliaXXL(*Form2);
+}
+
+ImageControl* TForm1::PaneImage(Pane pane) const
+{
+    return pane == Pane::Mandel ? Image2 : Image3;
+}
+
+Picture& TForm1::Canvas(Pane pane)
+{
+    return PaneImage(pane)->Canvas();
+}
+
+void TForm1::PictureDone(Pane pane)
+{
+    PaneImage(pane)->ShowPicture();
+}
+
+void TForm1::SetCaption(Pane pane, const std::string& text)
+{
+    QLabel* label = pane == Pane::Mandel ? Label1 : Label4;
+    label->setText(FromStd(text));
+    // The label grows (and shrinks) with its text, from its left edge.
+    label->resize(label->sizeHint().width(), kLabelHeight);
+}
+
+void TForm1::SetParameterTexts(const std::string& re, const std::string& im)
+{
+    MaskEdit1->SetText(FromStd(re));
+    MaskEdit2->SetText(FromStd(im));
+}
+
+// The strips as loaded, into the hidden images that hold them; a strip whose
+// file failed to load leaves its image without a picture.
+void TForm1::ShowStrips(const Picture& mandelStrip, const Picture& juliaStrip)
+{
+    if (!mandelStrip.Empty())
+        Image1->SetPicture(mandelStrip);
+    if (!juliaStrip.Empty())
+        Image4->SetPicture(juliaStrip);
+}
+
+bool TForm1::Shows(Pane) const
+{
+    return true;
+}
+
+void TForm1::Busy(bool busy)
+{
+    SetWaitCursor(busy);
 }

@@ -3,8 +3,8 @@
 // the left pane, the two parameter fields with "Go", the save buttons and the
 // buttons that render either view again in the XXL window.
 //
-// The window is thin: the state, the renders, the zoom, the pick and every
-// text live in explorer/explorer_core.h. A handler renders synchronously on
+// The window is thin: each handler forwards to the explorer's handler logic
+// (explorer/explorer_controller.h), and the window shows what it is given. A handler renders synchronously on
 // the user-interface thread (the render's workers compute while this thread
 // waits), so input made meanwhile stays queued and is handled afterwards, in
 // order, each as its own event.
@@ -13,7 +13,7 @@
 #include <QFont>
 #include <QWidget>
 
-#include "explorer/explorer_core.h"
+#include "explorer/explorer_controller.h"
 
 class ImageControl;
 class MaskEdit;
@@ -23,7 +23,7 @@ class QPushButton;
 class QRadioButton;
 class SavePictureDialog;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private ExplorerScreen {
     Q_OBJECT
 public:
     // Builds the window from its design and runs FormCreate, so the start
@@ -69,10 +69,19 @@ public:
 private:
     void CreateControls();
     void ConnectHandlers();
-    void ShowStrips();
-    void SetCaption(QLabel* label, const TPaneView& view);
-    void RenderJuliaPane();
     void SavePane(const ImageControl* image);
+
+    // What the handler logic shows.
+    ImageControl* PaneImage(Pane pane) const;
+    Picture& Canvas(Pane pane) override;
+    void PictureDone(Pane pane) override;
+    void SetCaption(Pane pane, const std::string& text) override;
+    void SetParameterTexts(const std::string& re, const std::string& im) override;
+    void ShowStrips(const Picture& mandelStrip, const Picture& juliaStrip) override;
+    bool Shows(Pane pane) const override;
+    void Busy(bool busy) override;
+
+    ExplorerController controller_;
 };
 
 // The explorer's state: the two views, the Julia parameter and the strips

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "core/bmp.h"
+#include "core/picture_files.h"
 #include "explorer/Unit1.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
@@ -72,20 +72,19 @@ void TForm2::ShowInFront()
     }
 }
 
-void TForm2::RenderMandelXXL(long double c_re, long double c_im, long double h, const Picture& strip)
+Picture& TForm2::Canvas()
 {
-    ShowInFront();
-    WaitCursor wait;
-    ShowPictureWhenDone show(Image1);
-    ::RenderMandelXXL(c_re, c_im, h, Image1->Canvas(), strip);
+    return Image1->Canvas();
 }
 
-void TForm2::RenderJuliaXXL(TExtComplex c, long double c_re, long double c_im, long double h, const Picture& strip)
+void TForm2::PictureDone()
 {
-    ShowInFront();
-    WaitCursor wait;
-    ShowPictureWhenDone show(Image1);
-    ::RenderJuliaXXL(c, c_re, c_im, h, Image1->Canvas(), strip);
+    Image1->ShowPicture();
+}
+
+void TForm2::Busy(bool busy)
+{
+    SetWaitCursor(busy);
 }
 
 void TForm2::Image1Click()

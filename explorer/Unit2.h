@@ -6,13 +6,13 @@
 
 #include <QWidget>
 
-#include "explorer/explorer_core.h"
+#include "explorer/explorer_controller.h"
 
 class ImageControl;
 class QScrollArea;
 class SavePictureDialog;
 
-class TForm2 : public QWidget {
+class TForm2 : public QWidget, public XxlScreen {
     Q_OBJECT
 public:
     // Created hidden; the first XXL render shows it. Closing it only hides it.
@@ -23,19 +23,17 @@ public:
     ImageControl* Image1 = nullptr;    // the XXL picture
     SavePictureDialog* SavePictureDialog1 = nullptr; // this window's own
 
-    // Show the window (in front), render the view with centre c_re + c_im·i
-    // and half-width h over the whole picture, show the picture. `strip` is
-    // the main window's strip for the picture.
-    void RenderMandelXXL(long double c_re, long double c_im, long double h, const Picture& strip);
-    // The same for the Julia set of `c`, which is used unclamped.
-    void RenderJuliaXXL(TExtComplex c, long double c_re, long double c_im, long double h, const Picture& strip);
-
     // A click of the primary button on the picture: save it.
     void Image1Click();
 
-private:
-    void ShowInFront();
+    // What the main window's "XXL" handlers show here (explorer_controller.h):
+    // the window comes to the front, then its picture is rendered.
+    void ShowInFront() override;
+    Picture& Canvas() override;
+    void PictureDone() override;
+    void Busy(bool busy) override;
 
+private:
     bool shownBefore_ = false;
 };
 

@@ -14,7 +14,7 @@
 
 #include <span>
 
-#include "core/picture.h"
+#include "platform/picture.h"
 #include "explorer/escape.h"
 
 struct TPaneView;

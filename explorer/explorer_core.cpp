@@ -4,7 +4,7 @@
 #include <exception>
 #include <span>
 
-#include "core/bmp.h"
+#include "core/picture_files.h"
 #include "core/row_render.h"
 #include "explorer/escape_rows.h"
 #include "platform/numtext.h"

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "core/mouse_button.h"
-#include "core/picture.h"
+#include "platform/mouse_button.h"
+#include "platform/picture.h"
 #include "explorer/escape.h"
 
 // The square of the plane a pane shows: real parts from CenterRe − HalfWidth

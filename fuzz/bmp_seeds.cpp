@@ -3,8 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "core/bmp.h"
-#include "core/picture.h"
+#include "core/bmp_codec.h"
+#include "platform/picture.h"
 
 // The layouts below are written with designated initialisers that leave out
 // the members keeping their defaults; GCC 12 warns about each of them.

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/complex.h"
-#include "core/picture.h"
+#include "platform/picture.h"
 
 enum class NewtonVariant : std::uint8_t {
     A, // z^3 - 1, coloured by root

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "core/bmp.h"
+#include "core/picture_files.h"
 #include "platform/errors.h"
 
 namespace {

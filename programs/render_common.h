@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mouse_button.h"
-#include "core/picture.h"
+#include "platform/mouse_button.h"
+#include "platform/picture.h"
 #include "platform/errors.h"
 
 struct OutputOptions {

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "explorer/explorer_core.h"
+#include "explorer/explorer_controller.h"
 #include "platform/errors.h"
-#include "platform/numtext.h"
 #include "programs/render_common.h"
 
 const char* const kExplorerUsage =
@@ -157,68 +156,18 @@ ExplorerCommand ParseExplorerCommand(const std::vector<std::string>& args)
     return command;
 }
 
-// The main window's state and handlers without the window. The pane that is
-// the requested picture is drawn at the requested size; the other pane at its
-// window size, since its renders only matter for their failures. Texts the
-// window would show (captions, parameter fields) are computed where their
-// computation can fail, and otherwise left out.
-class HeadlessExplorer {
+// The explorer's screens without windows: the pane that is the requested
+// picture is drawn at the requested size, the other pane at its window size
+// (its renders matter for their failures); texts are not shown.
+class HeadlessExplorer : public ExplorerScreen, public XxlScreen {
 public:
-    HeadlessExplorer(const ExplorerCommand& command, char separator)
+    explicit HeadlessExplorer(const ExplorerCommand& command)
         : picture_(command.picture),
-          separator_(separator),
-          threads_(command.output.threads),
           mandelSize_(SizeFor(command, ExplorerPicture::Mandel)),
           juliaSize_(SizeFor(command, ExplorerPicture::Julia)),
           xxlSize_(command.output.size > 0 ? command.output.size : kXXLSize)
     {
     }
-
-    // FormCreate. The left pane's start render cannot fail (its view and
-    // counts are fixed), so it is only made when that pane is to be written.
-    void Start(const std::string& palettes)
-    {
-        replay_.Handle([&] {
-            StartExplorer(state_, palettes);
-            FillJuliaStart(state_, JuliaPane());
-            if (picture_ == ExplorerPicture::Mandel)
-                RenderMandel(state_, MandelPane(), threads_);
-        });
-    }
-
-    void Replay(const ExplorerAction& action)
-    {
-        switch (action.kind) {
-        case ActionKind::ZoomMandel:
-            replay_.Handle([&] { ZoomMandelPane(action); });
-            break;
-        case ActionKind::ZoomJulia:
-            replay_.Handle([&] { ZoomJuliaPane(action); });
-            break;
-        case ActionKind::Pick:
-            replay_.Handle([&] { Pick(action); });
-            break;
-        case ActionKind::Go:
-            replay_.Handle([&] { Go(action); });
-            break;
-        }
-    }
-
-    // The "XXL" buttons, for the XXL pictures.
-    void RenderRequestedXXL()
-    {
-        const TPaneView& m = state_.MandelView;
-        const TPaneView& j = state_.JuliaView;
-        if (picture_ == ExplorerPicture::MandelXXL)
-            replay_.Handle([&] { RenderMandelXXL(m.CenterRe, m.CenterIm, m.HalfWidth, Xxl(), state_.MandelStrip, threads_); });
-        else if (picture_ == ExplorerPicture::JuliaXXL)
-            replay_.Handle([&] {
-                RenderJuliaXXL(state_.JuliaParameter, j.CenterRe, j.CenterIm, j.HalfWidth, Xxl(), state_.JuliaStrip,
-                               threads_);
-            });
-    }
-
-    bool Failed() const { return replay_.Failed(); }
 
     const PictureRaster& RequestedRaster() const
     {
@@ -234,81 +183,78 @@ public:
         return xxl_;
     }
 
+    // The main window's panes.
+    Picture& Canvas(Pane pane) override
+    {
+        return pane == Pane::Mandel ? mandelPane_.Use(mandelSize_, mandelSize_) : juliaPane_.Use(juliaSize_, juliaSize_);
+    }
+    void PictureDone(Pane) override {}
+    void SetCaption(Pane, const std::string&) override {}
+    void SetParameterTexts(const std::string&, const std::string&) override {}
+    void ShowStrips(const Picture&, const Picture&) override {}
+    bool Shows(Pane pane) const override
+    {
+        return picture_ == (pane == Pane::Mandel ? ExplorerPicture::Mandel : ExplorerPicture::Julia);
+    }
+
+    // The XXL window.
+    void ShowInFront() override {}
+    Picture& Canvas() override { return xxl_.Use(xxlSize_, xxlSize_); }
+    void PictureDone() override {}
+
+    void Busy(bool) override {}
+
 private:
     static int SizeFor(const ExplorerCommand& command, ExplorerPicture pane)
     {
         return command.picture == pane && command.output.size > 0 ? command.output.size : kPaneSize;
     }
 
-    Picture& MandelPane() { return mandelPane_.Use(mandelSize_, mandelSize_); }
-    Picture& JuliaPane() { return juliaPane_.Use(juliaSize_, juliaSize_); }
-    Picture& Xxl() { return xxl_.Use(xxlSize_, xxlSize_); }
-
-    // Image2MouseDown in "Zoom" mode: zoom, render, caption.
-    void ZoomMandelPane(const ExplorerAction& action)
-    {
-        ZoomView(state_.MandelView, action.x, action.y, kPaneSize, kPaneSize, action.button);
-        RenderMandel(state_, MandelPane(), threads_);
-        ZoomCaption(state_.MandelView.HalfWidth, separator_);
-    }
-
-    // Image3MouseDown: zoom, caption, then the Julia render.
-    void ZoomJuliaPane(const ExplorerAction& action)
-    {
-        ZoomView(state_.JuliaView, action.x, action.y, kPaneSize, kPaneSize, action.button);
-        ZoomCaption(state_.JuliaView.HalfWidth, separator_);
-        RenderJuliaPane();
-    }
-
-    // Image2MouseDown in "Juliamenge" mode: pick, Julia render, caption.
-    void Pick(const ExplorerAction& action)
-    {
-        PickJuliaParameter(state_, action.x, action.y, kPaneSize, kPaneSize);
-        RenderJuliaPane();
-        ZoomCaption(state_.JuliaView.HalfWidth, separator_);
-    }
-
-    // Button3Click: each part is stored as soon as it converts.
-    void Go(const ExplorerAction& action)
-    {
-        state_.JuliaParameter.re = TextToFloat(action.re, separator_);
-        state_.JuliaParameter.im = TextToFloat(action.im, separator_);
-        state_.JuliaView = kJuliaStartView;
-        RenderJuliaPane();
-        ZoomCaption(state_.JuliaView.HalfWidth, separator_);
-    }
-
-    // RenderJulia of the stored parameter; the window shows the parameter
-    // texts first.
-    void RenderJuliaPane()
-    {
-        JuliaParameterTexts(state_.JuliaParameter, separator_);
-        RenderJulia(state_, state_.JuliaParameter, JuliaPane(), threads_);
-    }
-
     ExplorerPicture picture_;
-    char separator_;
-    int threads_;
     int mandelSize_;
     int juliaSize_;
     int xxlSize_;
-    ExplorerState state_;
     PictureRaster mandelPane_;
     PictureRaster juliaPane_;
     PictureRaster xxl_;
-    HandlerReplay replay_;
 };
+
+// A press or "Go" of the main window, as its handler takes it. Clicks are in
+// the 380 x 380 panes whatever size is drawn.
+void Replay(ExplorerController& explorer, const ExplorerAction& action)
+{
+    switch (action.kind) {
+    case ActionKind::ZoomMandel:
+        explorer.LeftPanePress(LeftPaneMode::Zoom, action.button, action.x, action.y, kPaneSize, kPaneSize);
+        break;
+    case ActionKind::ZoomJulia:
+        explorer.RightPanePress(action.button, action.x, action.y, kPaneSize, kPaneSize);
+        break;
+    case ActionKind::Pick:
+        explorer.LeftPanePress(LeftPaneMode::PickParameter, mbLeft, action.x, action.y, kPaneSize, kPaneSize);
+        break;
+    case ActionKind::Go:
+        explorer.Go(action.re, action.im);
+        break;
+    }
+}
 
 } // namespace
 
 int RunExplorerCommand(const std::vector<std::string>& args)
 {
     const ExplorerCommand command = ParseExplorerCommand(args);
-    HeadlessExplorer explorer(command, DecimalSeparator());
-    explorer.Start(command.palettes);
+    HeadlessExplorer screens(command);
+    ExplorerState state;
+    ExplorerController explorer(state, screens, command.output.threads);
+    HandlerReplay replay;
+    replay.Handle([&] { explorer.Start(command.palettes); });
     for (const ExplorerAction& action : command.actions)
-        explorer.Replay(action);
-    explorer.RenderRequestedXXL();
+        replay.Handle([&] { Replay(explorer, action); });
+    if (command.picture == ExplorerPicture::MandelXXL)
+        replay.Handle([&] { explorer.MandelXXL(screens); });
+    else if (command.picture == ExplorerPicture::JuliaXXL)
+        replay.Handle([&] { explorer.JuliaXXL(screens); });
 
-    return FinishRender(explorer.RequestedRaster(), explorer.Failed(), command.output);
+    return FinishRender(screens.RequestedRaster(), replay.Failed(), command.output);
 }

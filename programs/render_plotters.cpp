@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/plot_draw.h"
-#include "core/plot_view.h"
+#include "plotter/plotter_controller.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "programs/render_common.h"
@@ -114,57 +113,29 @@ PlotterCommand ParsePlotterCommand(const std::string& name, const std::vector<st
     return command;
 }
 
-// The plot window's state and handlers, with the picture drawn at `size`.
-class HeadlessPlotter {
+// The plot window's screen without a window: the picture drawn at `size`,
+// the step list's text as given, no label.
+class HeadlessPlotScreen : public PlotScreen {
 public:
-    HeadlessPlotter(const PlotterCommand& command, char separator)
-        : variant_(command.variant),
-          separator_(separator),
-          stepText_(command.stepGiven ? command.stepText : StartingStepText(command.variant, separator)),
-          size_(command.output.size > 0 ? command.output.size : kWindowPictureSize),
-          threads_(command.output.threads)
+    HeadlessPlotScreen(const PlotterCommand& command, char separator)
+        : stepText_(command.stepGiven ? command.stepText : StartingStepText(command.variant, separator)),
+          size_(command.output.size > 0 ? command.output.size : kWindowPictureSize)
     {
     }
 
-    // FormCreate and the reset button: reset the view, draw, label.
-    void Reset()
-    {
-        replay_.Handle([&] {
-            ResetView(view_);
-            DrawAndLabel();
-        });
-    }
-
-    // A mouse release on the picture: zoom there, draw, label.
-    void Click(const PlotAction& click)
-    {
-        replay_.Handle([&] {
-            ZoomAtPixel(view_, click.x, click.y, kWindowPictureSize, kWindowPictureSize, click.button,
-                        VariantInfo(variant_).mapping);
-            DrawAndLabel();
-        });
-    }
-
-    bool Failed() const { return replay_.Failed(); }
-    const PictureRaster& Raster() const { return raster_; }
+    Picture& Canvas() override { return raster_.Use(size_, size_); }
+    const PictureRaster& Raster() const override { return raster_; }
+    int CanvasWidth() const override { return size_; }
+    int CanvasHeight() const override { return size_; }
+    std::string StepText() const override { return stepText_; }
+    void PictureDone() override {}
+    void SetZoomLabel(const std::string&) override {}
+    void Busy(bool) override {}
 
 private:
-    void DrawAndLabel()
-    {
-        DrawVariant(
-            variant_, [&]() -> Picture& { return raster_.Use(size_, size_); }, size_, size_, view_, stepText_,
-            separator_, threads_);
-        ZoomLabelText(view_, separator_);
-    }
-
-    PlotVariant variant_;
-    char separator_;
     std::string stepText_;
     int size_;
-    int threads_;
-    TPlotView view_ = kStartView;
     PictureRaster raster_;
-    HandlerReplay replay_;
 };
 
 } // namespace
@@ -172,13 +143,20 @@ private:
 int RunPlotterCommand(const std::string& variant, const std::vector<std::string>& args)
 {
     const PlotterCommand command = ParsePlotterCommand(variant, args);
-    HeadlessPlotter plotter(command, DecimalSeparator());
-    plotter.Reset();
+    HeadlessPlotScreen screen(command, DecimalSeparator());
+    TPlotView view = kStartView;
+    PlotterController plotter(command.variant, view, screen, command.output.threads);
+    HandlerReplay replay;
+    // FormCreate, then the actions; releases are in the window's 480 x 480
+    // picture whatever size is drawn.
+    replay.Handle([&] { plotter.Reset(); });
     for (const PlotAction& action : command.actions) {
         if (action.reset)
-            plotter.Reset();
+            replay.Handle([&] { plotter.Reset(); });
         else
-            plotter.Click(action);
+            replay.Handle([&] {
+                plotter.ZoomAt(action.button, action.x, action.y, kWindowPictureSize, kWindowPictureSize);
+            });
     }
-    return FinishRender(plotter.Raster(), plotter.Failed(), command.output);
+    return FinishRender(screen.Raster(), replay.Failed(), command.output);
 }

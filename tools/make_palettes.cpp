@@ -8,7 +8,8 @@
 #include <exception>
 #include <string>
 
-#include "core/bmp.h"
+#include "core/picture_files.h"
+#include "platform/files.h"
 #include "core/builtin_strip.h"
 
 namespace {

@@ -27,12 +27,10 @@ void ReportHandlerError(const std::exception& error)
     ShowErrorBox(error.what());
 }
 
-WaitCursor::WaitCursor()
+void SetWaitCursor(bool on)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-WaitCursor::~WaitCursor()
-{
-    QApplication::restoreOverrideCursor();
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }

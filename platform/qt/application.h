@@ -31,11 +31,5 @@ void RunHandler(Body&& body)
     }
 }
 
-// Shows the wait cursor while a picture is being computed.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+// Shows the wait cursor (on) or the usual one again (off); calls pair up.
+void SetWaitCursor(bool on);

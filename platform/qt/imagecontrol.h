@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "core/picture.h"
+#include "platform/picture.h"
 
 // The picture as a Qt image (for display and for tests).
 QImage ToQImage(const Picture& picture);

@@ -1,7 +1,6 @@
 #include "platform/qt/windowtext.h"
 
 #include "platform/numtext.h"
-#include "platform/qt/imagecontrol.h"
 
 QString DesignedNumberText(const char* commaText)
 {
@@ -22,9 +21,4 @@ std::optional<TMouseButton> ToMouseButton(Qt::MouseButton button)
     default:
         return std::nullopt;
     }
-}
-
-ShowPictureWhenDone::~ShowPictureWhenDone()
-{
-    image_->ShowPicture();
 }

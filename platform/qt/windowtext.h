@@ -1,4 +1,4 @@
-// Small pieces the windows share: texts, mouse buttons, showing a picture.
+// Small pieces the windows share: texts and mouse buttons.
 #pragma once
 
 #include <optional>
@@ -6,9 +6,7 @@
 
 #include <QString>
 
-#include "core/mouse_button.h"
-
-class ImageControl;
+#include "platform/mouse_button.h"
 
 // A number text built into a window's design, written there with a decimal
 // comma: shown with the locale's separator, so that it stays a number that
@@ -22,16 +20,3 @@ inline QString FromStd(const std::string& text)
 
 // The platform's three mouse buttons; other buttons raise no event.
 std::optional<TMouseButton> ToMouseButton(Qt::MouseButton button);
-
-// Shows an image control's picture when a render ends, also when it ends
-// with an error: the pixels set before the error are part of the picture.
-class ShowPictureWhenDone {
-public:
-    explicit ShowPictureWhenDone(ImageControl* image) : image_(image) {}
-    ~ShowPictureWhenDone();
-    ShowPictureWhenDone(const ShowPictureWhenDone&) = delete;
-    ShowPictureWhenDone& operator=(const ShowPictureWhenDone&) = delete;
-
-private:
-    ImageControl* image_;
-};

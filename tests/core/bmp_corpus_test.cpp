@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bmp.h"
+#include "core/bmp_codec.h"
 #include "fuzz/bmp_seeds.h"
 #include "platform/errors.h"
 

@@ -14,7 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/bmp.h"
+#include "core/bmp_codec.h"
+#include "core/picture_files.h"
 #include "tests/core/temp_folder.h"
 #include "platform/errors.h"
 

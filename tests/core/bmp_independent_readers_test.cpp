@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "core/bmp.h"
+#include "core/picture_files.h"
 #include "tests/core/temp_folder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bmp.h"
+#include "core/bmp_codec.h"
 #include "platform/errors.h"
 
 // The test files below are written with designated initialisers that leave

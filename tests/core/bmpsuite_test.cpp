@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bmp.h"
+#include "core/bmp_codec.h"
 #include "platform/errors.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <span>
 #include <utility>
 
-#include "core/bmp.h"
+#include "core/bmp_codec.h"
 #include "core/builtin_strip.h"
-#include "core/picture.h"
+#include "platform/picture.h"
 
 namespace {
 

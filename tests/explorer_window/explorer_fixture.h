@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/bmp.h"
-#include "core/picture.h"
+#include "core/picture_files.h"
+#include "platform/picture.h"
 #include "explorer/explorer_core.h"
 #include "platform/qt/errorbox.h"
 #include "platform/qt/savedialog.h"

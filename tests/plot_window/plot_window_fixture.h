@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Unit1.h"
+#include "plotter/Unit1.h"
 #include "core/builtin_strip.h"
-#include "core/picture.h"
-#include "core/plot_draw.h"
+#include "platform/picture.h"
+#include "plotter/plot_draw.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/errorbox.h"

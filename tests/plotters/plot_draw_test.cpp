@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "core/builtin_strip.h"
-#include "core/plot_draw.h"
+#include "core/plot_rows.h"
+#include "plotter/plot_draw.h"
 #include "euler/euler.h"
 #include "newton/newton.h"
 

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "core/builtin_strip.h"
-#include "core/plot_draw.h"
+#include "plotter/plot_draw.h"
 #include "core/plot_rows.h"
+#include "euler/euler_rows.h"
+#include "newton/newton_rows.h"
 #include "euler/euler.h"
 #include "newton/newton.h"
 #include "platform/errors.h"
@@ -132,7 +134,8 @@ TEST_F(PlotFastTest, FaultsLikeTheReference)
 // every extended number around each threshold.
 TEST_F(PlotFastTest, ModulusThresholdsDecideLikeTheModulus)
 {
-    const ModulusThresholds& t = PlotModulusThresholds();
+    const EulerModulusThresholds& euler = EulerThresholds();
+    const long double settle = NewtonSettleThreshold();
     const auto around = [](long double centre, auto check) {
         long double up = centre;
         long double down = centre;
@@ -143,19 +146,19 @@ TEST_F(PlotFastTest, ModulusThresholdsDecideLikeTheModulus)
             down = std::nextafter(down, 0.0L);
         }
     };
-    around(t.eulerLower, [&](long double s) {
-        ASSERT_EQ(s > t.eulerLower, static_cast<long double>(ModulusOfSquare(s)) > kEulerLowerBound) << s;
+    around(euler.lower, [&](long double s) {
+        ASSERT_EQ(s > euler.lower, static_cast<long double>(ModulusOfSquare(s)) > kEulerLowerBound) << s;
     });
-    around(t.eulerUpper, [&](long double s) {
-        ASSERT_EQ(s < t.eulerUpper, ModulusOfSquare(s) < kEulerUpperBound) << s;
+    around(euler.upper, [&](long double s) {
+        ASSERT_EQ(s < euler.upper, ModulusOfSquare(s) < kEulerUpperBound) << s;
     });
-    around(t.newtonSettle, [&](long double s) {
-        ASSERT_EQ(s <= t.newtonSettle, static_cast<long double>(ModulusOfSquare(s)) <= kNewtonSettleDistance) << s;
+    around(settle, [&](long double s) {
+        ASSERT_EQ(s <= settle, static_cast<long double>(ModulusOfSquare(s)) <= kNewtonSettleDistance) << s;
     });
     // Where they lie: the squares of the bounds, up to the roundings.
-    EXPECT_NEAR(static_cast<double>(t.eulerLower), 1e-12, 1e-26);
-    EXPECT_NEAR(static_cast<double>(t.eulerUpper), 1e12, 1e-3);
-    EXPECT_NEAR(static_cast<double>(t.newtonSettle), 1e-10, 1e-24);
+    EXPECT_NEAR(static_cast<double>(euler.lower), 1e-12, 1e-26);
+    EXPECT_NEAR(static_cast<double>(euler.upper), 1e12, 1e-3);
+    EXPECT_NEAR(static_cast<double>(settle), 1e-10, 1e-24);
     // A modulus can leave the double range only above kHugeSquare.
     volatile long double huge = kHugeSquare;
     ClearFloatFlags();

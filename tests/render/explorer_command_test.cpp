@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/bmp.h"
+#include "core/picture_files.h"
 #include "explorer/explorer_core.h"
 #include "platform/fpenv.h"
 

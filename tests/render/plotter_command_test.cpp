@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/bmp.h"
-#include "core/plot_draw.h"
+#include "core/picture_files.h"
+#include "plotter/plot_draw.h"
 #include "platform/fpenv.h"
 
 namespace fs = std::filesystem;

@@ -1,11 +1,11 @@
-#include "core/plot_draw.h"
+#include "plotter/plot_draw.h"
 
 #include <array>
 
 #include "core/builtin_strip.h"
 #include "core/plot_rows.h"
-#include "euler/euler.h"
-#include "newton/newton.h"
+#include "euler/euler_rows.h"
+#include "newton/newton_rows.h"
 
 namespace {
 

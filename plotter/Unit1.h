@@ -2,16 +2,16 @@
 // the variant (caption, point colours, row mapping, step list, positions) is
 // chosen by the program's entry point.
 //
-// The window is thin: the view and its zoom live in core/plot_view.h, the
-// picture of a view in core/plot_draw.h, BMP files in core/bmp.h. Handlers run
-// on the user-interface thread to their end; a draw blocks the event loop, so
-// input made meanwhile is handled afterwards, in order.
+// The window is thin: each handler forwards to the plotters' handler logic
+// (plotter/plotter_controller.h) and the window shows what it is given.
+// Handlers run on the user-interface thread to their end; a draw blocks the
+// event loop, so input made meanwhile is handled afterwards, in order.
 #pragma once
 
 #include <QWidget>
 
-#include "core/plot_draw.h"
 #include "core/plot_view.h"
+#include "plotter/plotter_controller.h"
 
 class ImageControl;
 class QComboBox;
@@ -19,7 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private PlotScreen {
     Q_OBJECT
 public:
     // Builds the window from its design and runs FormCreate, so the first
@@ -55,9 +55,19 @@ protected:
 private:
     void CreateControls();
     void ConnectHandlers();
-    void SetLabelText(const std::string& text);
+
+    // What the handler logic shows and reads.
+    Picture& Canvas() override;
+    const PictureRaster& Raster() const override;
+    int CanvasWidth() const override;
+    int CanvasHeight() const override;
+    std::string StepText() const override;
+    void PictureDone() override;
+    void SetZoomLabel(const std::string& text) override;
+    void Busy(bool busy) override;
 
     PlotVariant variant_;
+    PlotterController controller_;
 };
 
 // The view every draw shows; the one window of the program.

@@ -17,40 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/picture.h"
 #include "core/plot_view.h"
-#include "core/row_render.h"
-
-// The colour of pixel (column, row) of a width x height picture: `colour` is
-// called as colour(P{}, point) -> TColor for both check policies P.
-template <class PointColour>
-inline TColor PlotPixelColour(const TPlotView& view, int column, int row, int width, int height, TRowMapping mapping,
-                              const PointColour& colour)
-{
-    return RunChecked([&](auto p) {
-        using P = decltype(p);
-        return colour(p, PixelToPoint<P>(view, column, row, width, height, mapping));
-    });
-}
-
-// Draws the whole of `target` (its size is the picture's size) with `colour`.
-// threads <= 0: all cores.
-template <class PointColour>
-void DrawPlot(Picture& target, const TPlotView& view, TRowMapping mapping, const PointColour& colour, int threads = 0)
-{
-    const int width = target.width;
-    const int height = target.height;
-    RenderRows(
-        target,
-        [&](int y, std::span<TColor> row, int& done) {
-            for (int x = 0; x < width; ++x) {
-                row[static_cast<std::size_t>(x)] =
-                    PaintedColour(PlotPixelColour(view, x, y, width, height, mapping, colour));
-                done = x + 1;
-            }
-        },
-        threads);
-}
+#include "platform/picture.h"
 
 // The four plotters.
 enum class PlotVariant : std::uint8_t { EulerA, EulerB, NewtonA, NewtonB };
@@ -78,7 +46,7 @@ void DrawVariant(PlotVariant variant, Picture& target, const TPlotView& view, st
 
 // The same picture and errors through the plain one-pixel loop (DrawPlot)
 // with the checked kernels: the reference of the fast rows that DrawVariant
-// uses (core/plot_rows.h), for tests and benchmarks.
+// uses (euler/euler_rows.h, newton/newton_rows.h), for tests and benchmarks.
 void DrawVariantReference(PlotVariant variant, Picture& target, const TPlotView& view, std::string_view stepText,
                           char separator, int threads = 0);
 

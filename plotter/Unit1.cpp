@@ -1,4 +1,4 @@
-#include "core/Unit1.h"
+#include "plotter/Unit1.h"
 
 #include <optional>
 
@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "core/bmp.h"
 #include "core/builtin_strip.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
@@ -55,7 +54,8 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry)
 
 } // namespace
 
-TForm1::TForm1(PlotVariant variant, QWidget* parent) : QWidget(parent), variant_(variant)
+TForm1::TForm1(PlotVariant variant, QWidget* parent)
+    : QWidget(parent), variant_(variant), controller_(variant, PlotView, *this)
 {
     Form1 = this;
     CreateControls();
@@ -96,7 +96,7 @@ void TForm1::CreateControls()
     // label grows with a long text.
     Label1 = new QLabel(this);
     Label1->move(layout.label1Left, 494);
-    SetLabelText(DesignedNumberText("100,00 %").toStdString());
+    SetZoomLabel(DesignedNumberText("100,00 %").toStdString());
 
     Button1 = MakeButton(this, "&Zeichnen", {4, 488, 75, 25});
 
@@ -164,54 +164,71 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void TForm1::SetLabelText(const std::string& text)
+void TForm1::Button1Click()
+{
+    controller_.Draw();
+}
+
+void TForm1::Button2Click()
+{
+    controller_.Save(Edit1->text().toStdString());
+}
+
+void TForm1::FormCreate()
+{
+    controller_.Reset();
+}
+
+void TForm1::Button3Click()
+{
+    controller_.Reset();
+}
+
+void TForm1::Image1MouseUp(TMouseButton button, int x, int y)
+{
+    controller_.ZoomAt(button, x, y, Image1->width(), Image1->height());
+}
+
+Picture& TForm1::Canvas()
+{
+    return Image1->Canvas();
+}
+
+const PictureRaster& TForm1::Raster() const
+{
+    return Image1->Raster();
+}
+
+int TForm1::CanvasWidth() const
+{
+    return Image1->width();
+}
+
+int TForm1::CanvasHeight() const
+{
+    return Image1->height();
+}
+
+std::string TForm1::StepText() const
+{
+    return ComboBox1 ? ComboBox1->currentText().toStdString() : std::string();
+}
+
+void TForm1::PictureDone()
+{
+    Image1->ShowPicture();
+}
+
+void TForm1::SetZoomLabel(const std::string& text)
 {
     Label1->setText(FromStd(text));
     // The label grows (and shrinks) with its text, from its left edge.
     Label1->resize(Label1->sizeHint().width(), kLabelHeight);
 }
 
-void TForm1::Button1Click()
+void TForm1::Busy(bool busy)
 {
-    WaitCursor wait;
-    const std::string stepText = ComboBox1 ? ComboBox1->currentText().toStdString() : std::string();
-    // The picture is created at Image1's size when the first pixel is set.
-    const auto canvas = [this]() -> Picture& { return Image1->Canvas(); };
-    try {
-        DrawVariant(variant_, canvas, Image1->width(), Image1->height(), PlotView, stepText, DecimalSeparator());
-    } catch (...) {
-        // The pixels set before the failure are shown as well.
-        Image1->ShowPicture();
-        throw;
-    }
-    Image1->ShowPicture();
-}
-
-void TForm1::Button2Click()
-{
-    const QString fileName = Edit1->text() + QStringLiteral(".bmp");
-    SaveRaster(Image1->Raster(), fileName.toStdString());
-}
-
-void TForm1::FormCreate()
-{
-    ResetView(PlotView);
-    Button1Click();
-    SetLabelText(ZoomLabelText(PlotView, DecimalSeparator()));
-}
-
-void TForm1::Button3Click()
-{
-    ResetView(PlotView);
-    Button1Click();
-    SetLabelText(ZoomLabelText(PlotView, DecimalSeparator()));
-}
-
-void TForm1::Image1MouseUp(TMouseButton button, int x, int y)
-{
-    ZoomAtPixel(PlotView, x, y, Image1->width(), Image1->height(), button, VariantInfo(variant_).mapping);
-    Button1Click();
-    SetLabelText(ZoomLabelText(PlotView, DecimalSeparator()));
+    SetWaitCursor(busy);
 }
 
 int RunPlotter(int argc, char** argv, PlotVariant variant)

@@ -1,4 +1,4 @@
-#include "core/picture.h"
+#include "platform/picture.h"
 
 Picture MakeWhitePicture(int width, int height)
 {

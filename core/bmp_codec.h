@@ -1,0 +1,31 @@
+// The BMP codec: the reader for palette strips and the writer for saved
+// pictures, on bytes in memory.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/picture.h"
+
+// Decodes a whole BMP file. An empty file is an empty picture (0 x 0).
+// Throws EInvalidGraphic ("Bitmap ist ungültig") or EReadError
+// ("Stream-Read-Fehler") for files the reader refuses.
+//
+// Accepted: the 12-byte core header and info headers of 40 bytes or more;
+// 1, 4, 8, 16, 24 and 32 bits per pixel; uncompressed, bit-field (16/32 bits)
+// and run-length (RLE8, RLE4) data; rows bottom-up or top-down. Pixels the
+// file does not supply (data cut short, runs that skip pixels) are black, as
+// are pixels whose colour index lies beyond the colour table.
+Picture DecodeBmp(std::span<const std::uint8_t> file);
+
+// The largest picture the reader decodes, in pixels (see bmp_codec.cpp).
+inline constexpr std::int64_t kMaxDecodedPixels = std::int64_t{1} << 24;
+
+// Bits per pixel of saved pictures.
+inline constexpr int kSavedBitsPerPixel = 24;
+
+// The complete BMP file for a picture: 40-byte info header, uncompressed,
+// rows bottom-up, at 24 or 32 bits per pixel (std::invalid_argument for any
+// other depth).
+std::vector<std::uint8_t> EncodeBmp(const Picture& picture, int bitsPerPixel = kSavedBitsPerPixel);

@@ -1,0 +1,21 @@
+#include "core/picture_files.h"
+
+#include "core/bmp_codec.h"
+#include "platform/files.h"
+
+Picture LoadBmpFile(const std::string& fileName)
+{
+    return DecodeBmp(ReadWholeFile(fileName));
+}
+
+void SaveBmpFile(const Picture& picture, const std::string& fileName)
+{
+    WriteFileReplacing(EncodeBmp(picture, kSavedBitsPerPixel), fileName);
+}
+
+void SaveRaster(const PictureRaster& raster, const std::string& fileName)
+{
+    if (!raster.HasPicture())
+        return;
+    SaveBmpFile(raster.Current(), fileName);
+}

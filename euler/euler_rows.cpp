@@ -1,0 +1,47 @@
+// This file is compiled at -O2 whatever the build type says (see its
+// CMakeLists.txt): with -O3, GCC's loop peeling and cloning reshape the
+// two-pixel loop so that its x87 code runs markedly slower (measured: Euler B
+// "0,05" about a third slower per thread).
+#include "euler/euler_rows.h"
+
+#include <cmath>
+
+const EulerModulusThresholds& EulerThresholds()
+{
+    static const EulerModulusThresholds thresholds = [] {
+        EulerModulusThresholds t{};
+        // r > L  <=>  not (r <= L)  <=>  s > (largest s with r <= L).
+        t.lower = LastSquareBelow(
+            [](long double s) { return static_cast<long double>(ModulusOfSquare(s)) <= kEulerLowerBound; });
+        // r < U  <=>  s <= (largest s with r < U)  <=>  s < its successor.
+        t.upper = std::nextafter(
+            LastSquareBelow([](long double s) { return ModulusOfSquare(s) < kEulerUpperBound; }), 1e300L);
+        return t;
+    }();
+    return thresholds;
+}
+
+namespace {
+
+template <EulerRhs V>
+void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y, int width,
+              int height, std::span<TColor> row, int& done)
+{
+    constexpr EulerStripCell cell = EulerPaletteCell(V);
+    const EulerRowKernel<V> kernel{h, StripLookup(strip, cell.column, cell.row)};
+    const auto reference = [h, &strip](auto check, TComplex z) {
+        return EulerPointColour<decltype(check), V>(z, h, strip);
+    };
+    FastPlotRow(view, mapping, y, width, height, kernel, PlotLanes::Two, reference, row, done);
+}
+
+} // namespace
+
+void FastEulerRow(EulerRhs v, double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
+                  int width, int height, std::span<TColor> row, int& done)
+{
+    if (v == EulerRhs::A)
+        EulerRow<EulerRhs::A>(h, strip, view, mapping, y, width, height, row, done);
+    else
+        EulerRow<EulerRhs::B>(h, strip, view, mapping, y, width, height, row, done);
+}

@@ -1,0 +1,97 @@
+// The handlers of the explorer's two windows, once, without a window: what
+// each press, "Go" and "XXL" does to the explorer's state, in which order,
+// which texts it puts where and which picture it renders. The windows
+// (explorer/Unit1.h, explorer/Unit2.h) and plane_render's explorer command
+// both run these, each on its own screen.
+//
+// Order is part of the behaviour, because a handler ends where an error is
+// raised and what it changed before stays changed:
+//  * a zoom of the left pane renders before it sets its caption; a zoom of
+//    the right pane sets its caption before it renders;
+//  * every Julia render first puts the parameter's texts into the fields;
+//  * "Go" stores the real part before it reads the imaginary part;
+//  * a render that fails still shows the pixels it set before the failure.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "explorer/explorer_core.h"
+#include "platform/mouse_button.h"
+
+// What the main window shows. The pane pictures are created on first use
+// (an image control's canvas); the Done calls come at the end of every render
+// into that picture, also when it fails.
+class ExplorerScreen {
+public:
+    enum class Pane { Mandel, Julia };
+
+    virtual Picture& Canvas(Pane pane) = 0;
+    virtual void PictureDone(Pane pane) = 0;
+    virtual void SetCaption(Pane pane, const std::string& text) = 0;
+    virtual void SetParameterTexts(const std::string& re, const std::string& im) = 0;
+    // The strips as loaded at start-up (a strip that failed to load is empty).
+    virtual void ShowStrips(const Picture& mandelStrip, const Picture& juliaStrip) = 0;
+    // Whether a pane's picture is ever looked at. Only a render that cannot
+    // fail may be skipped for a pane nobody looks at.
+    virtual bool Shows(Pane pane) const = 0;
+    // A computation starts or ends (the wait cursor).
+    virtual void Busy(bool busy) = 0;
+
+protected:
+    ~ExplorerScreen() = default;
+};
+
+// What the XXL window shows: its one picture.
+class XxlScreen {
+public:
+    // The window comes to the front before its render.
+    virtual void ShowInFront() = 0;
+    virtual Picture& Canvas() = 0;
+    virtual void PictureDone() = 0;
+    virtual void Busy(bool busy) = 0;
+
+protected:
+    ~XxlScreen() = default;
+};
+
+// How a press on the left pane is taken: the state of the radio buttons
+// "Zoom" and "Juliamenge".
+enum class LeftPaneMode { Zoom, PickParameter };
+
+class ExplorerController {
+public:
+    // `threads` <= 0: all cores.
+    ExplorerController(ExplorerState& state, ExplorerScreen& screen, int threads = 0)
+        : state_(state), screen_(screen), threads_(threads)
+    {
+    }
+
+    // FormCreate: loads the strips from `folder` (empty: the working
+    // directory), sets the start state, fills the Julia pane with its start
+    // colour, renders the Mandelbrot pane and sets both captions. A load
+    // failure is rethrown after the start state is set; the panes are then
+    // left without pictures and the captions as designed.
+    void Start(const std::string& folder = {});
+
+    // A press on a pane at (x, y) of its width x height picture; a button
+    // other than the three named ones (no value) does nothing.
+    void LeftPanePress(LeftPaneMode mode, std::optional<TMouseButton> button, int x, int y, int width, int height);
+    void RightPanePress(std::optional<TMouseButton> button, int x, int y, int width, int height);
+
+    // "Go" with the two fields' texts, converted with the locale's separator.
+    void Go(const std::string& reText, const std::string& imText);
+
+    // The "XXL" buttons: the pane's current view over the XXL picture.
+    void MandelXXL(XxlScreen& xxl);
+    void JuliaXXL(XxlScreen& xxl);
+
+private:
+    void RenderMandelPane();
+    void RenderJuliaPane();
+    void SetCaption(ExplorerScreen::Pane pane);
+
+    ExplorerState& state_;
+    ExplorerScreen& screen_;
+    int threads_;
+};

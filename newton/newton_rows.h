@@ -1,0 +1,58 @@
+// The Newton plotters' fast rows (the machinery and its reasoning are in
+// core/plot_rows.h): the kernel of one pixel's iteration without barriers and
+// square roots, and the production row built from it.
+#pragma once
+
+#include <span>
+
+#include "core/plot_rows.h"
+#include "newton/newton.h"
+
+// The settle test on the sum of squares s of previous − z: the distance is at
+// most 1e-5 (in extended) exactly when s <= NewtonSettleThreshold().
+long double NewtonSettleThreshold();
+
+template <NewtonVariant V>
+struct NewtonRowKernel {
+    const Picture* strip;
+    long double settle = NewtonSettleThreshold();
+
+    struct State {
+        TComplex z;
+        TComplex previous;
+        std::int32_t count;
+    };
+    State Start(TComplex z0) const { return {z0, {0.0, 0.0}, 0}; }
+    // NewtonStops: |z| = 0 exactly when s = 0 (a non-zero double squared
+    // stays far above the extended underflow, and √s of it above the double
+    // one); |previous − z| <= 1e-5 exactly when its s <= settle.
+    bool GoesOn(const State& st) const
+    {
+        const long double s = ComplexNormExtended<FreeOrder>(st.z);
+        if (__builtin_expect(s >= kHugeSquare, 0))
+            RaiseModulusFlags(s);
+        if (s == 0.0L)
+            return false;
+        if (st.count > 0) {
+            const long double d = ComplexNormExtended<FreeOrder>(ComplexSub<FreeOrder>(st.previous, st.z));
+            if (__builtin_expect(d >= kHugeSquare, 0))
+                RaiseModulusFlags(d);
+            if (d <= settle)
+                return false;
+        }
+        return st.count < kNewtonStepLimit;
+    }
+    void Step(State& st) const
+    {
+        ++st.count;
+        st.previous = st.z;
+        st.z = NewtonStep<FreeOrder, V>(st.z);
+    }
+    TColor Colour(const State& st) const { return NewtonEndColour<FreeOrder, V>(NewtonEnd{st.z, st.count}, *strip); }
+};
+
+// Row y of a width x height Newton picture of `view`, two interleaved pixels,
+// the checked reference kernel where the row raises a fault flag. Colours are
+// painted. `strip` is the built-in strip.
+void FastNewtonRow(NewtonVariant v, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
+                   int width, int height, std::span<TColor> row, int& done);

@@ -1,0 +1,167 @@
+#include "platform/files.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/errors.h"
+
+namespace {
+
+// Opens a file for reading the way a load does: only regular files count.
+// O_NONBLOCK keeps a FIFO under the name from blocking the open.
+int OpenForReading(const std::string& fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw EFOpenError(fileName);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw EFOpenError(fileName);
+    }
+    return fd;
+}
+
+std::vector<std::uint8_t> ReadAll(int fd)
+{
+    std::vector<std::uint8_t> bytes;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    std::array<std::uint8_t, 65536> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw EReadError();
+        if (got == 0)
+            return bytes;
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName)
+{
+    const int fd = OpenForReading(fileName);
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = ReadAll(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file a save replaces: the name itself, or where a symbolic link under
+// that name leads, so that saving through a link updates the linked file.
+std::string SaveTarget(const std::string& fileName)
+{
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(fileName, error))) {
+        const fs::path resolved = fs::canonical(fileName, error);
+        if (!error)
+            return resolved.string();
+    }
+    return fileName;
+}
+
+// Refuses, before anything is touched, a name that cannot become a file: an
+// empty name, a name ending in a folder separator, a folder, or an existing
+// file that is read-only. A file without any write permission counts as
+// read-only even for a user whom the system would let write (root), so that a
+// file marked read-only is never replaced. Returns the mode of an existing
+// file (to give the new file the same permissions), or 0 for a new one.
+mode_t CheckCreatable(const std::string& fileName, const std::string& target)
+{
+    if (fileName.empty() || fileName.back() == '/')
+        throw EFCreateError(fileName);
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return 0;
+        throw EFCreateError(fileName); // name too long, a path part that is a file, no access
+    }
+    if (S_ISDIR(status.st_mode))
+        throw EFCreateError(fileName);
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
+        throw EFCreateError(fileName);
+    return status.st_mode & 07777;
+}
+
+std::string FolderOf(const std::string& target)
+{
+    const fs::path folder = fs::path(target).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// Creates a new, empty temporary file in the folder. The name is short and
+// fixed in form, so that it fits wherever the target's name fits.
+int CreateTemporary(const std::string& folder, std::string& temporaryName)
+{
+    static std::atomic<unsigned> serial{0};
+    const auto pid = static_cast<unsigned long>(::getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryName = folder + "/.planeplot-" + std::to_string(pid) + "-" + std::to_string(serial++) + ".tmp";
+        const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+bool WriteFully(int fd, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+void WriteFileReplacing(std::span<const std::uint8_t> bytes, const std::string& fileName)
+{
+    const std::string target = SaveTarget(fileName);
+    const mode_t existingMode = CheckCreatable(fileName, target);
+
+    std::string temporaryName;
+    const int fd = CreateTemporary(FolderOf(target), temporaryName);
+    if (fd < 0)
+        throw EFCreateError(fileName); // folder missing or not writable
+
+    bool written = WriteFully(fd, bytes);
+    if (written && existingMode != 0)
+        ::fchmod(fd, existingMode); // the replacement keeps the old file's permissions
+    written = written && ::fsync(fd) == 0;
+    written = (::close(fd) == 0) && written;
+    if (!written) {
+        ::unlink(temporaryName.c_str());
+        throw EWriteError();
+    }
+    if (::rename(temporaryName.c_str(), target.c_str()) != 0) {
+        ::unlink(temporaryName.c_str());
+        throw EFCreateError(fileName);
+    }
+}

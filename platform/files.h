@@ -1,0 +1,22 @@
+// Whole files: reading one into memory and replacing one atomically. The
+// errors are the platform's file errors with their German messages.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The whole content of a regular file. EFOpenError when it cannot be opened
+// (missing, a folder, not readable, not a regular file), EReadError when
+// reading fails.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);
+
+// Writes bytes as a file under exactly this name, replacing a file of that
+// name. The data goes to a temporary file in the same folder first, which
+// takes the name only once it is completely written and flushed, so an
+// earlier file survives any failure unchanged.
+// EFCreateError when the file cannot be created (folder missing, existing
+// file read-only, name not valid or a folder); nothing is created or changed
+// then. EWriteError when writing fails part-way; the temporary file is removed.
+void WriteFileReplacing(std::span<const std::uint8_t> bytes, const std::string& fileName);

@@ -1,0 +1,65 @@
+// The handlers of the plot window, once, without a window: reset, draw, zoom
+// by a release on the picture and save, with their order and error flow. The
+// plot window (plotter/Unit1.h) and plane_render's plotter commands both run
+// these, each on its own screen.
+//
+// Order is part of the behaviour, because a handler ends where an error is
+// raised and what it changed before stays changed: the view is changed
+// first, then the picture is drawn, and the zoom label follows the draw (a
+// failing draw leaves the label as it was). A draw that fails still shows the
+// pixels it set before the failure.
+#pragma once
+
+#include <string>
+
+#include "core/plot_view.h"
+#include "platform/mouse_button.h"
+#include "plotter/plot_draw.h"
+
+// What the plot window shows. The picture is created on first use (an image
+// control's canvas) at the size given by CanvasWidth and CanvasHeight.
+class PlotScreen {
+public:
+    virtual Picture& Canvas() = 0;
+    virtual const PictureRaster& Raster() const = 0;
+    virtual int CanvasWidth() const = 0;
+    virtual int CanvasHeight() const = 0;
+    // The step list's text (Euler plotters; empty otherwise), read at every draw.
+    virtual std::string StepText() const = 0;
+    // The end of every draw, also one that fails.
+    virtual void PictureDone() = 0;
+    virtual void SetZoomLabel(const std::string& text) = 0;
+    // A computation starts or ends (the wait cursor).
+    virtual void Busy(bool busy) = 0;
+
+protected:
+    ~PlotScreen() = default;
+};
+
+class PlotterController {
+public:
+    // `view` is the program's PlotView; `threads` <= 0: all cores.
+    PlotterController(PlotVariant variant, TPlotView& view, PlotScreen& screen, int threads = 0)
+        : variant_(variant), view_(view), screen_(screen), threads_(threads)
+    {
+    }
+
+    // The draw button: the picture of the view, with the step list's text.
+    void Draw();
+    // FormCreate and the reset button: the start view, drawn and labelled.
+    void Reset();
+    // A release of `button` at (x, y) of the width x height picture: zoom
+    // there, draw, label.
+    void ZoomAt(TMouseButton button, int x, int y, int width, int height);
+    // "Save": the picture as `fileNameText` + ".bmp", relative to the working
+    // directory; nothing is written while there is no picture.
+    void Save(const std::string& fileNameText) const;
+
+private:
+    void SetLabel();
+
+    PlotVariant variant_;
+    TPlotView& view_;
+    PlotScreen& screen_;
+    int threads_;
+};
