@@ -93,14 +93,6 @@ void FillJuliaStart(const ExplorerState& state, Picture& juliaPicture)
             SetPixel(juliaPicture, x, y, colour);
 }
 
-void InitExplorer(ExplorerState& state, const CanvasFunction& mandelCanvas, const CanvasFunction& juliaCanvas,
-                  const std::string& folder, int threads)
-{
-    StartExplorer(state, folder);
-    FillJuliaStart(state, juliaCanvas());
-    RenderMandel(state, mandelCanvas(), threads);
-}
-
 // ---- Renders -----------------------------------------------------------------
 
 TColor CountColour(const Picture& strip, int count)

@@ -8,7 +8,6 @@
 // the handler where it is raised (what was changed before stays changed).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/mouse_button.h"
@@ -77,16 +76,6 @@ void StartExplorer(ExplorerState& state, const std::string& folder = {});
 // The Julia pane before its first render: every pixel the colour of the
 // Julia strip at (0, 0).
 void FillJuliaStart(const ExplorerState& state, Picture& juliaPicture);
-
-// Gives the picture of a pane, creating it on first use (an image control's
-// canvas).
-using CanvasFunction = std::function<Picture&()>;
-
-// The whole start-up: StartExplorer, then the Julia pane's flat fill and the
-// Mandelbrot render. On a load failure the fill and the render are skipped
-// (the panes' pictures are not even created) and the error is rethrown.
-void InitExplorer(ExplorerState& state, const CanvasFunction& mandelCanvas, const CanvasFunction& juliaCanvas,
-                  const std::string& folder = {}, int threads = 0);
 
 // ---- Renders -----------------------------------------------------------------
 //

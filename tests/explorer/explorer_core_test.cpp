@@ -134,52 +134,6 @@ private:
     std::filesystem::path folder_;
 };
 
-TEST_F(PaletteFolder, InitExplorerLoadsBothStripsFillsAndRenders)
-{
-    Write("00.bmp", DistinctStrip(256, 0));
-    Write("01.bmp", DistinctStrip(300, 0x00330000));
-    ExplorerState state;
-    Picture mandel = MakeWhitePicture(kPaneSize, kPaneSize);
-    Picture julia = MakeWhitePicture(kPaneSize, kPaneSize);
-    InitExplorer(state, [&]() -> Picture& { return mandel; }, [&]() -> Picture& { return julia; }, Folder());
-
-    EXPECT_EQ(state.JuliaStrip.width, 300);
-    EXPECT_EQ(mandel.At(0, 0), DistinctStrip(256, 0).At(1, 0));
-    EXPECT_EQ(julia.At(379, 379), DistinctStrip(300, 0x00330000).At(0, 0));
-}
-
-// A start-up whose palette is missing reports it, but still sets the start
-// views, so that later zooms, picks and "Go" work (with black pictures).
-TEST_F(PaletteFolder, MissingFirstPaletteStillSetsTheStartState)
-{
-    Write("01.bmp", DistinctStrip());
-    ExplorerState state;
-    bool canvasUsed = false;
-    Picture unused;
-    const CanvasFunction canvas = [&]() -> Picture& {
-        canvasUsed = true;
-        return unused;
-    };
-    const std::string name = Folder() + "/00.bmp";
-    try {
-        InitExplorer(state, canvas, canvas, Folder());
-        FAIL() << "no error";
-    } catch (const EFOpenError& error) {
-        EXPECT_EQ(error.Message(), "Datei " + name + " kann nicht geöffnet werden");
-    }
-    EXPECT_FALSE(canvasUsed); // neither filled nor rendered
-    EXPECT_TRUE(state.MandelStrip.Empty());
-    EXPECT_TRUE(state.JuliaStrip.Empty()); // loading stopped at the first file
-    EXPECT_TRUE(SameView(state.MandelView, kMandelStartView));
-    EXPECT_TRUE(SameView(state.JuliaView, kJuliaStartView));
-
-    ZoomView(state.MandelView, 190, 190, kPaneSize, kPaneSize, TMouseButton::mbLeft);
-    EXPECT_EQ(ZoomCaption(state.MandelView.HalfWidth, ','), "200 %");
-    Picture mandel = MakeWhitePicture(40, 40);
-    RenderMandel(state, mandel);
-    for (TColor pixel : mandel.pixels)
-        ASSERT_EQ(pixel, clBlack);
-}
 
 TEST_F(PaletteFolder, MissingSecondPaletteKeepsTheFirst)
 {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/picture_files.h"
-#include "explorer/explorer_core.h"
+#include "explorer/explorer_controller.h"
 #include "platform/fpenv.h"
 
 namespace fs = std::filesystem;
@@ -106,20 +106,42 @@ TEST_F(ExplorerCommand, PalettesDefaultToTheWorkingDirectory)
     EXPECT_EQ(Written("x.bmp").pixels, expected.pixels);
 }
 
-TEST_F(ExplorerCommand, ActionsReplayTheWindow)
+// The main window's screen with its pictures at one size and no texts.
+class PaneScreen : public ExplorerScreen {
+public:
+    explicit PaneScreen(int size) : size_(size) {}
+    Picture& Canvas(Pane pane) override { return (pane == Pane::Mandel ? mandel : julia).Use(size_, size_); }
+    void PictureDone(Pane) override {}
+    void SetCaption(Pane, const std::string&) override {}
+    void SetParameterTexts(const std::string&, const std::string&) override {}
+    void ShowStrips(const Picture&, const Picture&) override {}
+    bool Shows(Pane) const override { return true; }
+    void Busy(bool) override {}
+
+    PictureRaster mandel;
+    PictureRaster julia;
+
+private:
+    int size_;
+};
+
+// The actions are the window's handlers, in the order given, with clicks in
+// the 380 x 380 panes whatever size is drawn.
+TEST_F(ExplorerCommand, ActionsAreTheWindowsHandlers)
 {
-    // Zoom in on the left pane, pick there, zoom out on the right pane.
     const RunResult r =
         Run("explorer --palettes pal --zoom-mandel L:95:190 --pick 100:200 --zoom-julia R:190:190 "
             "--picture julia --size 48 --threads 3 -o j.bmp");
     ASSERT_EQ(r.status, 0) << r.err;
 
-    ZoomView(state_.MandelView, 95, 190, kPaneSize, kPaneSize, TMouseButton::mbLeft);
-    PickJuliaParameter(state_, 100, 200, kPaneSize, kPaneSize);
-    ZoomView(state_.JuliaView, 190, 190, kPaneSize, kPaneSize, TMouseButton::mbRight);
-    Picture expected = MakeWhitePicture(48, 48);
-    RenderJulia(state_, state_.JuliaParameter, expected);
-    EXPECT_EQ(Written("j.bmp").pixels, expected.pixels);
+    ExplorerState state;
+    PaneScreen screen(48);
+    ExplorerController window(state, screen);
+    window.Start((dir_ / "pal").string());
+    window.LeftPanePress(LeftPaneMode::Zoom, mbLeft, 95, 190, kPaneSize, kPaneSize);
+    window.LeftPanePress(LeftPaneMode::PickParameter, mbLeft, 100, 200, kPaneSize, kPaneSize);
+    window.RightPanePress(mbRight, 190, 190, kPaneSize, kPaneSize);
+    EXPECT_EQ(Written("j.bmp").pixels, screen.julia.Current().pixels);
 }
 
 TEST_F(ExplorerCommand, GoConvertsWithTheLocaleAndXXLKeepsTheParameterUnclamped)

@@ -1,0 +1,206 @@
+// The explorer's handler logic on a screen that records what it is shown:
+// the order of texts, renders and captions, and what stays changed when a
+// handler fails.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/picture_files.h"
+#include "explorer/explorer_controller.h"
+#include "platform/errors.h"
+#include "platform/fpenv.h"
+#include "platform/numtext.h"
+#include "tests/core/temp_folder.h"
+
+namespace {
+
+using Pane = ExplorerScreen::Pane;
+
+Picture ColumnStrip(TColor salt)
+{
+    Picture strip = MakeWhitePicture(256, 1);
+    for (int x = 0; x < 256; ++x)
+        strip.pixels[static_cast<std::size_t>(x)] = (static_cast<TColor>(x) * 0x00010301u) ^ salt;
+    return strip;
+}
+
+const char* Name(Pane pane)
+{
+    return pane == Pane::Mandel ? "M" : "J";
+}
+
+// Both screens at once; every call is logged in order.
+class RecordingScreen : public ExplorerScreen, public XxlScreen {
+public:
+    Picture& Canvas(Pane pane) override
+    {
+        PictureRaster& raster = pane == Pane::Mandel ? mandel : julia;
+        if (!raster.HasPicture())
+            log.push_back(std::string("create ") + Name(pane));
+        return raster.Use(kPaneSize, kPaneSize);
+    }
+    void PictureDone(Pane pane) override { log.push_back(std::string("show ") + Name(pane)); }
+    void SetCaption(Pane pane, const std::string& text) override
+    {
+        log.push_back(std::string("caption ") + Name(pane) + " " + text);
+    }
+    void SetParameterTexts(const std::string& re, const std::string& im) override
+    {
+        log.push_back("texts " + re + " " + im);
+    }
+    void ShowStrips(const Picture& m, const Picture& j) override
+    {
+        log.push_back("strips " + std::to_string(m.width) + " " + std::to_string(j.width));
+    }
+    bool Shows(Pane) const override { return true; }
+    void ShowInFront() override { log.push_back("front"); }
+    Picture& Canvas() override { return xxl.Use(64, 64); }
+    void PictureDone() override { log.push_back("show XXL"); }
+    void Busy(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
+
+    std::vector<std::string> log;
+    PictureRaster mandel;
+    PictureRaster julia;
+    PictureRaster xxl;
+};
+
+class ExplorerHandlers : public TempFolderTest {
+protected:
+    ExplorerHandlers() : TempFolderTest("explorer-handlers") {}
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        SetFloatEnvironment();
+        SetDecimalSeparator(',');
+        SaveBmpFile(ColumnStrip(0), (folder_ / "00.bmp").string());
+        SaveBmpFile(ColumnStrip(0x00550000), (folder_ / "01.bmp").string());
+    }
+    void StartAndClearLog()
+    {
+        controller.Start(folder_.string());
+        screen.log.clear();
+    }
+    void Remove(const char* name) { std::filesystem::remove(folder_ / name); }
+
+    ExplorerState state;
+    RecordingScreen screen;
+    ExplorerController controller{state, screen, 2};
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(ExplorerHandlers, StartLoadsFillsRendersAndSetsBothCaptions)
+{
+    controller.Start(folder_.string());
+    EXPECT_EQ(screen.log, (Log{"busy", "create J", "create M", "caption M 100 %", "caption J 100 %", "strips 256 256",
+                               "show J", "show M", "idle"}));
+    Picture mandel = MakeWhitePicture(kPaneSize, kPaneSize);
+    RenderMandelViewReference(kMandelStartView, ColumnStrip(0), mandel);
+    EXPECT_EQ(screen.mandel.Current().pixels, mandel.pixels);
+    for (TColor pixel : screen.julia.Current().pixels)
+        ASSERT_EQ(pixel, ColumnStrip(0x00550000).At(0, 0));
+}
+
+// A missing palette is reported after the start state is set; the panes get
+// no picture and the captions stay as designed, but later handlers work.
+TEST_F(ExplorerHandlers, StartWithAMissingPaletteStillSetsTheStartState)
+{
+    Remove("00.bmp");
+    EXPECT_THROW(controller.Start(folder_.string()), EFOpenError);
+    EXPECT_EQ(screen.log, (Log{"busy", "strips 0 0", "show J", "show M", "idle"}));
+    EXPECT_EQ(state.MandelView.HalfWidth, 2.0L);
+
+    screen.log.clear();
+    controller.LeftPanePress(LeftPaneMode::Zoom, mbLeft, 190, 190, kPaneSize, kPaneSize);
+    EXPECT_EQ(screen.log.back(), "caption M 200 %");
+    for (TColor pixel : screen.mandel.Current().pixels)
+        ASSERT_EQ(pixel, clBlack);
+}
+
+// The order of each handler's steps, as the windows show them.
+TEST_F(ExplorerHandlers, EachHandlerShowsItsStepsInOrder)
+{
+    StartAndClearLog();
+    controller.LeftPanePress(LeftPaneMode::Zoom, mbLeft, 190, 190, kPaneSize, kPaneSize);
+    EXPECT_EQ(screen.log, (Log{"busy", "show M", "idle", "caption M 200 %"}));
+
+    screen.log.clear();
+    controller.RightPanePress(mbRight, 190, 190, kPaneSize, kPaneSize);
+    EXPECT_EQ(screen.log, (Log{"caption J 50 %", "texts +0,0000 +0,0000", "busy", "show J", "idle"}));
+
+    screen.log.clear();
+    controller.LeftPanePress(LeftPaneMode::PickParameter, mbMiddle, 0, 380 / 2, kPaneSize, kPaneSize);
+    EXPECT_EQ(screen.log, (Log{"texts -1,5000 +0,0000", "busy", "show J", "idle", "caption J 100 %"}));
+
+    screen.log.clear();
+    controller.Go("-0,7526", "0,2105");
+    EXPECT_EQ(screen.log, (Log{"texts -0,7526 +0,2105", "busy", "show J", "idle", "caption J 100 %"}));
+
+    screen.log.clear();
+    controller.JuliaXXL(screen);
+    EXPECT_EQ(screen.log, (Log{"front", "busy", "show XXL", "idle"}));
+
+    // A button without a name does nothing on either pane.
+    screen.log.clear();
+    controller.LeftPanePress(LeftPaneMode::Zoom, std::nullopt, 1, 1, kPaneSize, kPaneSize);
+    controller.RightPanePress(std::nullopt, 1, 1, kPaneSize, kPaneSize);
+    EXPECT_TRUE(screen.log.empty());
+}
+
+TEST_F(ExplorerHandlers, PicturesAreThoseOfTheNewViews)
+{
+    StartAndClearLog();
+    controller.LeftPanePress(LeftPaneMode::Zoom, mbLeft, 95, 190, kPaneSize, kPaneSize);
+    const TPaneView zoomed{-1.5L, 0.0L, 1.0L}; // ((2·95)/380 − 1)·2 − 0,5
+    Picture expected = MakeWhitePicture(kPaneSize, kPaneSize);
+    RenderMandelViewReference(zoomed, state.MandelStrip, expected);
+    EXPECT_EQ(screen.mandel.Current().pixels, expected.pixels);
+
+    // The pick takes the point of the zoomed view; the right pane shows the
+    // clamped parameter, the XXL picture the parameter as stored.
+    controller.LeftPanePress(LeftPaneMode::PickParameter, mbLeft, 0, 0, kPaneSize, kPaneSize);
+    EXPECT_EQ(state.JuliaParameter.re, -2.5L);
+    EXPECT_EQ(state.JuliaParameter.im, -1.0L);
+    controller.Go("9,5", "-0,75");
+    RenderJuliaViewReference({5.0L, -0.75L}, kJuliaStartView, state.JuliaStrip, expected);
+    EXPECT_EQ(screen.julia.Current().pixels, expected.pixels);
+    EXPECT_EQ(screen.log.back(), "caption J 100 %");
+    controller.JuliaXXL(screen);
+    Picture xxl = MakeWhitePicture(64, 64);
+    RenderJuliaViewReference({9.5L, -0.75L}, kJuliaStartView, state.JuliaStrip, xxl);
+    EXPECT_EQ(screen.xxl.Current().pixels, xxl.pixels);
+}
+
+// "Go": the real part is stored before the imaginary part is read.
+TEST_F(ExplorerHandlers, GoKeepsTheRealPartWhenOnlyTheImaginaryPartFails)
+{
+    StartAndClearLog();
+    controller.RightPanePress(mbLeft, 0, 0, kPaneSize, kPaneSize);
+    screen.log.clear();
+    EXPECT_THROW(controller.Go("0,2500", "- ,7500"), EConvertError);
+    EXPECT_EQ(state.JuliaParameter.re, 0.25L);
+    EXPECT_EQ(state.JuliaParameter.im, 0.0L);
+    EXPECT_EQ(state.JuliaView.HalfWidth, 1.0L); // not reset
+    EXPECT_TRUE(screen.log.empty());
+}
+
+// A failing render shows the pixels before the failure; the caption set
+// after a render stays as it was, the one set before it is new.
+TEST_F(ExplorerHandlers, FailingRendersShowTheirPartAndStopTheHandler)
+{
+    StartAndClearLog();
+    state.MandelView = {0, 0, 0x1p16380L};
+    EXPECT_THROW(controller.LeftPanePress(LeftPaneMode::Zoom, mbMiddle, 0, 0, kPaneSize, kPaneSize), EOverflow);
+    EXPECT_EQ(screen.log, (Log{"busy", "show M", "idle"}));
+
+    screen.log.clear();
+    state.JuliaView = {0, 0, 0x1p16380L};
+    EXPECT_THROW(controller.RightPanePress(mbMiddle, 0, 0, kPaneSize, kPaneSize), EOverflow);
+    ASSERT_EQ(screen.log.size(), 5u);
+    EXPECT_EQ(screen.log[0].rfind("caption J ", 0), 0u);
+    EXPECT_EQ(screen.log[3], "show J");
+}
+
+} // namespace
