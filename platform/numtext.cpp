@@ -361,6 +361,13 @@ void SetDecimalSeparator(char separator)
     g_separator.store(separator);
 }
 
+std::string WithDecimalSeparator(std::string_view commaText, char separator)
+{
+    std::string text(commaText);
+    std::replace(text.begin(), text.end(), ',', separator);
+    return text;
+}
+
 Decimal18 RoundToDecimal18(long double value)
 {
     const ExtendedParts parts = SplitExtended(value);

@@ -18,6 +18,11 @@
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);
 
+// A number text built into the programs, written there with a decimal comma
+// ("0,33", "100,00 %"), with `separator` in place of the comma, so that it
+// stays a number that the locale's conversion reads back.
+std::string WithDecimalSeparator(std::string_view commaText, char separator);
+
 // A finite value after the formatters' first rounding, to 18 significant
 // digits (nearest, ties to even), computed exactly:
 // value = ±0.digits × 10^exponent, at most 18 digits, no trailing zeros;

@@ -6,6 +6,7 @@
 #include "core/plot_rows.h"
 #include "euler/euler_rows.h"
 #include "newton/newton_rows.h"
+#include "platform/numtext.h"
 
 namespace {
 
@@ -15,17 +16,6 @@ const std::array<PlotVariantInfo, 4> kVariants{{
     {"Newtonverfahren Einzugsbereich", rmTopDown, false},
     {"Newtonverfahren Einzugsbereich", rmTopDown, false},
 }};
-
-// The built-in texts are written with a decimal comma; shown under another
-// separator they would not be numbers.
-std::string WithSeparator(std::string_view commaText, char separator)
-{
-    std::string text(commaText);
-    for (char& c : text)
-        if (c == ',')
-            c = separator;
-    return text;
-}
 
 template <EulerRhs V>
 struct EulerColour {
@@ -123,7 +113,7 @@ std::vector<std::string> StepListItems(char separator)
 {
     std::vector<std::string> items;
     for (const char* item : {"2,30", "1,80", "1,40", "0,75", "0,66", "0,33", "0,20", "0,05"})
-        items.push_back(WithSeparator(item, separator));
+        items.push_back(WithDecimalSeparator(item, separator));
     return items;
 }
 
@@ -131,9 +121,9 @@ std::string StartingStepText(PlotVariant variant, char separator)
 {
     switch (variant) {
     case PlotVariant::EulerA:
-        return WithSeparator("0,33", separator);
+        return WithDecimalSeparator("0,33", separator);
     case PlotVariant::EulerB:
-        return WithSeparator("1,80", separator);
+        return WithDecimalSeparator("1,80", separator);
     case PlotVariant::NewtonA:
     case PlotVariant::NewtonB:
         break;

@@ -10,7 +10,7 @@
 #include "programs/render_common.h"
 
 #ifdef PLANEPLOT_LOCALE_FROM_QT
-#include <QLocale>
+#include "platform/qt/locale_separator.h"
 #endif
 
 namespace {
@@ -38,11 +38,10 @@ const char* const kGeneralUsage =
 char LocaleDecimalSeparator()
 {
 #ifdef PLANEPLOT_LOCALE_FROM_QT
-    const QString point = QLocale::system().decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() < 0x80)
-        return static_cast<char>(point.at(0).unicode());
-#endif
+    return SystemDecimalSeparator();
+#else
     return '.';
+#endif
 }
 
 bool WantsHelp(const std::vector<std::string>& args)

@@ -1,6 +1,6 @@
 #include "programs/render_common.h"
 
-#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
@@ -28,16 +28,15 @@ const std::string& NextValue(const std::vector<std::string>& args, std::size_t& 
 
 std::optional<int> ParseWholeNumber(const std::string& text)
 {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
-        return std::nullopt;
-    std::size_t used = 0;
+    // from_chars takes no leading blanks or '+', so both are accepted here
+    // only as the plain sign a user would type.
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
     int value = 0;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (used != text.size())
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last)
         return std::nullopt;
     return value;
 }

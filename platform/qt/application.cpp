@@ -2,19 +2,11 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QLocale>
 
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
 #include "platform/qt/errorbox.h"
-
-char SystemDecimalSeparator()
-{
-    const QString point = QLocale::system().decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() < 0x80)
-        return static_cast<char>(point.at(0).unicode());
-    return '.';
-}
+#include "platform/qt/locale_separator.h"
 
 void InitPlatform(QApplication&)
 {

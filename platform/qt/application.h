@@ -11,10 +11,6 @@ class QApplication;
 // QApplication is created.
 void InitPlatform(QApplication& app);
 
-// The decimal separator of the system locale (ASCII; '.' when the locale's
-// separator is not a single ASCII character).
-char SystemDecimalSeparator();
-
 // Shows an error the way the platform reports an error that ends a handler.
 void ReportHandlerError(const std::exception& error);
 

@@ -1,20 +1,22 @@
 #include "platform/qt/imagecontrol.h"
 
+#include <bit>
+
 #include <QMouseEvent>
 #include <QPainter>
 
 QImage ToQImage(const Picture& picture)
 {
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const TColor* row = picture.Row(y);
-        for (int x = 0; x < picture.width; ++x) {
-            const TColor c = row[x];
-            line[x] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        }
-    }
-    return image;
+    if (picture.Empty())
+        return QImage();
+    // A true colour 00BBGGRR lies in memory (little-endian) as the bytes R, G,
+    // B, 0: Qt's byte-ordered RGBX layout. Qt reads the buffer as it stands
+    // and the conversion gives an image that owns its pixels, with the unused
+    // byte made opaque.
+    static_assert(std::endian::native == std::endian::little);
+    const QImage view(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
+                      static_cast<qsizetype>(picture.width) * 4, QImage::Format_RGBX8888);
+    return view.convertToFormat(QImage::Format_RGB32);
 }
 
 ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {}

@@ -4,9 +4,7 @@
 
 QString DesignedNumberText(const char* commaText)
 {
-    QString text = QString::fromUtf8(commaText);
-    text.replace(QLatin1Char(','), QLatin1Char(DecimalSeparator()));
-    return text;
+    return QString::fromStdString(WithDecimalSeparator(commaText, DecimalSeparator()));
 }
 
 std::optional<TMouseButton> ToMouseButton(Qt::MouseButton button)

@@ -13,6 +13,7 @@
 #include "explorer/maskedit.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
+#include "platform/qt/locale_separator.h"
 #include "platform/qt/imagecontrol.h"
 #include "explorer_fixture.h"
 
