@@ -189,21 +189,22 @@ void TForm1::Button3Click()
     controller_.Go(MaskEdit1->Text().toStdString(), MaskEdit2->Text().toStdString());
 }
 
-void TForm1::SavePane(const ImageControl* image)
+void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image)
 {
-    if (!SavePictureDialog1->Execute())
+    if (!dialog.Execute())
         return;
-    SaveRaster(image->Raster(), QFile::encodeName(SavePictureDialog1->FileName()).toStdString());
+    // The name in the file system's own encoding, as the dialog found it.
+    SaveRaster(image.Raster(), QFile::encodeName(dialog.FileName()).toStdString());
 }
 
 void TForm1::Button2Click()
 {
-    SavePane(Image2);
+    SavePictureAs(*SavePictureDialog1, *Image2);
 }
 
 void TForm1::Button1Click()
 {
-    SavePane(Image3);
+    SavePictureAs(*SavePictureDialog1, *Image3);
 }
 
 void TForm1::Button4Click()

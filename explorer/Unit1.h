@@ -69,7 +69,6 @@ public:
 private:
     void CreateControls();
     void ConnectHandlers();
-    void SavePane(const ImageControl* image);
 
     // What the handler logic shows.
     ImageControl* PaneImage(Pane pane) const;
@@ -88,6 +87,11 @@ private:
 // as loaded at start-up.
 extern ExplorerState Explorer;
 extern TForm1* Form1;
+
+// The "Save" of both explorer windows: asks for a name in the window's
+// picture-save dialog and writes the image's picture there as BMP (nothing
+// when the dialog is cancelled or the image has no picture yet).
+void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image);
 
 // The font of both explorer windows.
 QFont ExplorerFont();

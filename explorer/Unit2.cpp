@@ -1,11 +1,9 @@
 #include "explorer/Unit2.h"
 
-#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "core/picture_files.h"
 #include "explorer/Unit1.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
@@ -89,7 +87,5 @@ void TForm2::Busy(bool busy)
 
 void TForm2::Image1Click()
 {
-    if (!SavePictureDialog1->Execute())
-        return;
-    SaveRaster(Image1->Raster(), QFile::encodeName(SavePictureDialog1->FileName()).toStdString());
+    SavePictureAs(*SavePictureDialog1, *Image1);
 }
