@@ -145,13 +145,15 @@ void MaskEditRefusalTest::initTestCase()
 
 void MaskEditRefusalTest::init()
 {
+    fixture_.reset();
     fixture_ = std::make_unique<ExplorerFixture>();
-    // The real box, not the recorder.
-    SetErrorBoxFunction({});
     form_ = std::make_unique<TForm1>();
     xxl_ = std::make_unique<TForm2>();
+    QVERIFY(fixture_->errors.empty());
+    // From here on the real box, not the recorder.
+    SetErrorBoxFunction({});
     form_->show();
-    QApplication::setActiveWindow(form_.get());
+    form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 }
 
