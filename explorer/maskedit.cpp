@@ -11,17 +11,20 @@
 
 namespace {
 
-// Swallows the mouse press that tried to move the focus away from a field
-// whose leave was refused, and the release that belongs to it, so that the
-// button pressed (for example "Go") is not clicked with the field's text
-// unfinished. Removes itself when done, or at the next press if the release
-// never arrived (it may have gone to the error box).
-class PendingClickSwallower : public QObject {
+// A press on another control moves the focus before the press itself is
+// delivered to that control. When the field refuses that leave, the press
+// must not arrive: a button would go down and be clicked at the release with
+// the field unfinished. Set up once the error box has closed (so the box's
+// own clicks are untouched), this drops the next press that reaches a widget,
+// which is the one still on its way; it is gone when control is back in the
+// event loop, in case the leave did not come from a press after all.
+class PressInDeliveryDropper : public QObject {
 public:
     static void Start()
     {
-        auto* swallower = new PendingClickSwallower;
-        qApp->installEventFilter(swallower);
+        auto* dropper = new PressInDeliveryDropper;
+        qApp->installEventFilter(dropper);
+        dropper->deleteLater();
     }
 
 protected:
@@ -29,32 +32,11 @@ protected:
     {
         if (!watched->isWidgetType())
             return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (pressSwallowed_) {
-                Finish();
-                return false;
-            }
-            pressSwallowed_ = true;
-            return true;
-        case QEvent::MouseButtonRelease:
-            if (pressSwallowed_)
-                Finish();
-            return true;
-        default:
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
             return false;
-        }
-    }
-
-private:
-    void Finish()
-    {
         qApp->removeEventFilter(this);
-        deleteLater();
+        return true;
     }
-
-    bool pressSwallowed_ = false;
 };
 
 } // namespace
@@ -287,15 +269,16 @@ void MaskEdit::keyPressEvent(QKeyEvent* event)
 
 void MaskEdit::focusInEvent(QFocusEvent* event)
 {
-    // Coming back after a refused leave keeps the changes Esc can undo.
-    if (!refusing_)
+    // Esc undoes what was changed since the user entered the field from
+    // another control. Coming back after a refused leave, or with the window
+    // (when it is activated again, also after the error box), is no entry:
+    // the changes made so far stay undoable.
+    if (!refusing_ && MovesWithinWindow(event))
         undoContent_ = content_;
     QLineEdit::focusInEvent(event);
 }
 
-// Only a move of the focus to another control of the same window is a leave;
-// switching to another window or closing this one is not.
-bool MaskEdit::LeaveIsChecked(const QFocusEvent* event) const
+bool MaskEdit::MovesWithinWindow(const QFocusEvent* event)
 {
     switch (event->reason()) {
     case Qt::ActiveWindowFocusReason:
@@ -303,8 +286,16 @@ bool MaskEdit::LeaveIsChecked(const QFocusEvent* event) const
     case Qt::MenuBarFocusReason:
         return false;
     default:
-        break;
+        return true;
     }
+}
+
+// Only a move of the focus to another control of the same window is a leave;
+// switching to another window or closing this one is not.
+bool MaskEdit::LeaveIsChecked(const QFocusEvent* event) const
+{
+    if (!MovesWithinWindow(event))
+        return false;
     const QWidget* next = QApplication::focusWidget();
     return next != nullptr && next != this && next->window() == window() && isVisible();
 }
@@ -319,17 +310,18 @@ void MaskEdit::focusOutEvent(QFocusEvent* event)
 
 void MaskEdit::RefuseLeave(Qt::FocusReason reason)
 {
-    if (reason == Qt::MouseFocusReason)
-        PendingClickSwallower::Start();
     QPointer<MaskEdit> self(this);
     refusing_ = true;
     setFocus(Qt::OtherFocusReason);
     deselect();
     setCursorPosition(FirstEmptyRequiredPosition());
+    refusing_ = false;
     QApplication::beep();
+    // The box is modal and runs its own event loop; it hands the activation
+    // back to this window when it closes.
     ShowErrorBox(kMaskEditErrorText);
-    if (self)
-        refusing_ = false;
+    if (self && reason == Qt::MouseFocusReason)
+        PressInDeliveryDropper::Start();
 }
 
 void MaskEdit::mousePressEvent(QMouseEvent* event)

@@ -68,6 +68,8 @@ private:
     void EmptyAt();
     void Paste();
     void Undo();
+    // A focus change within the window, not one of the window as a whole.
+    static bool MovesWithinWindow(const QFocusEvent* event);
     bool LeaveIsChecked(const QFocusEvent* event) const;
     void RefuseLeave(Qt::FocusReason reason);
 

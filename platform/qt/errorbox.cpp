@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "platform/errors.h"
 
@@ -15,8 +16,16 @@ ErrorBoxFunction& CurrentFunction()
 
 void ShowRealBox(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    // The box belongs to the window the user was working in. When it closes,
+    // that window is active again with its focus where it was: not every
+    // window system hands the activation back by itself, and keys typed into
+    // a window that is not active would move its focus without telling the
+    // controls that lose it.
+    const QPointer<QWidget> owner = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, owner);
     box.exec();
+    if (owner && owner->isVisible())
+        owner->activateWindow();
 }
 
 } // namespace

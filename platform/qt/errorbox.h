@@ -8,7 +8,8 @@
 
 #include <QString>
 
-// Shows the box for an error message and waits for OK.
+// Shows the box for an error message and waits for OK; then the window that
+// was active before is active again.
 void ShowErrorBox(const std::string& message);
 
 // What actually shows the box, given title and text. Tests replace it so that
