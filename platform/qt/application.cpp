@@ -6,6 +6,7 @@
 
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
+#include "platform/qt/desktop_integration.h"
 #include "platform/qt/errorbox.h"
 
 char SystemDecimalSeparator()
@@ -16,10 +17,11 @@ char SystemDecimalSeparator()
     return '.';
 }
 
-void InitPlatform(QApplication&)
+void InitPlatform(QApplication& app)
 {
     SetFloatEnvironment();
     SetDecimalSeparator(SystemDecimalSeparator());
+    SetUpDesktopIntegration(app);
 }
 
 void ReportHandlerError(const std::exception& error)
