@@ -12,6 +12,49 @@
 namespace {
 
 std::atomic<int> g_defaultThreads{0};
+std::atomic<RenderProgress*> g_progress{nullptr};
+
+// Counts finished rows for the installed observer and reports them, one call
+// at a time; a worker that finds another one reporting skips its report.
+class ProgressReport {
+public:
+    ProgressReport(RenderProgress* observer, int rows) : observer_(observer), rows_(rows)
+    {
+        if (observer_)
+            observer_->Started(rows_);
+    }
+    ~ProgressReport()
+    {
+        if (observer_)
+            observer_->Finished();
+    }
+    ProgressReport(const ProgressReport&) = delete;
+    ProgressReport& operator=(const ProgressReport&) = delete;
+
+    void RowDone()
+    {
+        if (!observer_)
+            return;
+        done_.fetch_add(1, std::memory_order_relaxed);
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
+        // Read under the lock: a count taken before it could be overtaken by
+        // a later worker's report, and the counts shown must only rise.
+        const int done = done_.load(std::memory_order_relaxed);
+        if (done > reported_) {
+            reported_ = done;
+            observer_->RowsDone(done, rows_);
+        }
+    }
+
+private:
+    RenderProgress* observer_;
+    int rows_;
+    std::atomic<int> done_{0};
+    int reported_ = 0; // guarded by mutex_
+    std::mutex mutex_;
+};
 
 int HardwareThreads()
 {
@@ -50,7 +93,7 @@ private:
 };
 
 void RenderWorker(std::vector<TColor>& out, int width, int height, const RowFunction& rowFunction,
-                  std::atomic<int>& nextRow, FirstFailure& failure)
+                  std::atomic<int>& nextRow, FirstFailure& failure, ProgressReport& progress)
 {
     for (;;) {
         const int y = nextRow.fetch_add(1, std::memory_order_relaxed);
@@ -63,6 +106,7 @@ void RenderWorker(std::vector<TColor>& out, int width, int height, const RowFunc
         } catch (...) {
             failure.Record(y, std::clamp(done, 0, width), std::current_exception());
         }
+        progress.RowDone();
     }
 }
 
@@ -86,6 +130,11 @@ void SetDefaultRenderThreads(int threads)
     g_defaultThreads.store(threads > 0 ? threads : 0);
 }
 
+void SetRenderProgress(RenderProgress* progress)
+{
+    g_progress.store(progress);
+}
+
 void RenderRows(Picture& target, const RowFunction& rowFunction, int threads)
 {
     if (target.Empty())
@@ -97,19 +146,22 @@ void RenderRows(Picture& target, const RowFunction& rowFunction, int threads)
     std::vector<TColor> out(target.pixels.size());
     std::atomic<int> nextRow{0};
     FirstFailure failure;
+    // Reports Finished when it goes out of scope, after the workers (and also
+    // when the failure is rethrown below).
+    ProgressReport progress(g_progress.load(), height);
 
     if (workers == 1) {
-        RenderWorker(out, width, height, rowFunction, nextRow, failure);
+        RenderWorker(out, width, height, rowFunction, nextRow, failure, progress);
     } else {
         std::vector<std::jthread> pool;
         pool.reserve(static_cast<std::size_t>(workers - 1));
         for (int i = 1; i < workers; ++i) {
             pool.emplace_back([&] {
                 SetFloatEnvironment();
-                RenderWorker(out, width, height, rowFunction, nextRow, failure);
+                RenderWorker(out, width, height, rowFunction, nextRow, failure, progress);
             });
         }
-        RenderWorker(out, width, height, rowFunction, nextRow, failure);
+        RenderWorker(out, width, height, rowFunction, nextRow, failure, progress);
     }
     // The jthreads have joined here.
 

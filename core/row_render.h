@@ -25,6 +25,24 @@ using RowFunction = std::function<void(int y, std::span<TColor> row, int& done)>
 int DefaultRenderThreads();
 void SetDefaultRenderThreads(int threads);
 
+// Watches renders from outside, for a progress display (plane_render on a
+// terminal); the pictures and errors do not depend on it. For each render:
+// Started on the thread that called RenderRows; RowsDone from the workers,
+// never two calls at once, with the rows finished so far (a call may be
+// skipped while another is running); Finished on the calling thread once
+// every worker has ended, also when the render failed.
+class RenderProgress {
+public:
+    virtual ~RenderProgress() = default;
+    virtual void Started(int rows) = 0;
+    virtual void RowsDone(int done, int rows) = 0;
+    virtual void Finished() = 0;
+};
+
+// Installs the observer of all later renders; nullptr (the default) for none.
+// It must live as long as it is installed.
+void SetRenderProgress(RenderProgress* progress);
+
 // Renders every row of `target` (which keeps its size) with `rowFunction`.
 // threads <= 0 means DefaultRenderThreads(). Rethrows the first failure in
 // row order after committing the pixels before it.

@@ -8,6 +8,7 @@
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
 #include "programs/render_common.h"
+#include "programs/render_progress.h"
 
 #ifdef PLANEPLOT_LOCALE_FROM_QT
 #include "platform/qt/locale_separator.h"
@@ -16,9 +17,10 @@
 namespace {
 
 const char* const kGeneralUsage =
-    "usage: plane_render COMMAND [OPTION...] -o OUT.bmp\n"
+    "usage: plane_render COMMAND [OPTION...] -o OUT.bmp|OUT.png\n"
     "Renders the pictures of the planeplot programs exactly as their windows\n"
-    "show them, and writes them as BMP files.\n"
+    "show them, and writes them as BMP files, or PNG files when the name ends\n"
+    "in .png.\n"
     "\n"
     "COMMAND is one of: explorer, euler_a, euler_b, newton_a, newton_b.\n"
     "'plane_render COMMAND --help' describes a command.\n"
@@ -28,7 +30,12 @@ const char* const kGeneralUsage =
     "  --threads N     use N threads (default: all cores); the pictures are\n"
     "                  identical for every N\n"
     "  --keep-partial  on a failure, still write the picture as far as it got\n"
-    "  -o OUT.bmp      the file to write\n"
+    "  -o OUT.bmp      the file to write: PNG when its name ends in .png (in any\n"
+    "                  case), BMP otherwise; an earlier file of that name is\n"
+    "                  replaced only once the new one is complete\n"
+    "\n"
+    "On a terminal, a render that takes longer than a second shows the rows done\n"
+    "on stderr.\n"
     "\n"
     "The decimal separator of numbers typed as text comes from the user's locale\n"
     "(LC_ALL, LC_NUMERIC, LANG). A failure prints the programs' message on stderr\n"
@@ -58,6 +65,7 @@ int main(int argc, char** argv)
 {
     SetFloatEnvironment();
     SetDecimalSeparator(LocaleDecimalSeparator());
+    ShowRenderProgressOnTerminal();
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {

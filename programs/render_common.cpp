@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "core/picture_files.h"
+#include "core/bmp_codec.h"
+#include "core/png_codec.h"
+#include "platform/files.h"
 #include "platform/errors.h"
 
 namespace {
@@ -82,10 +85,27 @@ int ReportFailure(const std::exception& error)
     return 1;
 }
 
+bool NamesPngFile(const std::string& fileName)
+{
+    const std::string suffix = ".png";
+    if (fileName.size() < suffix.size())
+        return false;
+    const std::string tail = fileName.substr(fileName.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(tail[i])) != suffix[i])
+            return false;
+    return true;
+}
+
+std::vector<std::uint8_t> EncodeForFileName(const Picture& picture, const std::string& fileName)
+{
+    return NamesPngFile(fileName) ? EncodePng(picture) : EncodeBmp(picture, kSavedBitsPerPixel);
+}
+
 int WriteOutput(const Picture& picture, const std::string& outFile)
 {
     try {
-        SaveBmpFile(picture, outFile);
+        WriteFileReplacing(EncodeForFileName(picture, outFile), outFile);
     } catch (const Exception& error) {
         return ReportFailure(error);
     }

@@ -1,6 +1,7 @@
 // Shared parts of plane_render's subcommands.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,7 +61,16 @@ private:
 // Returns the exit status.
 int FinishRender(const PictureRaster& raster, bool failed, const OutputOptions& options);
 
-// Saves a picture as BMP; returns 0, or reports the failure and returns 1.
+// True when the name ends in ".png" in any mix of cases.
+bool NamesPngFile(const std::string& fileName);
+
+// The file plane_render writes for a picture: PNG when the name says so
+// (NamesPngFile), BMP for every other name.
+std::vector<std::uint8_t> EncodeForFileName(const Picture& picture, const std::string& fileName);
+
+// Saves a picture as PNG or BMP by its name, replacing an earlier file only
+// once the new one is complete; returns 0, or reports the failure and
+// returns 1.
 int WriteOutput(const Picture& picture, const std::string& outFile);
 
 // The subcommands: `args` are the words after the subcommand's name.

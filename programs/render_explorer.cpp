@@ -43,7 +43,7 @@ const char* const kExplorerUsage =
     "  --threads N     use N threads (default: all cores); the picture is the same\n"
     "  --keep-partial  on a failure, still write the picture as it stands at the end\n"
     "                  (a failed render keeps the pixels before its failing pixel)\n"
-    "  -o OUT.bmp      the file to write\n"
+    "  -o OUT.bmp      the file to write (a PNG file when named OUT.png)\n"
     "\n"
     "A failure (a missing palette file, a number that does not convert, a\n"
     "floating-point overflow) ends its action like the window's handler: what the\n"

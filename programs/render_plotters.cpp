@@ -25,7 +25,7 @@ const char* const kPlotterUsage =
     "  --size N        draw the same view at N x N pixels (default 480)\n"
     "  --threads N     use N threads (default: all cores)\n"
     "  --keep-partial  on a failure, still write the picture as far as it got\n"
-    "  -o OUT.bmp      the file to write\n"
+    "  -o OUT.bmp      the file to write (a PNG file when named OUT.png)\n"
     "\n"
     "A failing action ends like its handler in the window: the view it changed\n"
     "stays changed and the following actions run. Each failure prints its message\n"

@@ -5,13 +5,15 @@
 
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
+#include "platform/qt/desktop_integration.h"
 #include "platform/qt/errorbox.h"
 #include "platform/qt/locale_separator.h"
 
-void InitPlatform(QApplication&)
+void InitPlatform(QApplication& app)
 {
     SetFloatEnvironment();
     SetDecimalSeparator(SystemDecimalSeparator());
+    SetUpDesktopIntegration(app);
 }
 
 void ReportHandlerError(const std::exception& error)

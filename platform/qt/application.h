@@ -7,7 +7,8 @@
 class QApplication;
 
 // Sets the floating-point environment of the user-interface thread and the
-// decimal separator of the user's locale. Called once, right after the
+// decimal separator of the user's locale, loads Qt's translations for the
+// locale and sets the program's window icon. Called once, right after the
 // QApplication is created.
 void InitPlatform(QApplication& app);
 

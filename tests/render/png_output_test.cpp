@@ -1,0 +1,209 @@
+// plane_render's output format, run as the real program: a name ending in
+// .png (any case) gets a PNG file with the pixels the BMP file of the same
+// render holds, every other name a BMP file; a PNG write fails like a BMP
+// write, with the same messages and the earlier file left as it was.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/picture_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kRenderer = std::string(PLANEPLOT_BINARY_DIR) + "/programs/plane_render";
+const std::string kPalettes = std::string(PLANEPLOT_SOURCE_DIR) + "/palettes";
+// Full path: another `python3` without Pillow may come first on PATH.
+const char* const kPython = "/usr/bin/python3";
+
+Bytes ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool StartsWith(const Bytes& bytes, const std::string& signature)
+{
+    return bytes.size() >= signature.size()
+           && std::equal(signature.begin(), signature.end(), bytes.begin(),
+                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+// The pixels of a picture as red, green, blue bytes from the top row.
+Bytes AsRgb(const Picture& picture)
+{
+    Bytes rgb;
+    for (TColor c : picture.pixels) {
+        rgb.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        rgb.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+        rgb.push_back(static_cast<std::uint8_t>((c >> 16) & 0xFF));
+    }
+    return rgb;
+}
+
+// A PNG file's pixels as Pillow (its own decoder, not libpng) reads them, in
+// the layout of AsRgb; empty when Pillow refuses the file or it is no RGB PNG.
+Bytes PillowRgb(const fs::path& file)
+{
+    const std::string command = std::string(kPython)
+                                + " -c 'import sys; from PIL import Image;"
+                                  " im = Image.open(sys.argv[1]); assert im.format == \"PNG\" and im.mode == \"RGB\";"
+                                  " sys.stdout.buffer.write(im.tobytes())' '"
+                                + file.string() + "'";
+    Bytes output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    std::uint8_t buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.insert(output.end(), buffer, buffer + got);
+    if (::pclose(pipe) != 0)
+        output.clear();
+    return output;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string err;
+};
+
+class PngOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("png_output_test_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "work");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs plane_render in work/ under the C locale, after the shell words in
+    // `before`; stderr is kept outside work/ so that work/ holds only what
+    // plane_render wrote.
+    RunResult Run(const std::string& args, const std::string& before = "")
+    {
+        const std::string command = "cd '" + Work().string() + "' && " + before + " LC_ALL=C '" + kRenderer + "' "
+                                    + args + " >/dev/null 2>'" + (dir_ / "stderr.txt").string() + "'";
+        const int raw = std::system(command.c_str());
+        RunResult result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.err = ReadText(dir_ / "stderr.txt");
+        return result;
+    }
+
+    fs::path Work() const { return dir_ / "work"; }
+
+    std::vector<std::string> WorkEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Work()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(PngOutput, PngHoldsThePixelsOfTheBmp)
+{
+    if (std::system((std::string(kPython) + " -c 'import PIL' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "Pillow is missing (Debian package python3-pil)";
+    const std::string commands[] = {
+        "newton_a", "newton_b", "euler_a", "euler_b --step 0.33",
+        "explorer --palettes '" + kPalettes + "' --pick 120:150 --picture julia",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const RunResult bmp = Run(command + " --size 53 -o picture.bmp");
+        const RunResult png = Run(command + " --size 53 -o picture.png");
+        ASSERT_EQ(bmp.status, 0) << bmp.err;
+        ASSERT_EQ(png.status, 0) << png.err;
+        // Not on a terminal: no progress text.
+        EXPECT_EQ(png.err, "");
+        ASSERT_TRUE(StartsWith(ReadBytes(Work() / "picture.png"), kPngSignature));
+        const Picture expected = LoadBmpFile((Work() / "picture.bmp").string());
+        EXPECT_TRUE(PillowRgb(Work() / "picture.png") == AsRgb(expected)) << "pixels differ";
+    }
+}
+
+TEST_F(PngOutput, OnlyNamesEndingInPngGetPng)
+{
+    const struct {
+        const char* name;
+        bool png;
+    } cases[] = {
+        {"a.png", true},      {"B.PNG", true},       {"c.pNg", true},   {".png", true},
+        {"d.png.bmp", false}, {"e.pngx", false},     {"fpng", false},   {"g.bmp", false},
+        {"h", false},         {"i.png ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = Run(std::string("newton_a --size 8 -o '") + c.name + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Bytes file = ReadBytes(Work() / c.name);
+        EXPECT_EQ(StartsWith(file, kPngSignature), c.png);
+        EXPECT_EQ(StartsWith(file, "BM"), !c.png);
+    }
+}
+
+TEST_F(PngOutput, AFailedPngWriteReportsLikeABmpWriteAndKeepsTheEarlierFile)
+{
+    fs::create_directories(Work() / "folder.png");
+    const struct {
+        const char* name;
+        const char* before; // shell words run first
+        const char* message;
+    } cases[] = {
+        {"missing/p.png", "", "Datei missing/p.png kann nicht erstellt werden.\n"},
+        {"folder.png", "", "Datei folder.png kann nicht erstellt werden.\n"},
+        // The kernel cuts the file off after a few hundred bytes; the signal
+        // it would send is ignored, so the write fails with an error.
+        {"old.png", "trap '' XFSZ; ulimit -f 1;", "Stream-Write-Fehler.\n"},
+        {"old.bmp", "trap '' XFSZ; ulimit -f 1;", "Stream-Write-Fehler.\n"},
+    };
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    for (const char* old : {"old.png", "old.bmp"})
+        std::ofstream(Work() / old, std::ios::binary).write("earlier", 7);
+    const std::vector<std::string> before = WorkEntries();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = Run(std::string("newton_a -o '") + c.name + "'", c.before);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+        // Nothing new in the folder (no temporary file left), earlier files intact.
+        EXPECT_EQ(WorkEntries(), before);
+        EXPECT_EQ(ReadBytes(Work() / "old.png"), earlier);
+        EXPECT_EQ(ReadBytes(Work() / "old.bmp"), earlier);
+    }
+}
+
+} // namespace
