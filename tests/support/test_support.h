@@ -177,7 +177,9 @@ inline std::string ShellQuote(const std::string& word)
 }
 
 struct ProgramRun {
-    int status = -1;   // the shell's exit status: the program's, or 128 + n when signal n ended it
+    // The exit status as the shell reports it: 128 + n when signal n ended
+    // the program; -1 when the shell itself did not end normally.
+    int status = -1;
     std::string out;   // everything written to standard output
     std::string err;   // everything written to standard error
 };
