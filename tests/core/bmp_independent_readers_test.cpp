@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,7 +14,7 @@
 #include <unistd.h>
 
 #include "core/picture_files.h"
-#include "tests/core/temp_folder.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -61,21 +60,7 @@ Bytes AsRgb(const Picture& picture)
     return rgb;
 }
 
-// Runs a command and returns what it writes to its standard output.
-bool RunAndCapture(const std::string& command, Bytes& output)
-{
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return false;
-    output.clear();
-    std::uint8_t buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.insert(output.end(), buffer, buffer + got);
-    return ::pclose(pipe) == 0;
-}
-
-class IndependentReaders : public TempFolderTest {
+class IndependentReaders : public test_support::TempFolderTest {
 protected:
     IndependentReaders() : TempFolderTest("readers") {}
 
@@ -88,9 +73,10 @@ protected:
             const Picture picture = Varied(size.width, size.height);
             const std::string name = (folder_ / "saved.bmp").string();
             SaveBmpFile(picture, name);
-            Bytes rgb;
-            const std::string command = readerCommand("'" + name + "'");
-            ASSERT_TRUE(RunAndCapture(command, rgb)) << command;
+            const std::string command = readerCommand(test_support::ShellQuote(name));
+            const test_support::ProgramRun run = test_support::RunProgram(command);
+            ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
+            const Bytes rgb(run.out.begin(), run.out.end());
             ASSERT_EQ(rgb.size(), picture.pixels.size() * 3);
             EXPECT_TRUE(rgb == AsRgb(picture)) << "pixels differ";
         }

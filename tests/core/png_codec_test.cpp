@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "core/png_codec.h"
-#include "tests/core/temp_folder.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ Bytes ReadWithPillow(const std::string& file)
     return output;
 }
 
-class PngCodec : public TempFolderTest {
+class PngCodec : public test_support::TempFolderTest {
 protected:
     PngCodec() : TempFolderTest("png") {}
 };

@@ -14,6 +14,7 @@
 #include "explorer/explorer_core.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ long double Pow2(int e)
 // A strip whose every column has its own colour.
 Picture DistinctStrip()
 {
-    Picture strip = MakeWhitePicture(256, 1);
-    for (int x = 0; x < 256; ++x)
-        strip.pixels[static_cast<std::size_t>(x)] = static_cast<TColor>(x) * 0x010203u;
-    return strip;
+    return test_support::StripWithColourPerColumn();
 }
 
 // ---- Thresholds ------------------------------------------------------------------

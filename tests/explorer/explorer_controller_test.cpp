@@ -12,7 +12,7 @@
 #include "platform/errors.h"
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
-#include "tests/core/temp_folder.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -20,10 +20,7 @@ using Pane = ExplorerScreen::Pane;
 
 Picture ColumnStrip(TColor salt)
 {
-    Picture strip = MakeWhitePicture(256, 1);
-    for (int x = 0; x < 256; ++x)
-        strip.pixels[static_cast<std::size_t>(x)] = (static_cast<TColor>(x) * 0x00010301u) ^ salt;
-    return strip;
+    return test_support::StripWithColourPerColumn(256, 1, salt);
 }
 
 const char* Name(Pane pane)
@@ -66,7 +63,7 @@ public:
     PictureRaster xxl;
 };
 
-class ExplorerHandlers : public TempFolderTest {
+class ExplorerHandlers : public test_support::TempFolderTest {
 protected:
     ExplorerHandlers() : TempFolderTest("explorer-handlers") {}
     void SetUp() override

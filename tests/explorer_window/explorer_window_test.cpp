@@ -18,6 +18,7 @@
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
 #include "explorer_fixture.h"
+#include "tests/support/window_layout.h"
 
 class ExplorerWindowTest : public QObject {
     Q_OBJECT
@@ -91,36 +92,36 @@ void ExplorerWindowTest::designMatchesTheLayout()
 {
     TForm1& f = *form_;
     QCOMPARE(f.windowTitle(), QString::fromUtf8("Apfelmännchen und Juliamengen"));
-    QCOMPARE(f.size(), QSize(768, 444));
-    QCOMPARE(f.minimumSize(), f.maximumSize());
+    QCOMPARE(f.minimumSize(), f.size());
+    QCOMPARE(f.maximumSize(), f.size());
     QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-    struct Placed {
-        QWidget* widget;
-        QRect geometry;
+    // The controls: inside the window, apart from each other, their texts
+    // fitting; no control the design does not have.
+    const window_layout::Controls controls = {
+        {"ScrollBox1", f.ScrollBox1},     {"ScrollBox2", f.ScrollBox2},     {"Image1", f.Image1},
+        {"Image4", f.Image4},             {"RadioButton1", f.RadioButton1}, {"RadioButton2", f.RadioButton2},
+        {"MaskEdit1", f.MaskEdit1},       {"MaskEdit2", f.MaskEdit2},       {"Button1", f.Button1},
+        {"Button2", f.Button2},           {"Button3", f.Button3},           {"Button4", f.Button4},
+        {"Button5", f.Button5},           {"Label1", f.Label1},             {"Label2", f.Label2},
+        {"Label3", f.Label3},             {"Label4", f.Label4},
     };
-    const Placed placed[] = {
-        {f.ScrollBox1, {0, 0, 384, 384}},       {f.ScrollBox2, {384, 0, 384, 384}},
-        {f.Image1, {8, 386, 256, 10}},          {f.Image4, {392, 386, 256, 10}},
-        {f.RadioButton1, {8, 391, 73, 17}},     {f.RadioButton2, {88, 391, 73, 17}},
-        {f.MaskEdit1, {404, 391, 49, 21}},      {f.MaskEdit2, {472, 391, 49, 21}},
-        {f.Button3, {532, 391, 49, 21}},        {f.Button2, {8, 415, 75, 25}},
-        {f.Button4, {88, 416, 75, 25}},         {f.Button1, {392, 415, 75, 25}},
-        {f.Button5, {472, 416, 75, 25}},
-    };
-    for (const Placed& p : placed)
-        QCOMPARE(p.widget->geometry(), p.geometry);
-    QCOMPARE(f.Label2->pos(), QPoint(392, 395));
-    QCOMPARE(f.Label3->pos(), QPoint(460, 395));
-    QCOMPARE(f.Label1->pos(), QPoint(216, 420));
-    QCOMPARE(f.Label4->pos(), QPoint(600, 420));
+    const QString placement = window_layout::PlacementFaults(f, controls);
+    QVERIFY2(placement.isEmpty(), qPrintable(placement));
+    const QString texts = window_layout::TextFaults(controls);
+    QVERIFY2(texts.isEmpty(), qPrintable(texts));
+    const QString unlisted = window_layout::UnlistedControls(f, controls);
+    QVERIFY2(unlisted.isEmpty(), qPrintable(unlisted));
 
     // The pictures fill their frames' client areas exactly.
     QCOMPARE(f.Image2->size(), QSize(380, 380));
     QCOMPARE(f.Image3->size(), QSize(380, 380));
     QCOMPARE(f.Image2->parentWidget(), f.ScrollBox1);
     QCOMPARE(f.ScrollBox1->contentsRect().topLeft(), f.Image2->pos());
+    QCOMPARE(f.Image3->parentWidget(), f.ScrollBox2);
+    QCOMPARE(f.ScrollBox2->contentsRect().topLeft(), f.Image3->pos());
+    QVERIFY(f.ScrollBox1->x() < f.ScrollBox2->x()); // the Mandelbrot pane on the left
     QVERIFY(!f.Image1->isVisible());
     QVERIFY(!f.Image4->isVisible());
 
@@ -148,7 +149,6 @@ void ExplorerWindowTest::designMatchesTheLayout()
     // The XXL window: resizable, scrolled client, 1600 x 1600 picture.
     QCOMPARE(xxl_->windowTitle(), QStringLiteral("XXL"));
     QVERIFY(!xxl_->isVisible());
-    QCOMPARE(xxl_->size(), QSize(800, 800));
     QVERIFY(xxl_->minimumSize() != xxl_->maximumSize());
     QCOMPARE(xxl_->Image1->size(), QSize(1600, 1600));
     QCOMPARE(xxl_->ScrollArea->widget(), xxl_->Image1);

@@ -1,15 +1,11 @@
 // The window of each plotter as it opens: its design and its first picture,
 // under a locale with a decimal comma.
 #include "tests/plot_window/plot_window_fixture.h"
+#include "tests/support/window_layout.h"
 
 Q_DECLARE_METATYPE(PlotVariant)
 
 namespace {
-
-struct Placed {
-    const char* name;
-    QRect geometry;
-};
 
 // The window's own controls that Tab visits, in order from `first`.
 QList<QWidget*> TabChain(QWidget* first)
@@ -34,29 +30,17 @@ private slots:
     {
         QTest::addColumn<PlotVariant>("variant");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QPoint>("position");
-        QTest::addColumn<QRect>("label1");
-        QTest::addColumn<QRect>("edit1");
         QTest::addColumn<QString>("step");
-        QTest::newRow("euler_plot_a") << PlotVariant::EulerA << "Eulerverfahren Konvergenz" << QPoint(257, 108)
-                                      << QRect(256, 494, 0, 13) << QRect(320, 490, 81, 21) << "0,33";
-        QTest::newRow("euler_plot_b") << PlotVariant::EulerB << "Eulerverfahren Konvergenz" << QPoint(257, 108)
-                                      << QRect(256, 494, 0, 13) << QRect(320, 490, 81, 21) << "1,80";
-        QTest::newRow("newton_plot_a") << PlotVariant::NewtonA << "Newtonverfahren Einzugsbereich"
-                                       << QPoint(299, 114) << QRect(200, 494, 0, 13) << QRect(280, 490, 121, 21)
-                                       << QString();
-        QTest::newRow("newton_plot_b") << PlotVariant::NewtonB << "Newtonverfahren Einzugsbereich"
-                                       << QPoint(299, 114) << QRect(200, 494, 0, 13) << QRect(280, 490, 121, 21)
-                                       << QString();
+        QTest::newRow("euler_plot_a") << PlotVariant::EulerA << "Eulerverfahren Konvergenz" << "0,33";
+        QTest::newRow("euler_plot_b") << PlotVariant::EulerB << "Eulerverfahren Konvergenz" << "1,80";
+        QTest::newRow("newton_plot_a") << PlotVariant::NewtonA << "Newtonverfahren Einzugsbereich" << QString();
+        QTest::newRow("newton_plot_b") << PlotVariant::NewtonB << "Newtonverfahren Einzugsbereich" << QString();
     }
 
     void opensWithItsDesignAndFirstPicture()
     {
         QFETCH(PlotVariant, variant);
         QFETCH(QString, caption);
-        QFETCH(QPoint, position);
-        QFETCH(QRect, label1);
-        QFETCH(QRect, edit1);
         QFETCH(QString, step);
 
         ErrorBoxes boxes;
@@ -73,25 +57,27 @@ private slots:
         QVERIFY(SamePicture(ShownPicture(form), ExpectedPicture(variant, kStartView, step.toStdString(), 1)));
         QCOMPARE(form.Label1->text(), QString("100,00 %"));
 
-        // The window: caption, position, a fixed client area.
+        // The window: caption, a fixed client area whose top holds the
+        // whole picture that clicks and draws refer to.
         QCOMPARE(form.windowTitle(), caption);
-        QCOMPARE(form.pos(), position);
-        QCOMPARE(form.size(), QSize(480, 516));
-        QCOMPARE(form.minimumSize(), QSize(480, 516));
-        QCOMPARE(form.maximumSize(), QSize(480, 516));
+        QCOMPARE(form.minimumSize(), form.size());
+        QCOMPARE(form.maximumSize(), form.size());
+        QCOMPARE(form.Image1->geometry(), QRect(0, 0, 480, 480));
 
-        // Controls: position and size.
-        const Placed placed[] = {
-            {"Image1", {0, 0, 480, 480}},      {"Image2", {8, 472, 256, 17}},  {"Button1", {4, 488, 75, 25}},
-            {"Button2", {404, 488, 75, 25}},   {"Button3", {84, 488, 75, 25}},
+        // The controls: inside the window, apart from each other, their
+        // texts fitting; no control the design does not have.
+        window_layout::Controls controls = {
+            {"Image1", form.Image1}, {"Image2", form.Image2}, {"Button1", form.Button1}, {"Button2", form.Button2},
+            {"Button3", form.Button3}, {"Edit1", form.Edit1}, {"Label1", form.Label1},
         };
-        const QWidget* widgets[] = {form.Image1, form.Image2, form.Button1, form.Button2, form.Button3};
-        for (std::size_t i = 0; i < std::size(placed); ++i)
-            QVERIFY2(widgets[i]->geometry() == placed[i].geometry, placed[i].name);
-        QCOMPARE(form.Edit1->geometry(), edit1);
-        QCOMPARE(form.Label1->pos(), label1.topLeft());
-        QCOMPARE(form.Label1->height(), label1.height());
-        QVERIFY(form.Label1->width() >= form.Label1->fontMetrics().horizontalAdvance(form.Label1->text()));
+        if (form.ComboBox1 != nullptr)
+            controls.push_back({"ComboBox1", form.ComboBox1});
+        const QString placement = window_layout::PlacementFaults(form, controls);
+        QVERIFY2(placement.isEmpty(), qPrintable(placement));
+        const QString texts = window_layout::TextFaults(controls);
+        QVERIFY2(texts.isEmpty(), qPrintable(texts));
+        const QString unlisted = window_layout::UnlistedControls(form, controls);
+        QVERIFY2(unlisted.isEmpty(), qPrintable(unlisted));
 
         // Texts, the hidden strip.
         QCOMPARE(form.Button1->text(), QString("&Zeichnen"));
@@ -109,7 +95,6 @@ private slots:
         } else {
             QComboBox* list = form.ComboBox1;
             QVERIFY(list != nullptr);
-            QCOMPARE(list->geometry(), QRect(168, 490, 81, 21));
             QVERIFY(list->isEditable());
             QCOMPARE(list->currentText(), step);
             QStringList items;

@@ -1,6 +1,9 @@
+// The plotters' draw: the start pictures against an independent plain
+// computation, where the origin lies under each row mapping, step texts and
+// their errors. Thread counts and faults part-way through a picture are
+// compared with the one-pixel loop in plot_fast_test.cpp.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 
 #include "core/builtin_strip.h"
@@ -8,6 +11,7 @@
 #include "plotter/plot_draw.h"
 #include "euler/euler.h"
 #include "newton/newton.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -144,26 +148,8 @@ Picture StartPicture(PlotVariant v, int size)
 
 } // namespace plain
 
-std::uint64_t Digest(const Picture& p)
-{
-    std::uint64_t h = 0xcbf29ce484222325u; // FNV-1a over the pixels' bytes
-    for (TColor c : p.pixels)
-        for (int b = 0; b < 4; ++b) {
-            h ^= (c >> (8 * b)) & 0xFFu;
-            h *= 0x100000001b3u;
-        }
-    return h;
-}
-
-// First differing pixel, for readable failures.
-std::string FirstDifference(const Picture& a, const Picture& b)
-{
-    for (std::size_t k = 0; k < a.pixels.size(); ++k)
-        if (a.pixels[k] != b.pixels[k])
-            return "pixel " + std::to_string(k % a.width) + "," + std::to_string(k / a.width) + ": " +
-                   std::to_string(a.pixels[k]) + " vs " + std::to_string(b.pixels[k]);
-    return "none";
-}
+using test_support::FirstDifference;
+using test_support::PictureDigest;
 
 constexpr TColor kFill = 0x00123456;
 
@@ -191,7 +177,7 @@ TEST_F(PlotDrawTest, StartPicturesMatchThePlainComputation)
         DrawVariant(c.v, picture, kStartView, StartingStepText(c.v, ','), ',');
         const Picture expected = plain::StartPicture(c.v, 480);
         EXPECT_EQ(picture.pixels, expected.pixels) << int(c.v) << ": " << FirstDifference(picture, expected);
-        EXPECT_EQ(Digest(picture), c.digest) << int(c.v) << std::hex << " digest 0x" << Digest(picture);
+        EXPECT_EQ(PictureDigest(picture), c.digest) << int(c.v) << std::hex << " digest 0x" << PictureDigest(picture);
     }
 }
 
@@ -203,68 +189,6 @@ TEST_F(PlotDrawTest, OriginSitsWhereEachMappingPutsIt)
     EXPECT_EQ(picture.At(240, 241), euler);
     DrawVariant(PlotVariant::NewtonB, picture, kStartView, "", ',');
     EXPECT_EQ(picture.At(240, 240), clBlack);
-}
-
-TEST_F(PlotDrawTest, ThreadCountDoesNotChangeThePicture)
-{
-    const TPlotView view{0.75, -0.25, 0.5};
-    for (PlotVariant v : {PlotVariant::EulerB, PlotVariant::NewtonA}) {
-        Picture one = MakeWhitePicture(160, 120);
-        Picture two = MakeWhitePicture(160, 120);
-        DrawVariant(v, one, view, "0,66", ',', 1);
-        DrawVariant(v, two, view, "0,66", ',', 2);
-        EXPECT_EQ(one.pixels, two.pixels) << FirstDifference(one, two);
-    }
-}
-
-TEST_F(PlotDrawTest, FaultStopsAtTheFirstFailingPixelInRowOrder)
-{
-    struct FaultCase {
-        PlotVariant v;
-        TPlotView view;
-        const char* step;
-        int size;
-    };
-    const FaultCase cases[] = {
-        // Newton B start points closer than about 4e-20 to the origin fault;
-        // at this zoom the middle rows hold such points and the first do not.
-        {PlotVariant::NewtonB, {0.0, 0.0, std::ldexp(1.0, -64)}, "", 96},
-        // A huge step overflows in h * f(z) where f(z) is large enough.
-        {PlotVariant::EulerB, kStartView, "5e307", 32},
-    };
-    for (const FaultCase& c : cases) {
-        const double h = c.v == PlotVariant::EulerB ? EulerStepSize(c.step, ',') : 0.0;
-        const auto colour = [&](auto p, TComplex z) {
-            using P = decltype(p);
-            return c.v == PlotVariant::EulerB ? EulerPointColour<P, EulerRhs::B>(z, h, BuiltinStrip())
-                                              : NewtonPointColour<P, NewtonVariant::B>(z, BuiltinStrip());
-        };
-        const TRowMapping mapping = VariantInfo(c.v).mapping;
-        // The plain loop: pixel after pixel until the first failure.
-        Picture expected = MakeWhitePicture(c.size, c.size);
-        std::fill(expected.pixels.begin(), expected.pixels.end(), kFill);
-        std::size_t failing = expected.pixels.size();
-        for (std::size_t k = 0; k < expected.pixels.size() && failing == expected.pixels.size(); ++k) {
-            const int x = static_cast<int>(k % c.size), y = static_cast<int>(k / c.size);
-            try {
-                expected.pixels[k] = PaintedColour(PlotPixelColour(c.view, x, y, c.size, c.size, mapping, colour));
-            } catch (const EMathError&) {
-                failing = k;
-            }
-        }
-        // Part-way: after the first row, in the middle of a row.
-        ASSERT_GT(failing, static_cast<std::size_t>(c.size)) << int(c.v);
-        ASSERT_LT(failing, expected.pixels.size() / 2) << int(c.v);
-        ASSERT_NE(failing % c.size, 0u) << int(c.v);
-
-        for (int threads : {1, 2}) {
-            Picture picture = MakeWhitePicture(c.size, c.size);
-            std::fill(picture.pixels.begin(), picture.pixels.end(), kFill);
-            EXPECT_THROW(DrawVariant(c.v, picture, c.view, c.step, ',', threads), EMathError);
-            EXPECT_EQ(picture.pixels, expected.pixels)
-                << int(c.v) << ", " << threads << " threads: " << FirstDifference(picture, expected);
-        }
-    }
 }
 
 TEST_F(PlotDrawTest, StepErrorsComeBeforeAnyPixel)

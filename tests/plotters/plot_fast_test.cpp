@@ -16,6 +16,7 @@
 #include "euler/euler.h"
 #include "newton/newton.h"
 #include "platform/errors.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -29,19 +30,11 @@ struct DrawOutcome {
     FloatFault fault = FloatFault::None;
 };
 
-// A picture with a distinct colour in every pixel, so that kept pixels show.
-Picture NumberedPicture(int size)
-{
-    Picture picture = MakeWhitePicture(size, size);
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-        picture.pixels[i] = static_cast<TColor>(0x00300000 + i);
-    return picture;
-}
-
 template <class Draw>
-DrawOutcome Outcome(int size, Draw draw)
+DrawOutcome Outcome(int width, int height, Draw draw)
 {
-    DrawOutcome outcome{NumberedPicture(size), FloatFault::None};
+    // A distinct colour in every pixel, so that kept pixels show.
+    DrawOutcome outcome{test_support::NumberedPicture(width, height), FloatFault::None};
     try {
         draw(outcome.picture);
     } catch (const EMathError& error) {
@@ -52,18 +45,57 @@ DrawOutcome Outcome(int size, Draw draw)
 }
 
 // The fast draw gives the reference's picture and error for 1, 2 and 3
-// threads; returns the reference's fault.
-FloatFault ExpectLikeReference(PlotVariant v, const TPlotView& view, const std::string& step, int size)
+// threads; returns the reference's outcome.
+DrawOutcome ExpectLikeReference(PlotVariant v, const TPlotView& view, const std::string& step, int width,
+                                int height)
 {
     const DrawOutcome reference =
-        Outcome(size, [&](Picture& p) { DrawVariantReference(v, p, view, step, ',', 1); });
+        Outcome(width, height, [&](Picture& p) { DrawVariantReference(v, p, view, step, ',', 1); });
     for (int threads : {1, 2, 3}) {
-        const DrawOutcome fast = Outcome(size, [&](Picture& p) { DrawVariant(v, p, view, step, ',', threads); });
+        const DrawOutcome fast =
+            Outcome(width, height, [&](Picture& p) { DrawVariant(v, p, view, step, ',', threads); });
         EXPECT_EQ(fast.fault, reference.fault) << int(v) << " step " << step << ", " << threads << " threads";
         EXPECT_EQ(fast.picture.pixels, reference.picture.pixels)
-            << int(v) << " step " << step << ", " << threads << " threads";
+            << int(v) << " step " << step << ", " << threads << " threads: "
+            << test_support::FirstDifference(fast.picture, reference.picture);
     }
-    return reference.fault;
+    return reference;
+}
+
+FloatFault ExpectLikeReference(PlotVariant v, const TPlotView& view, const std::string& step, int size)
+{
+    return ExpectLikeReference(v, view, step, size, size).fault;
+}
+
+// The plain loop, written here: pixel after pixel through the checked point
+// colours until the first failure, which leaves every later pixel as it was.
+// Returns the index of the failing pixel (the pixel count when none fails).
+std::size_t PlainLoop(PlotVariant v, const TPlotView& view, const std::string& step, Picture& picture)
+{
+    const bool euler = v == PlotVariant::EulerA || v == PlotVariant::EulerB;
+    const double h = euler ? EulerStepSize(step, ',') : 0.0;
+    const auto colour = [&](auto p, TComplex z) {
+        using P = decltype(p);
+        switch (v) {
+        case PlotVariant::EulerA: return EulerPointColour<P, EulerRhs::A>(z, h, BuiltinStrip());
+        case PlotVariant::EulerB: return EulerPointColour<P, EulerRhs::B>(z, h, BuiltinStrip());
+        case PlotVariant::NewtonA: return NewtonPointColour<P, NewtonVariant::A>(z, BuiltinStrip());
+        case PlotVariant::NewtonB: break;
+        }
+        return NewtonPointColour<P, NewtonVariant::B>(z, BuiltinStrip());
+    };
+    const TRowMapping mapping = VariantInfo(v).mapping;
+    for (std::size_t k = 0; k < picture.pixels.size(); ++k) {
+        const int x = static_cast<int>(k % picture.width), y = static_cast<int>(k / picture.width);
+        try {
+            picture.pixels[k] =
+                PaintedColour(PlotPixelColour(view, x, y, picture.width, picture.height, mapping, colour));
+        } catch (const EMathError&) {
+            ClearFloatFlags();
+            return k;
+        }
+    }
+    return picture.pixels.size();
 }
 
 TEST_F(PlotFastTest, EulerPicturesForEveryStepAndView)
@@ -86,6 +118,8 @@ TEST_F(PlotFastTest, EulerPicturesForEveryStepAndView)
             for (const char* step : {"0,33", "1,80", "2,30"})
                 EXPECT_EQ(ExpectLikeReference(v, view, step, 29), FloatFault::None);
     }
+    // A picture wider than high: each axis scales by its own size.
+    EXPECT_EQ(ExpectLikeReference(PlotVariant::EulerB, {0.75, -0.25, 0.5}, "0,66", 160, 120).fault, FloatFault::None);
 }
 
 TEST_F(PlotFastTest, NewtonPicturesForSeveralViews)
@@ -100,34 +134,52 @@ TEST_F(PlotFastTest, NewtonPicturesForSeveralViews)
     for (PlotVariant v : {PlotVariant::NewtonA, PlotVariant::NewtonB})
         for (const TPlotView& view : views)
             EXPECT_EQ(ExpectLikeReference(v, view, "", 53), FloatFault::None);
+    EXPECT_EQ(ExpectLikeReference(PlotVariant::NewtonA, {0.75, -0.25, 0.5}, "", 160, 120).fault, FloatFault::None);
     // The start pictures at their full size.
     for (PlotVariant v : {PlotVariant::NewtonA, PlotVariant::NewtonB})
         ExpectLikeReference(v, kStartView, "", 480);
 }
 
-// Faults part-way through a picture: the first failing pixel in row order
-// wins for every thread count, whatever row the workers reach first.
-TEST_F(PlotFastTest, FaultsLikeTheReference)
+// Faults part-way through a picture: for every thread count the draw gives
+// the plain loop's picture and error, whatever row the workers reach first.
+TEST_F(PlotFastTest, FaultsLikeThePlainLoop)
 {
     struct FaultCase {
         PlotVariant v;
         TPlotView view;
         const char* step;
         FloatFault fault;
+        bool partWay; // the first fault lies after row 0, in the middle of a row, in the first half
     };
     const FaultCase cases[] = {
-        {PlotVariant::NewtonB, {0.0, 0.0, std::ldexp(1.0, -64)}, "", FloatFault::Overflow},
-        {PlotVariant::NewtonA, {0.0, 0.0, std::ldexp(1.0, -254)}, "", FloatFault::Overflow},
-        {PlotVariant::NewtonA, {1e154, 1e154, 1e154}, "", FloatFault::Overflow},
-        {PlotVariant::EulerB, kStartView, "5e307", FloatFault::Overflow},
-        {PlotVariant::EulerA, {1e103, 1e103, 1e103}, "0,33", FloatFault::Overflow},
-        {PlotVariant::EulerB, {0.0, 1.0, std::ldexp(1.0, -1030)}, "0,33", FloatFault::Overflow},
+        // Newton B start points closer than about 4e-20 to the origin fault;
+        // at this zoom the middle rows hold such points and the first do not.
+        {PlotVariant::NewtonB, {0.0, 0.0, std::ldexp(1.0, -64)}, "", FloatFault::Overflow, true},
+        {PlotVariant::NewtonA, {0.0, 0.0, std::ldexp(1.0, -254)}, "", FloatFault::Overflow, false},
+        {PlotVariant::NewtonA, {1e154, 1e154, 1e154}, "", FloatFault::Overflow, false},
+        // A huge step overflows in h * f(z) where f(z) is large enough.
+        {PlotVariant::EulerB, kStartView, "5e307", FloatFault::Overflow, true},
+        {PlotVariant::EulerA, {1e103, 1e103, 1e103}, "0,33", FloatFault::Overflow, false},
+        {PlotVariant::EulerB, {0.0, 1.0, std::ldexp(1.0, -1030)}, "0,33", FloatFault::Overflow, false},
         // Start points whose modulus itself leaves the double range.
-        {PlotVariant::NewtonB, {0.0, 0.0, 1.5e308}, "", FloatFault::Overflow},
-        {PlotVariant::EulerA, {0.0, 0.0, 1.5e308}, "0", FloatFault::Overflow},
+        {PlotVariant::NewtonB, {0.0, 0.0, 1.5e308}, "", FloatFault::Overflow, false},
+        {PlotVariant::EulerA, {0.0, 0.0, 1.5e308}, "0", FloatFault::Overflow, false},
     };
-    for (const FaultCase& c : cases)
-        EXPECT_EQ(ExpectLikeReference(c.v, c.view, c.step, 37), c.fault) << int(c.v);
+    constexpr int kSize = 37;
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.v)) + " step " + c.step);
+        Picture plain = test_support::NumberedPicture(kSize, kSize);
+        const std::size_t failing = PlainLoop(c.v, c.view, c.step, plain);
+        ASSERT_LT(failing, plain.pixels.size()) << "the plain loop does not fail";
+        if (c.partWay) {
+            EXPECT_GE(failing, static_cast<std::size_t>(kSize));
+            EXPECT_LT(failing, plain.pixels.size() / 2);
+            EXPECT_NE(failing % kSize, 0u);
+        }
+        const DrawOutcome reference = ExpectLikeReference(c.v, c.view, c.step, kSize, kSize);
+        EXPECT_EQ(reference.fault, c.fault);
+        EXPECT_EQ(reference.picture.pixels, plain.pixels) << test_support::FirstDifference(reference.picture, plain);
+    }
 }
 
 // The sums of squares that replace the moduli decide exactly like them, for

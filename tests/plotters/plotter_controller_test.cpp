@@ -11,7 +11,7 @@
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
 #include "plotter/plotter_controller.h"
-#include "tests/core/temp_folder.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ public:
 
 using Log = std::vector<std::string>;
 
-class PlotHandlers : public TempFolderTest {
+class PlotHandlers : public test_support::TempFolderTest {
 protected:
     PlotHandlers() : TempFolderTest("plot-handlers") {}
     void SetUp() override

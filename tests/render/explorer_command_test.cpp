@@ -1,10 +1,5 @@
 // plane_render explorer, run as the real program.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +7,7 @@
 #include "core/picture_files.h"
 #include "explorer/explorer_controller.h"
 #include "platform/fpenv.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -21,66 +17,41 @@ const std::string kRenderer = std::string(PLANEPLOT_BINARY_DIR) + "/programs/pla
 
 Picture Strip(TColor salt)
 {
-    Picture strip = MakeWhitePicture(256, 1);
-    for (int x = 0; x < 256; ++x)
-        strip.pixels[static_cast<std::size_t>(x)] = (static_cast<TColor>(x) * 0x00010301u) ^ salt;
-    return strip;
+    return test_support::StripWithColourPerColumn(256, 1, salt);
 }
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class ExplorerCommand : public ::testing::Test {
+class ExplorerCommand : public test_support::TempFolderTest {
 protected:
+    ExplorerCommand() : TempFolderTest("explorer-command") {}
+
     void SetUp() override
     {
+        TempFolderTest::SetUp();
         SetFloatEnvironment();
-        dir_ = fs::temp_directory_path() /
-               ("explorer_command_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "pal");
-        SaveBmpFile(Strip(0), (dir_ / "pal" / "00.bmp").string());
-        SaveBmpFile(Strip(0x00550000), (dir_ / "pal" / "01.bmp").string());
+        fs::create_directories(folder_ / "pal");
+        SaveBmpFile(Strip(0), (folder_ / "pal" / "00.bmp").string());
+        SaveBmpFile(Strip(0x00550000), (folder_ / "pal" / "01.bmp").string());
         state_.MandelStrip = Strip(0);
         state_.JuliaStrip = Strip(0x00550000);
         SetStartState(state_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs plane_render in the test's folder with the given locale.
-    RunResult Run(const std::string& args, const std::string& locale = "C")
+    test_support::ProgramRun Run(const std::string& args, const std::string& locale = "C")
     {
-        const std::string command = "cd '" + dir_.string() + "' && LC_ALL=" + locale + " '" + kRenderer + "' " +
-                                    args + " >stdout.txt 2>stderr.txt";
-        const int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = ReadText(dir_ / "stdout.txt");
-        result.err = ReadText(dir_ / "stderr.txt");
-        return result;
+        return test_support::RunProgram(
+            "LC_ALL=" + locale + " " + test_support::ShellQuote(kRenderer) + " " + args, folder_);
     }
 
-    fs::path Path(const char* name) const { return dir_ / name; }
+    fs::path Path(const char* name) const { return folder_ / name; }
     Picture Written(const char* name) const { return LoadBmpFile(Path(name).string()); }
 
-    fs::path dir_;
     ExplorerState state_;
 };
 
 TEST_F(ExplorerCommand, StartPictures)
 {
-    RunResult r = Run("explorer --palettes pal --picture mandel -o m.bmp");
+    test_support::ProgramRun r = Run("explorer --palettes pal --picture mandel -o m.bmp");
     ASSERT_EQ(r.status, 0) << r.err;
     Picture expected = MakeWhitePicture(kPaneSize, kPaneSize);
     RenderMandel(state_, expected);
@@ -99,7 +70,7 @@ TEST_F(ExplorerCommand, PalettesDefaultToTheWorkingDirectory)
 {
     fs::copy_file(Path("pal") / "00.bmp", Path("00.bmp"));
     fs::copy_file(Path("pal") / "01.bmp", Path("01.bmp"));
-    const RunResult r = Run("explorer --picture mandel-xxl --size 64 --threads 1 -o x.bmp");
+    const test_support::ProgramRun r = Run("explorer --picture mandel-xxl --size 64 --threads 1 -o x.bmp");
     ASSERT_EQ(r.status, 0) << r.err;
     Picture expected = MakeWhitePicture(64, 64);
     RenderMandelXXL(-0.5L, 0, 2, expected, state_.MandelStrip);
@@ -129,7 +100,7 @@ private:
 // the 380 x 380 panes whatever size is drawn.
 TEST_F(ExplorerCommand, ActionsAreTheWindowsHandlers)
 {
-    const RunResult r =
+    const test_support::ProgramRun r =
         Run("explorer --palettes pal --zoom-mandel L:95:190 --pick 100:200 --zoom-julia R:190:190 "
             "--picture julia --size 48 --threads 3 -o j.bmp");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -137,7 +108,7 @@ TEST_F(ExplorerCommand, ActionsAreTheWindowsHandlers)
     ExplorerState state;
     PaneScreen screen(48);
     ExplorerController window(state, screen);
-    window.Start((dir_ / "pal").string());
+    window.Start((folder_ / "pal").string());
     window.LeftPanePress(LeftPaneMode::Zoom, mbLeft, 95, 190, kPaneSize, kPaneSize);
     window.LeftPanePress(LeftPaneMode::PickParameter, mbLeft, 100, 200, kPaneSize, kPaneSize);
     window.RightPanePress(mbRight, 190, 190, kPaneSize, kPaneSize);
@@ -146,7 +117,7 @@ TEST_F(ExplorerCommand, ActionsAreTheWindowsHandlers)
 
 TEST_F(ExplorerCommand, GoConvertsWithTheLocaleAndXXLKeepsTheParameterUnclamped)
 {
-    RunResult r = Run("explorer --palettes pal --go 9,5 -0,75 --picture julia-xxl --size 40 -o x.bmp",
+    test_support::ProgramRun r = Run("explorer --palettes pal --go 9,5 -0,75 --picture julia-xxl --size 40 -o x.bmp",
                       "de_DE.UTF-8");
     ASSERT_EQ(r.status, 0) << r.err;
     Picture expected = MakeWhitePicture(40, 40);
@@ -161,7 +132,7 @@ TEST_F(ExplorerCommand, GoConvertsWithTheLocaleAndXXLKeepsTheParameterUnclamped)
 
 TEST_F(ExplorerCommand, FailuresPrintTheMessageAndWriteNothing)
 {
-    RunResult r = Run("explorer --palettes missing --picture mandel -o m.bmp");
+    test_support::ProgramRun r = Run("explorer --palettes missing --picture mandel -o m.bmp");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Datei missing/00.bmp kann nicht geöffnet werden.\n");
     EXPECT_FALSE(fs::exists(Path("m.bmp")));
@@ -182,7 +153,7 @@ TEST_F(ExplorerCommand, FailuresPrintTheMessageAndWriteNothing)
 TEST_F(ExplorerCommand, KeepPartialWritesThePictureAsFarAsItGot)
 {
     // The XXL render fails at its first pixel: the fresh white picture.
-    RunResult r = Run("explorer --palettes pal --go 0 -1e2500 --picture julia-xxl --size 16 --keep-partial -o x.bmp");
+    test_support::ProgramRun r = Run("explorer --palettes pal --go 0 -1e2500 --picture julia-xxl --size 16 --keep-partial -o x.bmp");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Gleitkommaüberlauf.\n");
     ASSERT_TRUE(fs::exists(Path("x.bmp")));
@@ -209,7 +180,7 @@ TEST_F(ExplorerCommand, KeepPartialWritesThePictureAsFarAsItGot)
 TEST_F(ExplorerCommand, MissingPaletteStillZooms)
 {
     fs::remove(Path("pal") / "00.bmp");
-    const RunResult r = Run("explorer --palettes pal --zoom-mandel L:190:190 --picture mandel --size 10 "
+    const test_support::ProgramRun r = Run("explorer --palettes pal --zoom-mandel L:190:190 --picture mandel --size 10 "
                             "--keep-partial -o m.bmp");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Datei pal/00.bmp kann nicht geöffnet werden.\n");
@@ -219,7 +190,7 @@ TEST_F(ExplorerCommand, MissingPaletteStillZooms)
 
 TEST_F(ExplorerCommand, HelpAndUsageErrors)
 {
-    RunResult r = Run("explorer --help");
+    test_support::ProgramRun r = Run("explorer --help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--zoom-mandel B:X:Y"), std::string::npos);
     EXPECT_NE(r.out.find("--keep-partial"), std::string::npos);

@@ -1,10 +1,5 @@
 // plane_render euler_a | euler_b | newton_a | newton_b, run as the real program.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +7,7 @@
 #include "core/picture_files.h"
 #include "plotter/plot_draw.h"
 #include "platform/fpenv.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -19,20 +15,6 @@ namespace {
 
 const std::string kRenderer = std::string(PLANEPLOT_BINARY_DIR) + "/programs/plane_render";
 const char* const kComma = "de_DE.UTF-8";
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Repeat(const std::string& words, int times)
 {
@@ -42,32 +24,24 @@ std::string Repeat(const std::string& words, int times)
     return all;
 }
 
-class PlotterCommand : public ::testing::Test {
+class PlotterCommand : public test_support::TempFolderTest {
 protected:
+    PlotterCommand() : TempFolderTest("plotter-command") {}
+
     void SetUp() override
     {
+        TempFolderTest::SetUp();
         SetFloatEnvironment();
-        dir_ = fs::temp_directory_path() /
-               ("plotter_command_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs plane_render in the test's folder with the given locale.
-    RunResult Run(const std::string& args, const std::string& locale = "C")
+    test_support::ProgramRun Run(const std::string& args, const std::string& locale = "C")
     {
-        const std::string command = "cd '" + dir_.string() + "' && LC_ALL=" + locale + " '" + kRenderer + "' " +
-                                    args + " >stdout.txt 2>stderr.txt";
-        const int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = ReadText(dir_ / "stdout.txt");
-        result.err = ReadText(dir_ / "stderr.txt");
-        return result;
+        return test_support::RunProgram(
+            "LC_ALL=" + locale + " " + test_support::ShellQuote(kRenderer) + " " + args, folder_);
     }
 
-    fs::path Path(const char* name) const { return dir_ / name; }
+    fs::path Path(const char* name) const { return folder_ / name; }
     Picture Written(const char* name) const { return LoadBmpFile(Path(name).string()); }
 
     static Picture Drawn(PlotVariant v, const TPlotView& view, const std::string& step, char separator, int size)
@@ -76,8 +50,6 @@ protected:
         DrawVariant(v, picture, view, step, separator);
         return picture;
     }
-
-    fs::path dir_;
 };
 
 } // namespace
@@ -95,7 +67,7 @@ TEST_F(PlotterCommand, StartPicturesWithTheLocaleSeparator)
     for (const StartCase& c : cases) {
         // The starting step text follows the locale, so both locales work.
         for (const auto& [locale, separator] : {std::pair{kComma, ','}, std::pair{"C", '.'}}) {
-            const RunResult r = Run(std::string(c.command) + " --size 40 -o p.bmp", locale);
+            const test_support::ProgramRun r = Run(std::string(c.command) + " --size 40 -o p.bmp", locale);
             ASSERT_EQ(r.status, 0) << c.command << " " << locale << ": " << r.err;
             EXPECT_EQ(Written("p.bmp").pixels,
                       Drawn(c.v, kStartView, StartingStepText(c.v, separator), separator, 40).pixels)
@@ -109,7 +81,7 @@ TEST_F(PlotterCommand, StartPicturesWithTheLocaleSeparator)
 
 TEST_F(PlotterCommand, ActionsReplayTheWindow)
 {
-    RunResult r = Run("euler_a --step 0,66 --click L:240:120 --click R:10:400 --size 48 --threads 3 -o e.bmp", kComma);
+    test_support::ProgramRun r = Run("euler_a --step 0,66 --click L:240:120 --click R:10:400 --size 48 --threads 3 -o e.bmp", kComma);
     ASSERT_EQ(r.status, 0) << r.err;
     TPlotView view = kStartView;
     ZoomAtPixel(view, 240, 120, 480, 480, mbLeft, rmBottomUp);
@@ -125,7 +97,7 @@ TEST_F(PlotterCommand, ActionsReplayTheWindow)
 
 TEST_F(PlotterCommand, FailuresPrintTheMessageAndWriteNothing)
 {
-    RunResult r = Run("euler_b --step abc -o e.bmp", kComma);
+    test_support::ProgramRun r = Run("euler_b --step abc -o e.bmp", kComma);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "'abc' ist kein gültiger Gleitkommawert.\n");
     EXPECT_FALSE(fs::exists(Path("e.bmp")));
@@ -146,7 +118,7 @@ TEST_F(PlotterCommand, FailuresPrintTheMessageAndWriteNothing)
 TEST_F(PlotterCommand, KeepPartialWritesThePictureAsFarAsItGot)
 {
     // The overflow leaves the first pixels drawn and the rest white.
-    RunResult r = Run("euler_b --step 5e307 --size 32 --keep-partial -o e.bmp", kComma);
+    test_support::ProgramRun r = Run("euler_b --step 5e307 --size 32 --keep-partial -o e.bmp", kComma);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Gleitkommaüberlauf.\n");
     Picture expected = MakeWhitePicture(32, 32);
@@ -182,7 +154,7 @@ TEST_F(PlotterCommand, KeepPartialWritesThePictureAsFarAsItGot)
 
 TEST_F(PlotterCommand, HelpAndUsageErrors)
 {
-    RunResult r = Run("euler_b --help");
+    test_support::ProgramRun r = Run("euler_b --help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--click B:X:Y"), std::string::npos);
     EXPECT_NE(r.out.find("--step TEXT"), std::string::npos);

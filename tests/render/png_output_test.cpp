@@ -2,47 +2,30 @@
 // .png (any case) gets a PNG file with the pixels the BMP file of the same
 // render holds, every other name a BMP file; a PNG write fails like a BMP
 // write, with the same messages and the earlier file left as it was.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/picture_files.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Bytes;
 
 const std::string kRenderer = std::string(PLANEPLOT_BINARY_DIR) + "/programs/plane_render";
 const std::string kPalettes = std::string(PLANEPLOT_SOURCE_DIR) + "/palettes";
 // Full path: another `python3` without Pillow may come first on PATH.
 const char* const kPython = "/usr/bin/python3";
-
-Bytes ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool StartsWith(const Bytes& bytes, const std::string& signature)
 {
@@ -87,47 +70,20 @@ Bytes PillowRgb(const fs::path& file)
     return output;
 }
 
-struct RunResult {
-    int status = -1;
-    std::string err;
-};
-
-class PngOutput : public ::testing::Test {
+class PngOutput : public test_support::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               ("png_output_test_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "work");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    PngOutput() : TempFolderTest("png-output") {}
 
-    // Runs plane_render in work/ under the C locale, after the shell words in
-    // `before`; stderr is kept outside work/ so that work/ holds only what
-    // plane_render wrote.
-    RunResult Run(const std::string& args, const std::string& before = "")
+    // Runs plane_render in the test's folder under the C locale, after the
+    // shell words in `before`; its output is captured elsewhere, so the
+    // folder holds only what plane_render wrote.
+    test_support::ProgramRun Run(const std::string& args, const std::string& before = "")
     {
-        const std::string command = "cd '" + Work().string() + "' && " + before + " LC_ALL=C '" + kRenderer + "' "
-                                    + args + " >/dev/null 2>'" + (dir_ / "stderr.txt").string() + "'";
-        const int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.err = ReadText(dir_ / "stderr.txt");
-        return result;
+        return test_support::RunProgram(before + " LC_ALL=C " + test_support::ShellQuote(kRenderer) + " " + args,
+                                        folder_);
     }
 
-    fs::path Work() const { return dir_ / "work"; }
-
-    std::vector<std::string> WorkEntries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Work()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    fs::path Work() const { return folder_; }
 
     fs::path dir_;
 };
@@ -142,13 +98,13 @@ TEST_F(PngOutput, PngHoldsThePixelsOfTheBmp)
     };
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
-        const RunResult bmp = Run(command + " --size 53 -o picture.bmp");
-        const RunResult png = Run(command + " --size 53 -o picture.png");
+        const test_support::ProgramRun bmp = Run(command + " --size 53 -o picture.bmp");
+        const test_support::ProgramRun png = Run(command + " --size 53 -o picture.png");
         ASSERT_EQ(bmp.status, 0) << bmp.err;
         ASSERT_EQ(png.status, 0) << png.err;
         // Not on a terminal: no progress text.
         EXPECT_EQ(png.err, "");
-        ASSERT_TRUE(StartsWith(ReadBytes(Work() / "picture.png"), kPngSignature));
+        ASSERT_TRUE(StartsWith(test_support::ReadFileBytes(Work() / "picture.png"), kPngSignature));
         const Picture expected = LoadBmpFile((Work() / "picture.bmp").string());
         EXPECT_TRUE(PillowRgb(Work() / "picture.png") == AsRgb(expected)) << "pixels differ";
     }
@@ -166,9 +122,9 @@ TEST_F(PngOutput, OnlyNamesEndingInPngGetPng)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const RunResult r = Run(std::string("newton_a --size 8 -o '") + c.name + "'");
+        const test_support::ProgramRun r = Run(std::string("newton_a --size 8 -o '") + c.name + "'");
         ASSERT_EQ(r.status, 0) << r.err;
-        const Bytes file = ReadBytes(Work() / c.name);
+        const Bytes file = test_support::ReadFileBytes(Work() / c.name);
         EXPECT_EQ(StartsWith(file, kPngSignature), c.png);
         EXPECT_EQ(StartsWith(file, "BM"), !c.png);
     }
@@ -192,17 +148,17 @@ TEST_F(PngOutput, AFailedPngWriteReportsLikeABmpWriteAndKeepsTheEarlierFile)
     const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     for (const char* old : {"old.png", "old.bmp"})
         std::ofstream(Work() / old, std::ios::binary).write("earlier", 7);
-    const std::vector<std::string> before = WorkEntries();
+    const std::vector<std::string> before = test_support::FolderEntries(Work());
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const RunResult r = Run(std::string("newton_a -o '") + c.name + "'", c.before);
+        const test_support::ProgramRun r = Run(std::string("newton_a -o '") + c.name + "'", c.before);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.message);
         // Nothing new in the folder (no temporary file left), earlier files intact.
-        EXPECT_EQ(WorkEntries(), before);
-        EXPECT_EQ(ReadBytes(Work() / "old.png"), earlier);
-        EXPECT_EQ(ReadBytes(Work() / "old.bmp"), earlier);
+        EXPECT_EQ(test_support::FolderEntries(Work()), before);
+        EXPECT_EQ(test_support::ReadFileBytes(Work() / "old.png"), earlier);
+        EXPECT_EQ(test_support::ReadFileBytes(Work() / "old.bmp"), earlier);
     }
 }
 

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "core/bmp_codec.h"
 #include "fuzz/bmp_seeds.h"
 #include "platform/errors.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -28,11 +27,8 @@ constexpr std::uintmax_t kLargestFuzzFile = 36000;
 
 const fs::path kFuzzFolder = fs::path(PLANEPLOT_SOURCE_DIR) / "fuzz";
 
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// Fixtures are read with the test's own file code, never the product's.
+using test_support::ReadFileBytes;
 
 std::map<std::string, Bytes> FilesIn(const fs::path& folder)
 {
@@ -41,7 +37,7 @@ std::map<std::string, Bytes> FilesIn(const fs::path& folder)
         return files;
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.is_regular_file() && entry.path().filename() != "README.md")
-            files[entry.path().filename().string()] = ReadBytes(entry.path());
+            files[entry.path().filename().string()] = ReadFileBytes(entry.path());
     return files;
 }
 

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,6 +23,7 @@
 
 #include "core/bmp_codec.h"
 #include "platform/errors.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -32,11 +32,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 const fs::path kSuite = fs::path(PLANEPLOT_TEST_DATA) / "bmpsuite";
 
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// Fixtures are read with the test's own file code, never the product's.
+using test_support::ReadFileBytes;
 
 // A binary PPM (P6, three samples a pixel) or PGM (P5, one), 8 bits a sample.
 struct NetPbm {
@@ -48,7 +45,7 @@ struct NetPbm {
 
 std::optional<NetPbm> ReadNetPbm(const fs::path& path)
 {
-    const Bytes bytes = ReadBytes(path);
+    const Bytes bytes = ReadFileBytes(path);
     std::istringstream header(std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 64)));
     std::string magic;
     int maximum = 0;
@@ -127,7 +124,7 @@ void ExpectMatchesReference(const Picture& picture, const std::string& reference
 
 Picture Decode(const std::string& file)
 {
-    return DecodeBmp(ReadBytes(kSuite / file));
+    return DecodeBmp(ReadFileBytes(kSuite / file));
 }
 
 // The message a refused file gets, or nothing when it decodes.
