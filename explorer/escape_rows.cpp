@@ -1,8 +1,11 @@
 #include "explorer/escape_rows.h"
 
+#include <atomic>
 #include <vector>
 
+#include "explorer/escape_avx512.h"
 #include "explorer/escape_x87.h"
+#include "platform/cpu_features.h"
 #include "explorer/explorer_core.h"
 #include "platform/fpenv.h"
 
@@ -17,12 +20,36 @@ std::vector<EscapeLane>& RowLanes(int width)
     return lanes;
 }
 
+EscapeKernel DefaultEscapeKernel()
+{
+    return DefaultKernelChoice() == KernelChoice::Vector ? EscapeKernel::Vector : EscapeKernel::X87;
+}
+
+std::atomic<EscapeKernel>& ChosenKernel()
+{
+    static std::atomic<EscapeKernel> chosen{DefaultEscapeKernel()};
+    return chosen;
+}
+
 void RunKernel(EscapeKernel kernel, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params)
 {
-    if (kernel == EscapeKernel::X87)
+    if (kernel == EscapeKernel::Auto)
+        kernel = ActiveEscapeKernel();
+    switch (kernel) {
+    case EscapeKernel::Vector:
+        if (CpuHasAvx512Kernels()) {
+            EscapeRowVector(lanes.data(), width, params);
+            break;
+        }
+        [[fallthrough]];
+    case EscapeKernel::X87:
+    case EscapeKernel::Auto:
         EscapeRowX87(lanes.data(), width, params);
-    else
+        break;
+    case EscapeKernel::Plain:
         EscapeRowPlain(lanes.data(), width, params);
+        break;
+    }
 }
 
 // Colours the row from the kernel's counts, or, when the row raised a fault
@@ -82,6 +109,16 @@ long double ColumnReal(const TPaneView& v, long double spacing, int x)
 }
 
 } // namespace
+
+EscapeKernel ActiveEscapeKernel()
+{
+    return ChosenKernel().load(std::memory_order_relaxed);
+}
+
+void SetActiveEscapeKernel(EscapeKernel kernel)
+{
+    ChosenKernel().store(kernel == EscapeKernel::Auto ? DefaultEscapeKernel() : kernel, std::memory_order_relaxed);
+}
 
 void RenderMandelRow(const TPaneView& view, int y, int width, int height, const Picture& strip,
                      std::span<TColor> row, int& done, EscapeKernel kernel)

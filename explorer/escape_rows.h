@@ -19,15 +19,24 @@
 
 struct TPaneView;
 
-// Which row kernel a render uses: the x87 two-lane kernel (production) or its
-// plain C++ one-lane twin (tests and benchmarks).
-enum class EscapeKernel : std::uint8_t { X87, Plain };
+// Which row kernel a render uses: the x87 two-lane kernel, its plain C++
+// one-lane twin (tests and benchmarks), the AVX-512 kernel
+// (explorer/escape_avx512.h), or Auto: the process's choice below.
+enum class EscapeKernel : std::uint8_t { X87, Plain, Vector, Auto };
+
+// The kernel Auto stands for: Vector where the processor has the AVX-512
+// kernels' features, else X87; PLANEPLOT_KERNEL=x87|vector forces one
+// (platform/cpu_features.h). Setting it (tests, benchmarks) overrides that
+// for the whole process; Vector on a processor without the features runs
+// X87. Set it only while no render runs.
+EscapeKernel ActiveEscapeKernel();
+void SetActiveEscapeKernel(EscapeKernel kernel);
 
 // Row y of a width x height Mandelbrot picture of `view`, coloured with
 // `strip` as the renders colour (CountColour).
 void RenderMandelRow(const TPaneView& view, int y, int width, int height, const Picture& strip,
-                     std::span<TColor> row, int& done, EscapeKernel kernel = EscapeKernel::X87);
+                     std::span<TColor> row, int& done, EscapeKernel kernel = EscapeKernel::Auto);
 
 // Row y of a Julia picture of `view` for the parameter c.
 void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int height, const Picture& strip,
-                    std::span<TColor> row, int& done, EscapeKernel kernel = EscapeKernel::X87);
+                    std::span<TColor> row, int& done, EscapeKernel kernel = EscapeKernel::Auto);
