@@ -1,5 +1,6 @@
 #include "explorer/escape_avx512.h"
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -236,14 +237,59 @@ inline __attribute__((always_inline)) void Refill(Group& g, __mmask8 free, const
     next += static_cast<std::size_t>(__builtin_popcount(free));
 }
 
+struct AtomicTotals {
+    std::atomic<std::uint64_t> laneSteps{0};
+    std::atomic<std::uint64_t> x87Steps{0};
+    std::atomic<std::uint64_t> x87Pixels{0};
+};
+
+AtomicTotals& Totals()
+{
+    static AtomicTotals totals;
+    return totals;
+}
+
+void AddToTotals(const EscapeVectorStats& s)
+{
+    Totals().laneSteps.fetch_add(s.laneSteps, std::memory_order_relaxed);
+    Totals().x87Steps.fetch_add(s.x87Steps, std::memory_order_relaxed);
+    Totals().x87Pixels.fetch_add(s.x87Pixels, std::memory_order_relaxed);
+}
+
+void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, EscapeVectorStats& tally);
+
 } // namespace
+
+EscapeVectorStats EscapeVectorTotals()
+{
+    return {Totals().laneSteps.load(), Totals().x87Steps.load(), Totals().x87Pixels.load()};
+}
+
+void ResetEscapeVectorTotals()
+{
+    Totals().laneSteps = 0;
+    Totals().x87Steps = 0;
+    Totals().x87Pixels = 0;
+}
 
 void EscapeRowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, EscapeVectorStats* stats)
 {
+    EscapeVectorStats row;
+    RowVector(lanes, width, params, row);
+    AddToTotals(row);
+    if (stats) {
+        stats->laneSteps += row.laneSteps;
+        stats->x87Steps += row.x87Steps;
+        stats->x87Pixels += row.x87Pixels;
+    }
+}
+
+namespace {
+
+void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, EscapeVectorStats& tally)
+{
     if (width <= 0)
         return;
-    EscapeVectorStats local;
-    EscapeVectorStats& tally = stats ? *stats : local;
     if (!InRange(params.ci)) {
         EscapeRowX87(lanes, width, params);
         tally.x87Pixels += static_cast<std::uint64_t>(width);
@@ -323,3 +369,5 @@ void EscapeRowVector(EscapeLane* lanes, int width, const EscapeRowParams& params
         }
     }
 }
+
+} // namespace

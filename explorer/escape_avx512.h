@@ -34,6 +34,11 @@ struct EscapeVectorStats {
     std::uint64_t x87Pixels = 0; // pixels run wholly or to their end on x87
 };
 
+// The sums over every row any thread ran through EscapeRowVector since the
+// last reset (for the benchmark; added once per row).
+EscapeVectorStats EscapeVectorTotals();
+void ResetEscapeVectorTotals();
+
 // The contract of EscapeRowX87: counts lanes[0 .. width) (lanes[width] must
 // exist and be zero), leaves fault flags raised, never clears them.
 // `stats`, when given, is added to.
