@@ -119,17 +119,27 @@ inline __m512d BinadeScale(__m512d v)
         _mm512_and_si512(_mm512_castpd_si512(v), _mm512_set1_epi64(0x7FF0000000000000ll)));
 }
 
+// a + b, issued as a·1 + b: the same single rounding, but on the
+// multiply-add pipes. Processors with separate add and multiply-add pipes
+// (AMD Zen 4) would otherwise queue all the sums on the add pipes.
+inline __m512d AddOnFmaPipe(__m512d a, __m512d b)
+{
+    return _mm512_fmadd_pd(a, Broadcast(1.0), b);
+}
+
+inline __m512d SubOnFmaPipe(__m512d a, __m512d b)
+{
+    return _mm512_fmsub_pd(a, Broadcast(1.0), b);
+}
+
 // hi + t rounded to the extended grid (see the header comment).
 inline Rounded RoundToGrid(__m512d hi, __m512d t)
 {
-    // (The merge form with all lanes selected is the plain add; GCC 12's plain
-    // form warns about its undefined pass-through operand.)
-    const __m512d s = _mm512_mask_add_round_pd(hi, static_cast<__mmask8>(0xFF), hi, t,
-                                               _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m512d w = _mm512_sub_pd(t, _mm512_sub_pd(s, hi));
+    const __m512d s = _mm512_fmadd_round_pd(hi, Broadcast(1.0), t, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d w = _mm512_sub_pd(t, SubOnFmaPipe(s, hi));
     const __m512d scale = BinadeScale(s);
     const __m512d c = _mm512_mul_pd(scale, Broadcast(0x1.8p-11)); // 1.5·2^52·u
-    const __m512d r = _mm512_sub_pd(_mm512_add_pd(w, c), c);
+    const __m512d r = _mm512_sub_pd(AddOnFmaPipe(w, c), c);
     const __m512d miss = AbsValue(_mm512_sub_pd(w, r));
     return {{s, r}, scale, miss};
 }
@@ -172,13 +182,13 @@ inline Rounded Square(const Vec& a, __m512d twiceLow)
 
 inline Rounded Square(const Vec& a)
 {
-    return Square(a, _mm512_add_pd(a.l, a.l));
+    return Square(a, _mm512_mul_pd(a.l, Broadcast(2.0)));
 }
 
 // 2·a, exact.
 inline Vec Twice(const Vec& a)
 {
-    return {_mm512_add_pd(a.h, a.h), _mm512_add_pd(a.l, a.l)};
+    return {_mm512_mul_pd(a.h, Broadcast(2.0)), _mm512_mul_pd(a.l, Broadcast(2.0))};
 }
 
 // X(a + b) from the high parts ah, bh and the sum of the tails' contribution

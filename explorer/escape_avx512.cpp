@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/ext80_avx512.h"
@@ -21,10 +22,24 @@ constexpr long long kIdleStep = -(1ll << 40);
 // Entries after the row's pixels, for the refills beyond its end.
 constexpr std::size_t kPadding = 8 * kGroups + 8;
 
+// 0, or a magnitude within [2^-400, 2^400) (a little inside the range the
+// lanes take): decided from the extended format's exponent field in memory,
+// without loading the value (a value passed through the x87 registers would
+// be stored again and read back, a stall per test).
+bool InRangeAt(const long double* v)
+{
+    unsigned char bytes[10];
+    std::memcpy(bytes, v, sizeof bytes);
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, bytes, 8);
+    const unsigned exponent = (static_cast<unsigned>(bytes[9] & 0x7F) << 8) | bytes[8];
+    constexpr unsigned kBias = 16383;
+    return (exponent == 0 && significand == 0) || (exponent >= kBias - 400 && exponent < kBias + 400);
+}
+
 bool InRange(long double v)
 {
-    const long double a = std::fabs(v);
-    return a == 0 || (a >= kExt80RangeLow && a <= kExt80RangeHigh);
+    return InRangeAt(&v);
 }
 
 void Split(long double v, double& h, double& l)
@@ -145,33 +160,21 @@ inline __attribute__((always_inline)) StepResult Step(const Group& g, const RowC
     return {nx.r.v, ny.r.v, finished, static_cast<__mmask8>(open & ~finished & g.live)};
 }
 
+// A group's lanes in memory, for the rare per-lane work.
 struct Lanes8 {
     alignas(64) double xh[8], xl[8], yh[8], yl[8], crh[8], crl[8];
+    alignas(64) double nxh[8], nxl[8], nyh[8], nyl[8];
     alignas(64) long long k[8], column[8];
 };
 
-// The lanes in `onX87` take their step on x87 from the old state; the lanes
-// whose pixel that finishes are returned (their counts written). The others
-// get the new iterate in `next`.
-__attribute__((noinline)) __mmask8 StepOnX87(const Group& old, StepResult& next, __mmask8 onX87,
-                                             EscapeLane* lanes, const EscapeRowParams& params,
-                                             long double ci, long long firstStep, EscapeVectorStats& stats)
+// The lanes in `onX87` take their step on x87 from the old state (x, y);
+// the pixels that finish get their counts and are returned as a mask; the
+// others get the new iterate in (nx, ny).
+__attribute__((noinline)) unsigned StepOnX87(Lanes8& o, unsigned onX87, EscapeLane* lanes,
+                                             const EscapeRowParams& params, long double ci, long long firstStep,
+                                             EscapeVectorStats& stats)
 {
-    Lanes8 o;
-    _mm512_store_pd(o.xh, old.x.h);
-    _mm512_store_pd(o.xl, old.x.l);
-    _mm512_store_pd(o.yh, old.y.h);
-    _mm512_store_pd(o.yl, old.y.l);
-    _mm512_store_pd(o.crh, old.cr.h);
-    _mm512_store_pd(o.crl, old.cr.l);
-    _mm512_store_si512(o.k, old.k);
-    _mm512_store_si512(o.column, old.column);
-    Lanes8 n;
-    _mm512_store_pd(n.xh, next.x.h);
-    _mm512_store_pd(n.xl, next.x.l);
-    _mm512_store_pd(n.yh, next.y.h);
-    _mm512_store_pd(n.yl, next.y.l);
-    __mmask8 done = 0;
+    unsigned done = 0;
     for (unsigned bits = onX87; bits != 0; bits &= bits - 1) {
         const int b = __builtin_ctz(bits);
         ScalarLane s{static_cast<long double>(o.xh[b]) + o.xl[b], static_cast<long double>(o.yh[b]) + o.yl[b],
@@ -189,25 +192,19 @@ __attribute__((noinline)) __mmask8 StepOnX87(const Group& old, StepResult& next,
         if (finished) {
             lanes[o.column[b]].count = count;
             stats.laneSteps += static_cast<std::uint64_t>(s.k - firstStep + 1);
-            done = static_cast<__mmask8>(done | (1u << b));
+            done |= 1u << b;
         } else {
-            Split(s.x, n.xh[b], n.xl[b]);
-            Split(s.y, n.yh[b], n.yl[b]);
+            Split(s.x, o.nxh[b], o.nxl[b]);
+            Split(s.y, o.nyh[b], o.nyl[b]);
         }
     }
-    next.x = {_mm512_load_pd(n.xh), _mm512_load_pd(n.xl)};
-    next.y = {_mm512_load_pd(n.yh), _mm512_load_pd(n.yl)};
     return done;
 }
 
-// Writes the counts of the lanes in `finished`.
-__attribute__((noinline)) void WriteCounts(const Group& g, __mmask8 finished, EscapeLane* lanes,
-                                           long long firstStep, EscapeVectorStats& stats)
+// Writes the counts of the lanes in `finished` from their k.
+__attribute__((noinline)) void WriteCounts(const long long* k, const long long* column, unsigned finished,
+                                           EscapeLane* lanes, long long firstStep, EscapeVectorStats& stats)
 {
-    alignas(64) long long k[8];
-    alignas(64) long long column[8];
-    _mm512_store_si512(k, g.k);
-    _mm512_store_si512(column, g.column);
     for (unsigned bits = finished; bits != 0; bits &= bits - 1) {
         const int b = __builtin_ctz(bits);
         lanes[column[b]].count = k[b] == 256 ? 255 : static_cast<int>(k[b] - 1);
@@ -235,6 +232,58 @@ inline __attribute__((always_inline)) void Refill(Group& g, __mmask8 free, const
     g.live = _mm512_cmpge_epi64_mask(g.column, _mm512_setzero_si512());
     g.k = _mm512_mask_mov_epi64(g.k, free, _mm512_mask_blend_epi64(g.live, _mm512_set1_epi64(kIdleStep), row.firstStep));
     next += static_cast<std::size_t>(__builtin_popcount(free));
+}
+
+// What a row's loop needs besides the groups.
+struct RowState {
+    EscapeLane* lanes;
+    const EscapeRowParams* params;
+    const RowWork* work;
+    std::size_t next;
+    std::size_t remaining;
+    long long firstStep;
+    EscapeVectorStats* tally;
+};
+
+// Takes a group from its step's result to the next state: finished pixels
+// counted and replaced, steps left to x87 done there. Inline, so that the
+// group's registers never need an address.
+inline __attribute__((always_inline)) void Advance(Group& g, StepResult r, RowState& st, const RowConstants& row)
+{
+    unsigned free = r.finished;
+    if (__builtin_expect(r.onX87 != 0, 0)) {
+        Lanes8 o;
+        _mm512_store_pd(o.xh, g.x.h);
+        _mm512_store_pd(o.xl, g.x.l);
+        _mm512_store_pd(o.yh, g.y.h);
+        _mm512_store_pd(o.yl, g.y.l);
+        _mm512_store_pd(o.crh, g.cr.h);
+        _mm512_store_pd(o.crl, g.cr.l);
+        _mm512_store_pd(o.nxh, r.x.h);
+        _mm512_store_pd(o.nxl, r.x.l);
+        _mm512_store_pd(o.nyh, r.y.h);
+        _mm512_store_pd(o.nyl, r.y.l);
+        _mm512_store_si512(o.k, g.k);
+        _mm512_store_si512(o.column, g.column);
+        const unsigned done = StepOnX87(o, r.onX87, st.lanes, *st.params, row.ciExt, st.firstStep, *st.tally);
+        r.x = {_mm512_load_pd(o.nxh), _mm512_load_pd(o.nxl)};
+        r.y = {_mm512_load_pd(o.nyh), _mm512_load_pd(o.nyl)};
+        st.remaining -= static_cast<std::size_t>(__builtin_popcount(done));
+        free |= done;
+    }
+    if (r.finished != 0) {
+        alignas(64) long long k[8];
+        alignas(64) long long column[8];
+        _mm512_store_si512(k, g.k);
+        _mm512_store_si512(column, g.column);
+        WriteCounts(k, column, r.finished, st.lanes, st.firstStep, *st.tally);
+        st.remaining -= static_cast<std::size_t>(__builtin_popcount(r.finished));
+    }
+    g.x = r.x;
+    g.y = r.y;
+    g.k = _mm512_add_epi64(g.k, _mm512_set1_epi64(1));
+    if (free != 0)
+        Refill(g, static_cast<__mmask8>(free), *st.work, st.next, row);
 }
 
 struct AtomicTotals {
@@ -290,7 +339,7 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, Esca
 {
     if (width <= 0)
         return;
-    if (!InRange(params.ci)) {
+    if (!InRangeAt(&params.ci)) {
         EscapeRowX87(lanes, width, params);
         tally.x87Pixels += static_cast<std::uint64_t>(width);
         return;
@@ -299,15 +348,22 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, Esca
     // The work list: pixels with in-range inputs; the others on x87 now.
     RowWork& work = ThreadRowWork(static_cast<std::size_t>(width) + kPadding);
     std::size_t count = 0;
+    double* const crh = work.crh.data();
+    double* const crl = work.crl.data();
+    double* const xh = work.xh.data();
+    double* const xl = work.xl.data();
+    double* const yh = work.yh.data();
+    double* const yl = work.yl.data();
+    long long* const column = work.column.data();
     for (int i = 0; i < width; ++i) {
         EscapeLane& lane = lanes[i];
-        if (InRange(lane.cr) && (params.fromZero || (InRange(lane.x) && InRange(lane.y)))) {
-            Split(lane.cr, work.crh[count], work.crl[count]);
+        if (InRangeAt(&lane.cr) && (params.fromZero || (InRangeAt(&lane.x) && InRangeAt(&lane.y)))) {
+            Split(lane.cr, crh[count], crl[count]);
             if (!params.fromZero) {
-                Split(lane.x, work.xh[count], work.xl[count]);
-                Split(lane.y, work.yh[count], work.yl[count]);
+                Split(lane.x, xh[count], xl[count]);
+                Split(lane.y, yh[count], yl[count]);
             }
-            work.column[count] = i;
+            column[count] = i;
             ++count;
         } else {
             EscapeRowPlain(&lane, 1, params);
@@ -333,40 +389,23 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, Esca
     row.ciExt = params.ci;
     row.fromZero = params.fromZero;
 
-    Group groups[kGroups];
-    std::size_t next = 0;
-    for (Group& g : groups) {
-        const __m512d zero = _mm512_setzero_pd();
-        g = {{zero, zero}, {zero, zero}, {zero, zero}, _mm512_set1_epi64(kIdleStep), _mm512_set1_epi64(-1), 0};
-        Refill(g, 0xFF, work, next, row);
-    }
-
-    std::size_t remaining = count;
-    while (remaining > 0) {
-        StepResult result[kGroups];
-#pragma GCC unroll 4
-        for (int i = 0; i < kGroups; ++i)
-            result[i] = Step(groups[i], row);
-#pragma GCC unroll 4
-        for (int i = 0; i < kGroups; ++i) {
-            Group& g = groups[i];
-            StepResult& r = result[i];
-            __mmask8 free = r.finished;
-            if (__builtin_expect(r.onX87 != 0, 0)) {
-                const __mmask8 done = StepOnX87(g, r, r.onX87, lanes, params, row.ciExt, firstStep, tally);
-                remaining -= static_cast<std::size_t>(__builtin_popcount(done));
-                free = static_cast<__mmask8>(free | done);
-            }
-            if (r.finished != 0) {
-                WriteCounts(g, r.finished, lanes, firstStep, tally);
-                remaining -= static_cast<std::size_t>(__builtin_popcount(r.finished));
-            }
-            g.x = r.x;
-            g.y = r.y;
-            g.k = _mm512_add_epi64(g.k, _mm512_set1_epi64(1));
-            if (free != 0)
-                Refill(g, free, work, next, row);
-        }
+    RowState st{lanes, &params, &work, 0, count, firstStep, &tally};
+    const __m512d zero = _mm512_setzero_pd();
+    const Group idle{{zero, zero}, {zero, zero}, {zero, zero}, _mm512_set1_epi64(kIdleStep), _mm512_set1_epi64(-1), 0};
+    // The groups in separate variables (an array of them ends up in memory).
+    Group g0 = idle;
+    Group g1 = idle;
+    Group g2 = idle;
+    Refill(g0, 0xFF, work, st.next, row);
+    Refill(g1, 0xFF, work, st.next, row);
+    Refill(g2, 0xFF, work, st.next, row);
+    while (st.remaining > 0) {
+        const StepResult r0 = Step(g0, row);
+        const StepResult r1 = Step(g1, row);
+        const StepResult r2 = Step(g2, row);
+        Advance(g0, r0, st, row);
+        Advance(g1, r1, st, row);
+        Advance(g2, r2, st, row);
     }
 }
 
