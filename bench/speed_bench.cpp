@@ -260,7 +260,7 @@ public:
         std::printf("\nEscape-time pictures per row kernel (median wall time per picture; all = %d threads)\n", cores);
         std::printf("%-15s %9s %9s %9s %9s %9s | %8s %8s %8s %8s %8s | %s\n", "workload", "plain", "x87:1",
                     "x87:all", "vec:1", "vec:all", "x87:1/pl", "vec:1/pl", "vec/x87", "vall/pl", "vall/x87a",
-                    "x87 steps / lane steps (pixels on x87)");
+                    "x87 steps / lane steps (lane steps, pixels on x87)");
         for (const Entry& e : entries) {
             if (!e.escape)
                 continue;
@@ -282,8 +282,8 @@ public:
                 e.draw(picture, cores);
                 const EscapeVectorStats t = EscapeVectorTotals();
                 SetActiveEscapeKernel(EscapeKernel::Auto);
-                std::printf(" %.2e (%llu)", t.laneSteps ? static_cast<double>(t.x87Steps) / t.laneSteps : 0.0,
-                            static_cast<unsigned long long>(t.x87Pixels));
+                std::printf(" %.2e (%.3g, %llu)", t.laneSteps ? static_cast<double>(t.x87Steps) / t.laneSteps : 0.0,
+                            static_cast<double>(t.laneSteps), static_cast<unsigned long long>(t.x87Pixels));
             }
             std::printf("\n");
         }
