@@ -113,6 +113,24 @@ bool StepX87(ScalarLane& s, long double ci, const EscapeRowParams& params, int& 
     return false;
 }
 
+// An iterate that has fallen below the lanes' range usually belongs to c = 0
+// (the Julia picture of c = 0 sends every inner point towards 0). With
+// c = 0 + 0i the step is z ← z² (adding a zero changes no value): with
+// x' = X(X(x²) − X(y²)) and y' = X(X(2x)·y), x'² + y'² is at most
+// (x² + y²)²·(1 + 2^-59) plus what gradual underflow loses (far below
+// 2^-16000), so from a sum of squares s < 1/2 the next one is below 1/2
+// again, and so on. So such a
+// pixel never escapes and its count is 255; the steps on the way can raise
+// no fault either (values below 1, no division, no infinity or NaN), only the
+// untrapped underflow and inexact flags.
+bool NeverEscapes(const ScalarLane& s, long double ci)
+{
+    if (!(s.cr == 0 && ci == 0))
+        return false;
+    const long double sum = s.x * s.x + s.y * s.y;
+    return sum < 0.5L;
+}
+
 struct Group {
     Vec x;
     Vec y;
@@ -183,10 +201,15 @@ __attribute__((noinline)) unsigned StepOnX87(Lanes8& o, unsigned onX87, EscapeLa
         ++stats.x87Steps;
         bool finished = StepX87(s, ci, params, count);
         if (!finished && !(InRange(s.x) && InRange(s.y))) {
-            ++stats.x87Pixels;
-            while (!finished) {
-                ++stats.x87Steps;
-                finished = StepX87(s, ci, params, count);
+            if (NeverEscapes(s, ci)) {
+                count = 255;
+                finished = true;
+            } else {
+                ++stats.x87Pixels;
+                while (!finished) {
+                    ++stats.x87Steps;
+                    finished = StepX87(s, ci, params, count);
+                }
             }
         }
         if (finished) {

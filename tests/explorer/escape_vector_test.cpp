@@ -300,7 +300,12 @@ TEST_P(BothPaths, MandelbrotViews)
 
 TEST_P(BothPaths, JuliaViews)
 {
+    // c = 0 (inner points fall below the lanes' range and are settled as
+    // never escaping), also with negative zeros, and a tiny non-zero c.
     Julia({0, 0}, kJuliaStartView, 160, 160);
+    Julia({-0.0L, -0.0L}, {0.3L, 0.2L, 0.9L}, 61, 47);
+    Julia({Pow2(-300), 0}, {0.3L, 0.2L, 0.9L}, 61, 47);
+    Julia({0, Pow2(-390)}, {0.0L, 0.0L, 1.0L}, 61, 47);
     Julia({-0.7526L, 0.2105L}, kJuliaStartView, 160, 160);
     Julia({-0.8L, 0.156L}, kJuliaStartView, 83, 57);
     Julia({-0.74543L, 0.11301L}, {0.0L, 0.0L, Pow2(-58)}, 83, 57);
