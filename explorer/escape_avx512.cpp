@@ -148,6 +148,7 @@ struct RowConstants {
     __m512i firstStep; // k of a fresh pixel: 0 from zero, 1 from z1
     long double ciExt;
     bool fromZero;
+    bool sharedCr; // every pixel has the same c.re (Julia): set once, never refilled
 };
 
 struct StepResult {
@@ -225,7 +226,7 @@ __attribute__((noinline)) unsigned StepOnX87(Lanes8& o, unsigned onX87, EscapeLa
 }
 
 // Writes the counts of the lanes in `finished` from their k.
-__attribute__((noinline)) void WriteCounts(const long long* k, const long long* column, unsigned finished,
+inline __attribute__((always_inline)) void WriteCounts(const long long* k, const long long* column, unsigned finished,
                                            EscapeLane* lanes, long long firstStep, EscapeVectorStats& stats)
 {
     for (unsigned bits = finished; bits != 0; bits &= bits - 1) {
@@ -239,8 +240,10 @@ __attribute__((noinline)) void WriteCounts(const long long* k, const long long* 
 inline __attribute__((always_inline)) void Refill(Group& g, __mmask8 free, const RowWork& work, std::size_t& next,
                                                   const RowConstants& row)
 {
-    g.cr.h = _mm512_mask_expandloadu_pd(g.cr.h, free, &work.crh[next]);
-    g.cr.l = _mm512_mask_expandloadu_pd(g.cr.l, free, &work.crl[next]);
+    if (!row.sharedCr) {
+        g.cr.h = _mm512_mask_expandloadu_pd(g.cr.h, free, &work.crh[next]);
+        g.cr.l = _mm512_mask_expandloadu_pd(g.cr.l, free, &work.crl[next]);
+    }
     if (row.fromZero) {
         const __m512d zero = _mm512_setzero_pd();
         g.x = {_mm512_mask_mov_pd(g.x.h, free, zero), _mm512_mask_mov_pd(g.x.l, free, zero)};
@@ -393,6 +396,9 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, Esca
             ++tally.x87Pixels;
         }
     }
+    bool sharedCr = true;
+    for (std::size_t i = 1; i < count && sharedCr; ++i)
+        sharedCr = crh[i] == crh[0] && crl[i] == crl[0];
     for (std::size_t i = count; i < count + kPadding; ++i) {
         work.crh[i] = work.crl[i] = work.xh[i] = work.xl[i] = work.yh[i] = work.yl[i] = 0;
         work.column[i] = -1;
@@ -411,10 +417,13 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, Esca
     row.firstStep = _mm512_set1_epi64(firstStep);
     row.ciExt = params.ci;
     row.fromZero = params.fromZero;
+    row.sharedCr = sharedCr;
 
     RowState st{lanes, &params, &work, 0, count, firstStep, &tally};
     const __m512d zero = _mm512_setzero_pd();
-    const Group idle{{zero, zero}, {zero, zero}, {zero, zero}, _mm512_set1_epi64(kIdleStep), _mm512_set1_epi64(-1), 0};
+    Group idle{{zero, zero}, {zero, zero}, {zero, zero}, _mm512_set1_epi64(kIdleStep), _mm512_set1_epi64(-1), 0};
+    if (row.sharedCr)
+        idle.cr = {_mm512_set1_pd(work.crh[0]), _mm512_set1_pd(work.crl[0])};
     // The groups in separate variables (an array of them ends up in memory).
     Group g0 = idle;
     Group g1 = idle;

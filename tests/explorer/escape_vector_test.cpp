@@ -124,6 +124,16 @@ TEST(VectorKernel, RandomRowsCountLikeX87)
         for (long double& v : cr)
             v = 2.0L * unit(random) - 0.5L + unit(random) * Pow2(-58);
         ExpectLikeX87(MandelLanes(cr), MandelParams(ci));
+        // The same points started from their first iterate z1 = c: a row
+        // that starts from given iterates with a c.re per pixel.
+        std::vector<EscapeLane> fromFirst = MandelLanes(cr);
+        for (std::size_t i = 0; i < cr.size(); ++i) {
+            fromFirst[i].x = cr[i];
+            fromFirst[i].y = ci;
+        }
+        EscapeRowParams firstParams = MandelParams(ci);
+        firstParams.fromZero = false;
+        ExpectLikeX87(fromFirst, firstParams);
 
         const TExtComplex c{0.9L * unit(random), 0.9L * unit(random) + unit(random) * Pow2(-60)};
         std::vector<TExtComplex> z0(static_cast<std::size_t>(width(random)));
