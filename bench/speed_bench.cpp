@@ -73,7 +73,8 @@ struct KernelRun {
     const char* name;
     EscapeKernel kernel;
 };
-const KernelRun kKernelRuns[] = {{"x87", EscapeKernel::X87}, {"vector", EscapeKernel::Vector}};
+const KernelRun kKernelRuns[] = {
+    {"x87", EscapeKernel::X87}, {"vector", EscapeKernel::Vector}, {"auto", EscapeKernel::Auto}};
 
 // The plain loops: row by row, pixel by pixel, no checks.
 void PlainMandel(const TPaneView& view, Picture& p)
@@ -258,9 +259,9 @@ public:
     void PrintKernelSummary(const std::vector<Entry>& entries, int cores) const
     {
         std::printf("\nEscape-time pictures per row kernel (median wall time per picture; all = %d threads)\n", cores);
-        std::printf("%-15s %9s %9s %9s %9s %9s | %8s %8s %8s %8s %8s | %s\n", "workload", "plain", "x87:1",
-                    "x87:all", "vec:1", "vec:all", "x87:1/pl", "vec:1/pl", "vec/x87", "vall/pl", "vall/x87a",
-                    "x87 steps / lane steps (lane steps, pixels on x87)");
+        std::printf("%-15s %9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s %8s %8s | %s\n", "workload", "plain", "x87:1",
+                    "x87:all", "vec:1", "vec:all", "auto:all", "x87:1/pl", "vec:1/pl", "vec/x87", "vall/pl",
+                    "vall/x87a", "auto/pl", "x87 steps / lane steps (lane steps, pixels on x87)");
         for (const Entry& e : entries) {
             if (!e.escape)
                 continue;
@@ -269,11 +270,14 @@ public:
             const double x87All = Seconds(KernelRunName(e.name, kKernelRuns[0], cores));
             const double vecOne = Seconds(KernelRunName(e.name, kKernelRuns[1], 1));
             const double vecAll = Seconds(KernelRunName(e.name, kKernelRuns[1], cores));
+            const double autoAll = Seconds(KernelRunName(e.name, kKernelRuns[2], cores));
             if (std::isnan(plain) && std::isnan(x87One) && std::isnan(vecOne))
                 continue;
-            std::printf("%-15s %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms | %7.2fx %7.2fx %7.2fx %7.2fx %8.2fx |",
+            std::printf("%-15s %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms | %7.2fx %7.2fx %7.2fx %7.2fx "
+                        "%8.2fx %7.2fx |",
                         e.name.c_str(), plain * 1e3, x87One * 1e3, x87All * 1e3, vecOne * 1e3, vecAll * 1e3,
-                        plain / x87One, plain / vecOne, x87One / vecOne, plain / vecAll, x87All / vecAll);
+                        autoAll * 1e3, plain / x87One, plain / vecOne, x87One / vecOne, plain / vecAll,
+                        x87All / vecAll, plain / autoAll);
             if (CpuHasAvx512Kernels()) {
                 // One more picture through the vector path, counted.
                 Picture picture = MakeWhitePicture(e.size, e.size);
@@ -320,6 +324,7 @@ int main(int argc, char** argv)
         if (e.escape) {
             for (const KernelRun& k : kKernelRuns)
                 for (int t : {1, cores})
+                    if (k.kernel != EscapeKernel::Auto || t == cores)
                     benchmark::RegisterBenchmark(KernelRunName(e.name, k, t).c_str(),
                                                  [&e, k, t](benchmark::State& s) { RunWorkload(s, e, t, k.kernel); })
                         ->Unit(benchmark::kMillisecond)

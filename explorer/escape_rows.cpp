@@ -22,7 +22,15 @@ std::vector<EscapeLane>& RowLanes(int width)
 
 EscapeKernel DefaultEscapeKernel()
 {
-    return DefaultKernelChoice() == KernelChoice::Vector ? EscapeKernel::Vector : EscapeKernel::X87;
+    switch (DefaultKernelChoice()) {
+    case KernelChoice::X87:
+        return EscapeKernel::X87;
+    case KernelChoice::Vector:
+        return EscapeKernel::Vector;
+    case KernelChoice::Best:
+        break;
+    }
+    return EscapeKernel::Auto;
 }
 
 std::atomic<EscapeKernel>& ChosenKernel()
@@ -31,19 +39,37 @@ std::atomic<EscapeKernel>& ChosenKernel()
     return chosen;
 }
 
+// Auto: the vector kernel, unless this thread's last row was one of very
+// short iterations. Steps per pixel are read off the counts (count + 1).
+void RunAdaptive(std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params)
+{
+    thread_local bool shortRows = false;
+    if (shortRows)
+        EscapeRowX87(lanes.data(), width, params);
+    else
+        EscapeRowVector(lanes.data(), width, params);
+    long long steps = 0;
+    for (int x = 0; x < width; ++x)
+        steps += lanes[static_cast<std::size_t>(x)].count + 1;
+    shortRows = steps < static_cast<long long>(kShortRowSteps) * width;
+}
+
 void RunKernel(EscapeKernel kernel, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params)
 {
     if (kernel == EscapeKernel::Auto)
         kernel = ActiveEscapeKernel();
     switch (kernel) {
     case EscapeKernel::Vector:
+    case EscapeKernel::Auto:
         if (CpuHasAvx512Kernels()) {
-            EscapeRowVector(lanes.data(), width, params);
+            if (kernel == EscapeKernel::Vector)
+                EscapeRowVector(lanes.data(), width, params);
+            else
+                RunAdaptive(lanes, width, params);
             break;
         }
         [[fallthrough]];
     case EscapeKernel::X87:
-    case EscapeKernel::Auto:
         EscapeRowX87(lanes.data(), width, params);
         break;
     case EscapeKernel::Plain:

@@ -21,14 +21,20 @@ struct TPaneView;
 
 // Which row kernel a render uses: the x87 two-lane kernel, its plain C++
 // one-lane twin (tests and benchmarks), the AVX-512 kernel
-// (explorer/escape_avx512.h), or Auto: the process's choice below.
+// (explorer/escape_avx512.h), or Auto: the process's setting below.
 enum class EscapeKernel : std::uint8_t { X87, Plain, Vector, Auto };
 
-// The kernel Auto stands for: Vector where the processor has the AVX-512
-// kernels' features, else X87; PLANEPLOT_KERNEL=x87|vector forces one
-// (platform/cpu_features.h). Setting it (tests, benchmarks) overrides that
-// for the whole process; Vector on a processor without the features runs
-// X87. Set it only while no render runs.
+// The process's setting: X87, Vector, or Auto. Auto, where the processor has
+// the AVX-512 kernels' features and PLANEPLOT_KERNEL forces nothing
+// (platform/cpu_features.h), runs the vector kernel, except that a thread
+// whose last row took fewer than kShortRowSteps iteration steps per pixel
+// runs its next row on x87 (there the vector kernel's cost per pixel
+// outweighs its faster steps); the pixels are the same either way.
+// PLANEPLOT_KERNEL=x87|vector sets X87 or Vector. Setting it here (tests,
+// benchmarks) overrides that for the whole process; Vector on a processor
+// without the features runs X87; Auto restores the default. Set it only
+// while no render runs.
+inline constexpr int kShortRowSteps = 12;
 EscapeKernel ActiveEscapeKernel();
 void SetActiveEscapeKernel(EscapeKernel kernel);
 

@@ -15,14 +15,13 @@ bool CpuHasAvx512Kernels()
 
 KernelChoice ParseKernelChoice(const char* text, bool vectorAvailable)
 {
-    const KernelChoice best = vectorAvailable ? KernelChoice::Vector : KernelChoice::X87;
-    if (text == nullptr || *text == '\0')
-        return best;
-    if (std::strcmp(text, "x87") == 0)
+    if (!vectorAvailable)
         return KernelChoice::X87;
-    if (std::strcmp(text, "vector") == 0)
-        return best;
-    return best;
+    if (text != nullptr && std::strcmp(text, "x87") == 0)
+        return KernelChoice::X87;
+    if (text != nullptr && std::strcmp(text, "vector") == 0)
+        return KernelChoice::Vector;
+    return KernelChoice::Best;
 }
 
 KernelChoice DefaultKernelChoice()

@@ -247,6 +247,8 @@ Picture NumberedPicture(int width, int height)
 // Runs each case through both kernels (restoring the process's choice).
 class BothPaths : public ::testing::TestWithParam<EscapeKernel> {
 protected:
+    // Auto: the process's default, switching between the kernels row by row
+    // as the rows' lengths say.
     void SetUp() override
     {
         if (GetParam() == EscapeKernel::Vector && !CpuHasAvx512Kernels())
@@ -354,15 +356,24 @@ TEST_P(BothPaths, OverflowingViews)
     Julia({0, 0}, {0, 0, 1e400L}, 13, 11);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, BothPaths, ::testing::Values(EscapeKernel::X87, EscapeKernel::Vector),
+INSTANTIATE_TEST_SUITE_P(Kernels, BothPaths,
+                         ::testing::Values(EscapeKernel::X87, EscapeKernel::Vector, EscapeKernel::Auto),
                          [](const ::testing::TestParamInfo<EscapeKernel>& info) {
-                             return info.param == EscapeKernel::X87 ? std::string("X87") : std::string("Vector");
+                             switch (info.param) {
+                             case EscapeKernel::X87:
+                                 return std::string("X87");
+                             case EscapeKernel::Vector:
+                                 return std::string("Vector");
+                             default:
+                                 return std::string("Auto");
+                             }
                          });
 
 TEST(KernelChoice, EnvironmentTextsAndFallback)
 {
-    EXPECT_EQ(ParseKernelChoice(nullptr, true), KernelChoice::Vector);
-    EXPECT_EQ(ParseKernelChoice("", true), KernelChoice::Vector);
+    EXPECT_EQ(ParseKernelChoice(nullptr, true), KernelChoice::Best);
+    EXPECT_EQ(ParseKernelChoice("", true), KernelChoice::Best);
+    EXPECT_EQ(ParseKernelChoice("fast", true), KernelChoice::Best);
     EXPECT_EQ(ParseKernelChoice("x87", true), KernelChoice::X87);
     EXPECT_EQ(ParseKernelChoice("vector", true), KernelChoice::Vector);
     EXPECT_EQ(ParseKernelChoice("vector", false), KernelChoice::X87);
