@@ -1,6 +1,7 @@
 // One row of a Mandelbrot or Julia picture, fast: the row's counts come from
-// the two-lane kernel of explorer/escape_x87.h, with the pixels, the error
-// and the failing pixel of the one-pixel reference loop.
+// the two-lane kernel of explorer/escape_x87.h or its AVX-512 twin
+// (explorer/escape_avx512.h), with the pixels, the error and the failing
+// pixel of the one-pixel reference loop.
 //
 // A row runs with cleared fault flags: the points, the first iterates and the
 // kernel. If no flag is raised, no pixel of the row faults in the reference
