@@ -1,6 +1,7 @@
 // Each picture workload through two one-pixel-at-a-time loops on one thread
 // and through the production path with 1, 2 and 3 threads, in the same
-// process:
+// process (the escape-time pictures instead through each of their row
+// kernels, x87 and AVX-512 vector, on one thread and on all cores):
 //  * "reference": the kept reference loop, the checked kernels (a barrier
 //    after every operation) under one flag test per pixel;
 //  * "plain": the loop as simply written, the same kernels with no barriers
@@ -30,7 +31,10 @@
 #include "core/plot_view.h"
 #include "core/row_render.h"
 #include "euler/euler.h"
+#include "explorer/escape_avx512.h"
+#include "explorer/escape_rows.h"
 #include "explorer/explorer_core.h"
+#include "platform/cpu_features.h"
 #include "newton/newton.h"
 #include "platform/fpenv.h"
 
@@ -63,7 +67,16 @@ struct Entry {
     std::string name;
     int size;
     Workload draw;
+    bool escape = false; // an escape-time picture: runs per row kernel
 };
+
+// The production path of an escape-time picture through one row kernel.
+struct KernelRun {
+    const char* name;
+    EscapeKernel kernel;
+};
+const KernelRun kKernelRuns[] = {
+    {"x87", EscapeKernel::X87}, {"vector", EscapeKernel::Vector}, {"auto", EscapeKernel::Auto}};
 
 // The plain loops: row by row, pixel by pixel, no checks.
 void PlainMandel(const TPaneView& view, Picture& p)
@@ -115,24 +128,30 @@ void PlainVariant(PlotVariant v, const char* step, Picture& p)
     }
 }
 
+// An escape-time workload: a Mandelbrot (c unused) or Julia picture of `view`.
+Workload EscapeWorkload(bool julia, TExtComplex c, TPaneView view)
+{
+    return [=](Picture& p, int threads) {
+        if (!julia) {
+            if (threads == kPlain)
+                PlainMandel(view, p);
+            else if (threads == kReference)
+                RenderMandelViewReference(view, Strip(), p, 1);
+            else
+                RenderMandelView(view, Strip(), p, threads);
+        } else {
+            if (threads == kPlain)
+                PlainJulia(c, view, p);
+            else if (threads == kReference)
+                RenderJuliaViewReference(c, view, Strip(), p, 1);
+            else
+                RenderJuliaView(c, view, Strip(), p, threads);
+        }
+    };
+}
+
 std::vector<Entry> Workloads()
 {
-    const auto mandel = [](Picture& p, int threads) {
-        if (threads == kPlain)
-            PlainMandel(kMandelStartView, p);
-        else if (threads == kReference)
-            RenderMandelViewReference(kMandelStartView, Strip(), p, 1);
-        else
-            RenderMandelView(kMandelStartView, Strip(), p, threads);
-    };
-    const auto julia = [](Picture& p, int threads) {
-        if (threads == kPlain)
-            PlainJulia({0, 0}, kJuliaStartView, p);
-        else if (threads == kReference)
-            RenderJuliaViewReference({0, 0}, kJuliaStartView, Strip(), p, 1);
-        else
-            RenderJuliaView({0, 0}, kJuliaStartView, Strip(), p, threads);
-    };
     const auto plot = [](PlotVariant v, const char* step) {
         return [v, step](Picture& p, int threads) {
             if (threads == kPlain)
@@ -143,11 +162,16 @@ std::vector<Entry> Workloads()
                 DrawVariant(v, p, kStartView, step, ',', threads);
         };
     };
+    // A deep zoom in the seahorse valley: neighbouring points differ in bits
+    // beyond a double's, many pixels run to the count's end.
+    const TPaneView deep{-0.743643887037151L, 0.131825904205330L, 0x1p-40L};
     return {
-        {"Mandelbrot380", kPaneSize, mandel},
-        {"Mandelbrot1600", kXXLSize, mandel},
-        {"Julia380", kPaneSize, julia},
-        {"Julia1600", kXXLSize, julia},
+        {"Mandelbrot380", kPaneSize, EscapeWorkload(false, {}, kMandelStartView), true},
+        {"Mandelbrot1600", kXXLSize, EscapeWorkload(false, {}, kMandelStartView), true},
+        {"MandelDeep800", 800, EscapeWorkload(false, {}, deep), true},
+        {"Julia380", kPaneSize, EscapeWorkload(true, {0, 0}, kJuliaStartView), true},
+        {"Julia1600", kXXLSize, EscapeWorkload(true, {0, 0}, kJuliaStartView), true},
+        {"JuliaB1600", kXXLSize, EscapeWorkload(true, {-0.7526L, 0.2105L}, kJuliaStartView), true},
         {"EulerB_0,05", 480, plot(PlotVariant::EulerB, "0,05")},
         {"EulerA_0,33", 480, plot(PlotVariant::EulerA, "0,33")},
         {"NewtonA", 480, plot(PlotVariant::NewtonA, "")},
@@ -155,17 +179,24 @@ std::vector<Entry> Workloads()
     };
 }
 
-void RunWorkload(benchmark::State& state, const Entry& entry, int threads)
+void RunWorkload(benchmark::State& state, const Entry& entry, int threads, EscapeKernel kernel = EscapeKernel::Auto)
 {
     SetFloatEnvironment();
+    SetActiveEscapeKernel(kernel);
     Picture picture = MakeWhitePicture(entry.size, entry.size);
     for (auto _ : state) {
         entry.draw(picture, threads);
         benchmark::DoNotOptimize(picture.pixels.data());
         benchmark::ClobberMemory();
     }
+    SetActiveEscapeKernel(EscapeKernel::Auto);
     state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(entry.size) * entry.size,
                                                     benchmark::Counter::kIsIterationInvariantRate);
+}
+
+std::string KernelRunName(const std::string& workload, const KernelRun& kernel, int threads)
+{
+    return workload + "/" + kernel.name + ":threads:" + std::to_string(threads);
 }
 
 std::string RunName(const std::string& workload, int threads)
@@ -208,6 +239,8 @@ public:
             std::printf(" | %9s%-2d %6s %6s", "threads:", t, "/plain", "/ref");
         std::printf("\n");
         for (const Entry& e : entries) {
+            if (e.escape)
+                continue;
             const double plain = Seconds(RunName(e.name, kPlain));
             const double reference = Seconds(RunName(e.name, kReference));
             if (std::isnan(plain) && std::isnan(reference))
@@ -217,6 +250,46 @@ public:
                 const double fast = Seconds(RunName(e.name, t));
                 std::printf(" | %8.1f ms %5.2fx %5.2fx%s", fast * 1e3, plain / fast, reference / fast,
                             t == cores ? "*" : " ");
+            }
+            std::printf("\n");
+        }
+    }
+
+    // The escape-time pictures per row kernel: the plain loop, the x87 fast
+    // path and the vector path, each on one thread and on all cores, and the
+    // share of the vector path's lane steps that were computed on x87.
+    void PrintKernelSummary(const std::vector<Entry>& entries, int cores) const
+    {
+        std::printf("\nEscape-time pictures per row kernel (median wall time per picture; all = %d threads)\n", cores);
+        std::printf("%-15s %9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s %8s %8s | %s\n", "workload", "plain", "x87:1",
+                    "x87:all", "vec:1", "vec:all", "auto:all", "x87:1/pl", "vec:1/pl", "vec/x87", "vall/pl",
+                    "vall/x87a", "auto/pl", "x87 steps / lane steps (lane steps, pixels on x87)");
+        for (const Entry& e : entries) {
+            if (!e.escape)
+                continue;
+            const double plain = Seconds(RunName(e.name, kPlain));
+            const double x87One = Seconds(KernelRunName(e.name, kKernelRuns[0], 1));
+            const double x87All = Seconds(KernelRunName(e.name, kKernelRuns[0], cores));
+            const double vecOne = Seconds(KernelRunName(e.name, kKernelRuns[1], 1));
+            const double vecAll = Seconds(KernelRunName(e.name, kKernelRuns[1], cores));
+            const double autoAll = Seconds(KernelRunName(e.name, kKernelRuns[2], cores));
+            if (std::isnan(plain) && std::isnan(x87One) && std::isnan(vecOne))
+                continue;
+            std::printf("%-15s %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms | %7.2fx %7.2fx %7.2fx %7.2fx "
+                        "%8.2fx %7.2fx |",
+                        e.name.c_str(), plain * 1e3, x87One * 1e3, x87All * 1e3, vecOne * 1e3, vecAll * 1e3,
+                        autoAll * 1e3, plain / x87One, plain / vecOne, x87One / vecOne, plain / vecAll,
+                        x87All / vecAll, plain / autoAll);
+            if (CpuHasAvx512Kernels()) {
+                // One more picture through the vector path, counted.
+                Picture picture = MakeWhitePicture(e.size, e.size);
+                SetActiveEscapeKernel(EscapeKernel::Vector);
+                ResetEscapeVectorTotals();
+                e.draw(picture, cores);
+                const EscapeVectorStats t = EscapeVectorTotals();
+                SetActiveEscapeKernel(EscapeKernel::Auto);
+                std::printf(" %.2e (%.3g, %llu)", t.laneSteps ? static_cast<double>(t.x87Steps) / t.laneSteps : 0.0,
+                            static_cast<double>(t.laneSteps), static_cast<unsigned long long>(t.x87Pixels));
             }
             std::printf("\n");
         }
@@ -250,7 +323,17 @@ int main(int argc, char** argv)
 
     const std::vector<Entry> entries = Workloads();
     for (const Entry& e : entries) {
-        for (int t : threadCounts)
+        if (e.escape) {
+            for (const KernelRun& k : kKernelRuns)
+                for (int t : {1, cores})
+                    if (k.kernel != EscapeKernel::Auto || t == cores)
+                    benchmark::RegisterBenchmark(KernelRunName(e.name, k, t).c_str(),
+                                                 [&e, k, t](benchmark::State& s) { RunWorkload(s, e, t, k.kernel); })
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime()
+                        ->Repetitions(kRepetitions);
+        }
+        for (int t : e.escape ? std::vector<int>{} : threadCounts)
             benchmark::RegisterBenchmark(RunName(e.name, t).c_str(), [&e, t](benchmark::State& s) { RunWorkload(s, e, t); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
@@ -269,6 +352,7 @@ int main(int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintSummary(entries, threadCounts, cores);
+    reporter.PrintKernelSummary(entries, cores);
     benchmark::Shutdown();
     return 0;
 }

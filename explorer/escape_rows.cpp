@@ -1,8 +1,11 @@
 #include "explorer/escape_rows.h"
 
+#include <atomic>
 #include <vector>
 
+#include "explorer/escape_avx512.h"
 #include "explorer/escape_x87.h"
+#include "platform/cpu_features.h"
 #include "explorer/explorer_core.h"
 #include "platform/fpenv.h"
 
@@ -17,12 +20,74 @@ std::vector<EscapeLane>& RowLanes(int width)
     return lanes;
 }
 
+EscapeKernel DefaultEscapeKernel()
+{
+    switch (DefaultKernelChoice()) {
+    case KernelChoice::X87:
+        return EscapeKernel::X87;
+    case KernelChoice::Vector:
+        return EscapeKernel::Vector;
+    case KernelChoice::Best:
+        break;
+    }
+    return EscapeKernel::Auto;
+}
+
+std::atomic<EscapeKernel>& ChosenKernel()
+{
+    static std::atomic<EscapeKernel> chosen{DefaultEscapeKernel()};
+    return chosen;
+}
+
+// Auto: the vector kernel, unless it does not pay for this thread's rows:
+//  * after a row of very short iterations (steps per pixel read off the
+//    counts, count + 1), the next row runs on x87;
+//  * after a row in which many pixels had to finish on x87 (iterates that
+//    leave the lanes' range, as the inner points of c = 0 do towards 0),
+//    the next kX87ProbeRows rows run on x87 before the lanes are tried again.
+// The pixels are the same either way.
+void RunAdaptive(std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params)
+{
+    thread_local bool shortRows = false;
+    thread_local int x87RowsLeft = 0;
+    if (shortRows || x87RowsLeft > 0) {
+        if (x87RowsLeft > 0)
+            --x87RowsLeft;
+        EscapeRowX87(lanes.data(), width, params);
+    } else {
+        EscapeVectorStats stats;
+        EscapeRowVector(lanes.data(), width, params, &stats);
+        if (stats.x87Pixels * kX87HeavyShare > static_cast<std::uint64_t>(width))
+            x87RowsLeft = kX87ProbeRows;
+    }
+    long long steps = 0;
+    for (int x = 0; x < width; ++x)
+        steps += lanes[static_cast<std::size_t>(x)].count + 1;
+    shortRows = steps < static_cast<long long>(kShortRowSteps) * width;
+}
+
 void RunKernel(EscapeKernel kernel, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params)
 {
-    if (kernel == EscapeKernel::X87)
+    if (kernel == EscapeKernel::Auto)
+        kernel = ActiveEscapeKernel();
+    switch (kernel) {
+    case EscapeKernel::Vector:
+    case EscapeKernel::Auto:
+        if (CpuHasAvx512Kernels()) {
+            if (kernel == EscapeKernel::Vector)
+                EscapeRowVector(lanes.data(), width, params);
+            else
+                RunAdaptive(lanes, width, params);
+            break;
+        }
+        [[fallthrough]];
+    case EscapeKernel::X87:
         EscapeRowX87(lanes.data(), width, params);
-    else
+        break;
+    case EscapeKernel::Plain:
         EscapeRowPlain(lanes.data(), width, params);
+        break;
+    }
 }
 
 // Colours the row from the kernel's counts, or, when the row raised a fault
@@ -82,6 +147,16 @@ long double ColumnReal(const TPaneView& v, long double spacing, int x)
 }
 
 } // namespace
+
+EscapeKernel ActiveEscapeKernel()
+{
+    return ChosenKernel().load(std::memory_order_relaxed);
+}
+
+void SetActiveEscapeKernel(EscapeKernel kernel)
+{
+    ChosenKernel().store(kernel == EscapeKernel::Auto ? DefaultEscapeKernel() : kernel, std::memory_order_relaxed);
+}
 
 void RenderMandelRow(const TPaneView& view, int y, int width, int height, const Picture& strip,
                      std::span<TColor> row, int& done, EscapeKernel kernel)

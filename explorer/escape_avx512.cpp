@@ -1,0 +1,423 @@
+#include "explorer/escape_avx512.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/ext80_avx512.h"
+#include "platform/fpenv.h"
+
+namespace {
+
+using ext80::Vec;
+
+// Groups of 8 lanes stepped together; their chains are independent, so the
+// processor overlaps them.
+constexpr int kGroups = 3;
+// The step count of a lane without a pixel: it never reaches 256. Such a
+// lane iterates z² + ci from 0 (ci is the row's); whatever it computes is
+// masked off.
+constexpr long long kIdleStep = -(1ll << 40);
+// Entries after the row's pixels, for the refills beyond its end.
+constexpr std::size_t kPadding = 8 * kGroups + 8;
+
+// 0, or a magnitude within [2^-400, 2^400) (a little inside the range the
+// lanes take): decided from the extended format's exponent field in memory,
+// without loading the value (a value passed through the x87 registers would
+// be stored again and read back, a stall per test).
+bool InRangeAt(const long double* v)
+{
+    unsigned char bytes[10];
+    std::memcpy(bytes, v, sizeof bytes);
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, bytes, 8);
+    const unsigned exponent = (static_cast<unsigned>(bytes[9] & 0x7F) << 8) | bytes[8];
+    constexpr unsigned kBias = 16383;
+    return (exponent == 0 && significand == 0) || (exponent >= kBias - 400 && exponent < kBias + 400);
+}
+
+bool InRange(long double v)
+{
+    return InRangeAt(&v);
+}
+
+void Split(long double v, double& h, double& l)
+{
+    h = static_cast<double>(v);
+    l = static_cast<double>(v - h);
+}
+
+// The row's pixels that run in lanes, as double pairs, and their columns
+// (−1 for the padding). Per thread, grown once.
+struct RowWork {
+    std::vector<double> crh, crl, xh, xl, yh, yl;
+    std::vector<long long> column;
+
+    void Reserve(std::size_t n)
+    {
+        for (std::vector<double>* v : {&crh, &crl, &xh, &xl, &yh, &yl})
+            if (v->size() < n)
+                v->resize(n);
+        if (column.size() < n)
+            column.resize(n);
+    }
+};
+
+RowWork& ThreadRowWork(std::size_t n)
+{
+    thread_local RowWork work;
+    work.Reserve(n);
+    return work;
+}
+
+// D(√s): the Mandelbrot test's rounding of the escaping modulus, performed
+// for its overflow flag only.
+inline void RoundModulusToDouble(long double s)
+{
+    long double m = __builtin_sqrtl(s);
+    FloatCheck::Materialize(m);
+    double d = static_cast<double>(m);
+    FloatCheck::Materialize(d);
+}
+
+// One pixel's state on x87: z_k = (x, y).
+struct ScalarLane {
+    long double x;
+    long double y;
+    long double cr;
+    long long k;
+};
+
+// One step of the x87 kernel's loop: tests z_k and forms z_{k+1}. Returns
+// true with the count when the pixel is finished.
+bool StepX87(ScalarLane& s, long double ci, const EscapeRowParams& params, int& count)
+{
+    const long double xx = s.x * s.x;
+    const long double yy = s.y * s.y;
+    const long double sum = xx + yy;
+    if (s.k == 256) {
+        count = 255;
+        return true;
+    }
+    if (!(sum < static_cast<long double>(params.escapeSquare))) {
+        if (params.roundModulus)
+            RoundModulusToDouble(sum);
+        count = static_cast<int>(s.k - 1);
+        return true;
+    }
+    const long double twoX = s.x + s.x;
+    s.y = twoX * s.y + ci;
+    s.x = (xx - yy) + s.cr;
+    ++s.k;
+    return false;
+}
+
+struct Group {
+    Vec x;
+    Vec y;
+    Vec cr;
+    __m512i k;      // the index of the iterate z_k the lanes hold
+    __m512i column; // the pixel's column, −1 for an idle lane
+    __mmask8 live;  // the lanes with a pixel
+};
+
+// What the row shares.
+struct RowConstants {
+    Vec ci;
+    __m512d escapedFrom;
+    __m512d insideBelow;
+    __m512i firstStep; // k of a fresh pixel: 0 from zero, 1 from z1
+    long double ciExt;
+    bool fromZero;
+    bool sharedCr; // every pixel has the same c.re (Julia): set once, never refilled
+};
+
+struct StepResult {
+    Vec x;
+    Vec y;
+    __mmask8 finished; // z_k escaped or k = 256
+    __mmask8 onX87;    // not finished, and the step is left to x87
+};
+
+// One step of every lane: tests z_k and forms z_{k+1}, as the x87 kernel
+// (P1 = x·x, P2 = y·y, s = P1 + P2; y' = (x + x)·y + ci, x' = (P1 − P2) + cr).
+inline __attribute__((always_inline)) StepResult Step(const Group& g, const RowConstants& row)
+{
+    using namespace ext80;
+    const Vec x2 = Twice(g.x);
+    const Rounded p1 = Square(g.x, x2.l);
+    const Rounded p2 = Square(g.y);
+    const EscapeDecision test = DecideEscape(p1.v, p2.v, row.escapedFrom, row.insideBelow);
+    const __mmask8 full = _mm512_cmpeq_epi64_mask(g.k, _mm512_set1_epi64(256));
+    const Rounded q = Mul(x2, g.y);
+    const RoundedSum d = Sub(p1.v, p2.v);
+    const RoundedSum nx = Add(d.r.v, g.cr);
+    const RoundedSum ny = Add(q.v, row.ci);
+    const __mmask8 open = static_cast<__mmask8>(
+        NearTie(p1) | NearTie(p2) | NearTie(q) | NearTie(d) | NearTie(nx) | NearTie(ny) |
+        TinyNonZero(nx.r.v.h) | TinyNonZero(ny.r.v.h) | static_cast<__mmask8>(~(test.escaped | test.inside)));
+    const __mmask8 finished = static_cast<__mmask8>((full | test.escaped) & g.live);
+    return {nx.r.v, ny.r.v, finished, static_cast<__mmask8>(open & ~finished & g.live)};
+}
+
+// A group's lanes in memory, for the rare per-lane work.
+struct Lanes8 {
+    alignas(64) double xh[8], xl[8], yh[8], yl[8], crh[8], crl[8];
+    alignas(64) double nxh[8], nxl[8], nyh[8], nyl[8];
+    alignas(64) long long k[8], column[8];
+};
+
+// The lanes in `onX87` take their step on x87 from the old state (x, y);
+// the pixels that finish get their counts and are returned as a mask; the
+// others get the new iterate in (nx, ny).
+__attribute__((noinline)) unsigned StepOnX87(Lanes8& o, unsigned onX87, EscapeLane* lanes,
+                                             const EscapeRowParams& params, long double ci, long long firstStep,
+                                             EscapeVectorStats& stats)
+{
+    unsigned done = 0;
+    for (unsigned bits = onX87; bits != 0; bits &= bits - 1) {
+        const int b = __builtin_ctz(bits);
+        ScalarLane s{static_cast<long double>(o.xh[b]) + o.xl[b], static_cast<long double>(o.yh[b]) + o.yl[b],
+                     static_cast<long double>(o.crh[b]) + o.crl[b], o.k[b]};
+        int count = 0;
+        ++stats.x87Steps;
+        bool finished = StepX87(s, ci, params, count);
+        if (!finished && !(InRange(s.x) && InRange(s.y))) {
+            // Iterated to its end on x87, step by step like every other
+            // count: no shortcut, even where the end is foreseeable.
+            ++stats.x87Pixels;
+            while (!finished) {
+                ++stats.x87Steps;
+                finished = StepX87(s, ci, params, count);
+            }
+        }
+        if (finished) {
+            lanes[o.column[b]].count = count;
+            stats.laneSteps += static_cast<std::uint64_t>(s.k - firstStep + 1);
+            done |= 1u << b;
+        } else {
+            Split(s.x, o.nxh[b], o.nxl[b]);
+            Split(s.y, o.nyh[b], o.nyl[b]);
+        }
+    }
+    return done;
+}
+
+// Writes the counts of the lanes in `finished` from their k.
+inline __attribute__((always_inline)) void WriteCounts(const long long* k, const long long* column, unsigned finished,
+                                           EscapeLane* lanes, long long firstStep, EscapeVectorStats& stats)
+{
+    for (unsigned bits = finished; bits != 0; bits &= bits - 1) {
+        const int b = __builtin_ctz(bits);
+        lanes[column[b]].count = k[b] == 256 ? 255 : static_cast<int>(k[b] - 1);
+        stats.laneSteps += static_cast<std::uint64_t>(k[b] - firstStep + 1);
+    }
+}
+
+// Puts the next pixels of the work list into the lanes of `free`.
+inline __attribute__((always_inline)) void Refill(Group& g, __mmask8 free, const RowWork& work, std::size_t& next,
+                                                  const RowConstants& row)
+{
+    if (!row.sharedCr) {
+        g.cr.h = _mm512_mask_expandloadu_pd(g.cr.h, free, &work.crh[next]);
+        g.cr.l = _mm512_mask_expandloadu_pd(g.cr.l, free, &work.crl[next]);
+    }
+    if (row.fromZero) {
+        const __m512d zero = _mm512_setzero_pd();
+        g.x = {_mm512_mask_mov_pd(g.x.h, free, zero), _mm512_mask_mov_pd(g.x.l, free, zero)};
+        g.y = {_mm512_mask_mov_pd(g.y.h, free, zero), _mm512_mask_mov_pd(g.y.l, free, zero)};
+    } else {
+        g.x.h = _mm512_mask_expandloadu_pd(g.x.h, free, &work.xh[next]);
+        g.x.l = _mm512_mask_expandloadu_pd(g.x.l, free, &work.xl[next]);
+        g.y.h = _mm512_mask_expandloadu_pd(g.y.h, free, &work.yh[next]);
+        g.y.l = _mm512_mask_expandloadu_pd(g.y.l, free, &work.yl[next]);
+    }
+    g.column = _mm512_mask_expandloadu_epi64(g.column, free, &work.column[next]);
+    g.live = _mm512_cmpge_epi64_mask(g.column, _mm512_setzero_si512());
+    g.k = _mm512_mask_mov_epi64(g.k, free, _mm512_mask_blend_epi64(g.live, _mm512_set1_epi64(kIdleStep), row.firstStep));
+    next += static_cast<std::size_t>(__builtin_popcount(free));
+}
+
+// What a row's loop needs besides the groups.
+struct RowState {
+    EscapeLane* lanes;
+    const EscapeRowParams* params;
+    const RowWork* work;
+    std::size_t next;
+    std::size_t remaining;
+    long long firstStep;
+    EscapeVectorStats* tally;
+};
+
+// Takes a group from its step's result to the next state: finished pixels
+// counted and replaced, steps left to x87 done there. Inline, so that the
+// group's registers never need an address.
+inline __attribute__((always_inline)) void Advance(Group& g, StepResult r, RowState& st, const RowConstants& row)
+{
+    unsigned free = r.finished;
+    if (__builtin_expect(r.onX87 != 0, 0)) {
+        Lanes8 o;
+        _mm512_store_pd(o.xh, g.x.h);
+        _mm512_store_pd(o.xl, g.x.l);
+        _mm512_store_pd(o.yh, g.y.h);
+        _mm512_store_pd(o.yl, g.y.l);
+        _mm512_store_pd(o.crh, g.cr.h);
+        _mm512_store_pd(o.crl, g.cr.l);
+        _mm512_store_pd(o.nxh, r.x.h);
+        _mm512_store_pd(o.nxl, r.x.l);
+        _mm512_store_pd(o.nyh, r.y.h);
+        _mm512_store_pd(o.nyl, r.y.l);
+        _mm512_store_si512(o.k, g.k);
+        _mm512_store_si512(o.column, g.column);
+        const unsigned done = StepOnX87(o, r.onX87, st.lanes, *st.params, row.ciExt, st.firstStep, *st.tally);
+        r.x = {_mm512_load_pd(o.nxh), _mm512_load_pd(o.nxl)};
+        r.y = {_mm512_load_pd(o.nyh), _mm512_load_pd(o.nyl)};
+        st.remaining -= static_cast<std::size_t>(__builtin_popcount(done));
+        free |= done;
+    }
+    if (r.finished != 0) {
+        alignas(64) long long k[8];
+        alignas(64) long long column[8];
+        _mm512_store_si512(k, g.k);
+        _mm512_store_si512(column, g.column);
+        WriteCounts(k, column, r.finished, st.lanes, st.firstStep, *st.tally);
+        st.remaining -= static_cast<std::size_t>(__builtin_popcount(r.finished));
+    }
+    g.x = r.x;
+    g.y = r.y;
+    g.k = _mm512_add_epi64(g.k, _mm512_set1_epi64(1));
+    if (free != 0)
+        Refill(g, static_cast<__mmask8>(free), *st.work, st.next, row);
+}
+
+struct AtomicTotals {
+    std::atomic<std::uint64_t> laneSteps{0};
+    std::atomic<std::uint64_t> x87Steps{0};
+    std::atomic<std::uint64_t> x87Pixels{0};
+};
+
+AtomicTotals& Totals()
+{
+    static AtomicTotals totals;
+    return totals;
+}
+
+void AddToTotals(const EscapeVectorStats& s)
+{
+    Totals().laneSteps.fetch_add(s.laneSteps, std::memory_order_relaxed);
+    Totals().x87Steps.fetch_add(s.x87Steps, std::memory_order_relaxed);
+    Totals().x87Pixels.fetch_add(s.x87Pixels, std::memory_order_relaxed);
+}
+
+void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, EscapeVectorStats& tally);
+
+} // namespace
+
+EscapeVectorStats EscapeVectorTotals()
+{
+    return {Totals().laneSteps.load(), Totals().x87Steps.load(), Totals().x87Pixels.load()};
+}
+
+void ResetEscapeVectorTotals()
+{
+    Totals().laneSteps = 0;
+    Totals().x87Steps = 0;
+    Totals().x87Pixels = 0;
+}
+
+void EscapeRowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, EscapeVectorStats* stats)
+{
+    EscapeVectorStats row;
+    RowVector(lanes, width, params, row);
+    AddToTotals(row);
+    if (stats) {
+        stats->laneSteps += row.laneSteps;
+        stats->x87Steps += row.x87Steps;
+        stats->x87Pixels += row.x87Pixels;
+    }
+}
+
+namespace {
+
+void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, EscapeVectorStats& tally)
+{
+    if (width <= 0)
+        return;
+    if (!InRangeAt(&params.ci)) {
+        EscapeRowX87(lanes, width, params);
+        tally.x87Pixels += static_cast<std::uint64_t>(width);
+        return;
+    }
+
+    // The work list: pixels with in-range inputs; the others on x87 now.
+    RowWork& work = ThreadRowWork(static_cast<std::size_t>(width) + kPadding);
+    std::size_t count = 0;
+    double* const crh = work.crh.data();
+    double* const crl = work.crl.data();
+    double* const xh = work.xh.data();
+    double* const xl = work.xl.data();
+    double* const yh = work.yh.data();
+    double* const yl = work.yl.data();
+    long long* const column = work.column.data();
+    for (int i = 0; i < width; ++i) {
+        EscapeLane& lane = lanes[i];
+        if (InRangeAt(&lane.cr) && (params.fromZero || (InRangeAt(&lane.x) && InRangeAt(&lane.y)))) {
+            Split(lane.cr, crh[count], crl[count]);
+            if (!params.fromZero) {
+                Split(lane.x, xh[count], xl[count]);
+                Split(lane.y, yh[count], yl[count]);
+            }
+            column[count] = i;
+            ++count;
+        } else {
+            EscapeRowPlain(&lane, 1, params);
+            ++tally.x87Pixels;
+        }
+    }
+    bool sharedCr = true;
+    for (std::size_t i = 1; i < count && sharedCr; ++i)
+        sharedCr = crh[i] == crh[0] && crl[i] == crl[0];
+    for (std::size_t i = count; i < count + kPadding; ++i) {
+        work.crh[i] = work.crl[i] = work.xh[i] = work.xl[i] = work.yh[i] = work.yl[i] = 0;
+        work.column[i] = -1;
+    }
+    if (count == 0)
+        return;
+
+    RowConstants row;
+    double cih = 0;
+    double cil = 0;
+    Split(params.ci, cih, cil);
+    row.ci = {_mm512_set1_pd(cih), _mm512_set1_pd(cil)};
+    row.escapedFrom = _mm512_set1_pd(params.escapeSquare + ext80::kEscapeMargin);
+    row.insideBelow = _mm512_set1_pd(params.escapeSquare - ext80::kEscapeMargin);
+    const long long firstStep = params.fromZero ? 0 : 1;
+    row.firstStep = _mm512_set1_epi64(firstStep);
+    row.ciExt = params.ci;
+    row.fromZero = params.fromZero;
+    row.sharedCr = sharedCr;
+
+    RowState st{lanes, &params, &work, 0, count, firstStep, &tally};
+    const __m512d zero = _mm512_setzero_pd();
+    Group idle{{zero, zero}, {zero, zero}, {zero, zero}, _mm512_set1_epi64(kIdleStep), _mm512_set1_epi64(-1), 0};
+    if (row.sharedCr)
+        idle.cr = {_mm512_set1_pd(work.crh[0]), _mm512_set1_pd(work.crl[0])};
+    // The groups in separate variables (an array of them ends up in memory).
+    Group g0 = idle;
+    Group g1 = idle;
+    Group g2 = idle;
+    Refill(g0, 0xFF, work, st.next, row);
+    Refill(g1, 0xFF, work, st.next, row);
+    Refill(g2, 0xFF, work, st.next, row);
+    while (st.remaining > 0) {
+        const StepResult r0 = Step(g0, row);
+        const StepResult r1 = Step(g1, row);
+        const StepResult r2 = Step(g2, row);
+        Advance(g0, r0, st, row);
+        Advance(g1, r1, st, row);
+        Advance(g2, r2, st, row);
+    }
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+// The short operand check of the vector lanes' extended arithmetic against
+// x87 (the long one: tools/ext80_check --pairs 100000000).
+#include <gtest/gtest.h>
+
+#include "platform/cpu_features.h"
+#include "platform/fpenv.h"
+#include "tools/ext80_check_lib.h"
+
+namespace {
+
+TEST(Ext80Lanes, EveryOperationLikeX87)
+{
+    if (!CpuHasAvx512Kernels())
+        GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
+    SetFloatEnvironment();
+    for (const Ext80CheckTally& t : RunExt80Check(200000, 99)) {
+        EXPECT_EQ(t.mismatches, 0u) << t.operation << ": " << t.firstMismatch;
+        // The lanes decide almost everything themselves, even from operands
+        // built to sit on and next to midpoints.
+        EXPECT_LT(t.undecided, t.pairs * 3 / 4) << t.operation;
+    }
+}
+
+} // namespace
