@@ -41,7 +41,7 @@ inline constexpr int kShortRowSteps = 12;
 // A row counts as heavy on x87 when more than 1/kX87HeavyShare of its pixels
 // finished there; the next kX87ProbeRows rows of that thread then run on x87.
 inline constexpr int kX87HeavyShare = 8;
-inline constexpr int kX87ProbeRows = 16;
+inline constexpr int kX87ProbeRows = 64;
 EscapeKernel ActiveEscapeKernel();
 void SetActiveEscapeKernel(EscapeKernel kernel);
 
