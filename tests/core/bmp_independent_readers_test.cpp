@@ -23,7 +23,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Full paths: another `convert` or `python3` may come first on PATH.
 const char* const kConvert = "/usr/bin/convert";
-const char* const kPython = "/usr/bin/python3";
 
 struct RasterSize {
     int width, height;
@@ -32,33 +31,6 @@ struct RasterSize {
 // The plot window (480), the explorer's panes (380), the XXL window (1600),
 // and an odd size whose rows need fill bytes (37 x 3 = 111 bytes, stride 112).
 const RasterSize kSizes[] = {{480, 480}, {380, 380}, {1600, 1600}, {37, 11}};
-
-// Varied pixels: every channel takes many values, neighbours differ, and the
-// rows differ so that a reader that flips or shifts rows is caught.
-Picture Varied(int width, int height)
-{
-    Picture picture = MakeWhitePicture(width, height);
-    std::uint32_t state = 0x2545F491u;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            SetPixel(picture, x, y, (state >> 8) & 0x00FFFFFFu);
-        }
-    return picture;
-}
-
-// The picture as red, green, blue bytes, rows from the top.
-Bytes AsRgb(const Picture& picture)
-{
-    Bytes rgb;
-    rgb.reserve(picture.pixels.size() * 3);
-    for (TColor c : picture.pixels) {
-        rgb.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        rgb.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
-        rgb.push_back(static_cast<std::uint8_t>((c >> 16) & 0xFF));
-    }
-    return rgb;
-}
 
 class IndependentReaders : public test_support::TempFolderTest {
 protected:
@@ -70,7 +42,7 @@ protected:
     {
         for (const RasterSize& size : kSizes) {
             SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-            const Picture picture = Varied(size.width, size.height);
+            const Picture picture = test_support::VariedPicture(size.width, size.height, 0x2545F491u);
             const std::string name = (folder_ / "saved.bmp").string();
             SaveBmpFile(picture, name);
             const std::string command = readerCommand(test_support::ShellQuote(name));
@@ -78,7 +50,7 @@ protected:
             ASSERT_EQ(run.status, 0) << command << "\n" << run.err;
             const Bytes rgb(run.out.begin(), run.out.end());
             ASSERT_EQ(rgb.size(), picture.pixels.size() * 3);
-            EXPECT_TRUE(rgb == AsRgb(picture)) << "pixels differ";
+            EXPECT_TRUE(rgb == test_support::RgbBytes(picture)) << "pixels differ";
         }
     }
 
@@ -95,11 +67,10 @@ TEST_F(IndependentReaders, ImageMagick)
 
 TEST_F(IndependentReaders, Pillow)
 {
-    if (::access(kPython, X_OK) != 0
-        || std::system((std::string(kPython) + " -c 'import PIL' 2>/dev/null").c_str()) != 0)
+    if (!test_support::HasPillow())
         GTEST_SKIP() << "Pillow is missing (Debian package python3-pil)";
     ExpectEverySizeReadBack([](const std::string& file) {
-        return std::string(kPython)
+        return std::string(test_support::kSystemPython)
                + " -c 'import sys; from PIL import Image;"
                  " im = Image.open(sys.argv[1]); assert im.format == \"BMP\";"
                  " sys.stdout.buffer.write(im.convert(\"RGB\").tobytes())' "

@@ -24,8 +24,6 @@ using test_support::Bytes;
 
 const std::string kRenderer = std::string(PLANEPLOT_BINARY_DIR) + "/programs/plane_render";
 const std::string kPalettes = std::string(PLANEPLOT_SOURCE_DIR) + "/palettes";
-// Full path: another `python3` without Pillow may come first on PATH.
-const char* const kPython = "/usr/bin/python3";
 
 bool StartsWith(const Bytes& bytes, const std::string& signature)
 {
@@ -37,39 +35,6 @@ bool StartsWith(const Bytes& bytes, const std::string& signature)
 const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
 // The pixels of a picture as red, green, blue bytes from the top row.
-Bytes AsRgb(const Picture& picture)
-{
-    Bytes rgb;
-    for (TColor c : picture.pixels) {
-        rgb.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        rgb.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
-        rgb.push_back(static_cast<std::uint8_t>((c >> 16) & 0xFF));
-    }
-    return rgb;
-}
-
-// A PNG file's pixels as Pillow (its own decoder, not libpng) reads them, in
-// the layout of AsRgb; empty when Pillow refuses the file or it is no RGB PNG.
-Bytes PillowRgb(const fs::path& file)
-{
-    const std::string command = std::string(kPython)
-                                + " -c 'import sys; from PIL import Image;"
-                                  " im = Image.open(sys.argv[1]); assert im.format == \"PNG\" and im.mode == \"RGB\";"
-                                  " sys.stdout.buffer.write(im.tobytes())' '"
-                                + file.string() + "'";
-    Bytes output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    std::uint8_t buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.insert(output.end(), buffer, buffer + got);
-    if (::pclose(pipe) != 0)
-        output.clear();
-    return output;
-}
-
 class PngOutput : public test_support::TempFolderTest {
 protected:
     PngOutput() : TempFolderTest("png-output") {}
@@ -90,7 +55,7 @@ protected:
 
 TEST_F(PngOutput, PngHoldsThePixelsOfTheBmp)
 {
-    if (std::system((std::string(kPython) + " -c 'import PIL' 2>/dev/null").c_str()) != 0)
+    if (!test_support::HasPillow())
         GTEST_SKIP() << "Pillow is missing (Debian package python3-pil)";
     const std::string commands[] = {
         "newton_a", "newton_b", "euler_a", "euler_b --step 0.33",
@@ -106,7 +71,8 @@ TEST_F(PngOutput, PngHoldsThePixelsOfTheBmp)
         EXPECT_EQ(png.err, "");
         ASSERT_TRUE(StartsWith(test_support::ReadFileBytes(Work() / "picture.png"), kPngSignature));
         const Picture expected = LoadBmpFile((Work() / "picture.bmp").string());
-        EXPECT_TRUE(PillowRgb(Work() / "picture.png") == AsRgb(expected)) << "pixels differ";
+        EXPECT_TRUE(test_support::ReadWithPillow(Work() / "picture.png", "PNG") == test_support::PillowView(expected))
+            << "pixels differ";
     }
 }
 

@@ -211,4 +211,71 @@ inline ProgramRun RunProgram(const std::string& command, const fs::path& working
     return run;
 }
 
+// ---- Pictures read by independent decoders ----------------------------------------
+
+// Full path: another `python3` without Pillow may come first on PATH.
+inline constexpr const char* kSystemPython = "/usr/bin/python3";
+
+// Whether Pillow (Debian's python3-pil) is there to read pictures.
+inline bool HasPillow()
+{
+    return ::access(kSystemPython, X_OK) == 0
+           && RunProgram(std::string(kSystemPython) + " -c 'import PIL'").status == 0;
+}
+
+// Every channel takes many values, neighbouring pixels and rows differ, so
+// that a writer or reader that swaps channels, flips or shifts rows is caught.
+inline Picture VariedPicture(int width, int height, std::uint32_t seed = 0x9E3779B9u)
+{
+    Picture picture = MakeWhitePicture(width, height);
+    std::uint32_t state = seed;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            SetPixel(picture, x, y, (state >> 8) & 0x00FFFFFFu);
+        }
+    return picture;
+}
+
+// The pixels as red, green, blue bytes, rows from the top: what the
+// decoders below print.
+inline Bytes RgbBytes(const Picture& picture)
+{
+    Bytes rgb;
+    rgb.reserve(picture.pixels.size() * 3);
+    for (TColor c : picture.pixels) {
+        rgb.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        rgb.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+        rgb.push_back(static_cast<std::uint8_t>((c >> 16) & 0xFF));
+    }
+    return rgb;
+}
+
+// A picture file as Pillow (its own decoders, not ours nor libpng) reads it:
+// "W H MODE\n", then the pixels in RGB. Empty when Pillow refuses the file
+// or finds another `format` ("PNG", "BMP") than named.
+inline Bytes ReadWithPillow(const fs::path& file, const std::string& format)
+{
+    const ProgramRun run = RunProgram(
+        std::string(kSystemPython)
+        + " -c 'import sys; from PIL import Image;"
+          " im = Image.open(sys.argv[1]); assert im.format == sys.argv[2]; im.load();"
+          " sys.stdout.buffer.write(b\"%d %d %s\\n\" % (im.width, im.height, im.mode.encode()));"
+          " sys.stdout.buffer.write(im.convert(\"RGB\").tobytes())' "
+        + ShellQuote(file.string()) + " " + ShellQuote(format));
+    if (run.status != 0)
+        return {};
+    return Bytes(run.out.begin(), run.out.end());
+}
+
+// What ReadWithPillow gives for `picture` stored in `mode`.
+inline Bytes PillowView(const Picture& picture, const std::string& mode = "RGB")
+{
+    const std::string header = std::to_string(picture.width) + " " + std::to_string(picture.height) + " " + mode + "\n";
+    Bytes out(header.begin(), header.end());
+    const Bytes rgb = RgbBytes(picture);
+    out.insert(out.end(), rgb.begin(), rgb.end());
+    return out;
+}
+
 } // namespace test_support
