@@ -23,8 +23,8 @@ std::vector<png_byte> RgbRows(const Picture& picture)
     return rgb;
 }
 
-// Runs png_image_write_to_memory with the given output buffer (null to ask
-// for the size); false when libpng reports a failure.
+// Runs png_image_write_to_memory into `memory` of `size` bytes, which it
+// sets to the file's length; false when libpng reports a failure.
 bool WriteToMemory(png_image& image, void* memory, png_alloc_size_t& size, const std::vector<png_byte>& rgb)
 {
     const bool ok = png_image_write_to_memory(&image, memory, &size, /*convert_to_8bit=*/0, rgb.data(),
@@ -51,16 +51,13 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture)
         throw std::invalid_argument("EncodePng: a PNG file needs at least one pixel");
     const std::vector<png_byte> rgb = RgbRows(picture);
 
-    // libpng's simplified writer is told the buffer's size in advance: a
-    // first call with no buffer measures the file, the second writes it.
-    png_image measure = DescribeImage(picture);
-    png_alloc_size_t size = 0;
-    if (!WriteToMemory(measure, nullptr, size, rgb))
-        throw EWriteError();
-
+    // libpng's simplified writer needs a buffer that surely holds the file:
+    // its own bound for the picture (about the size of the raw pixels), so
+    // the picture is compressed once; the file is then cut to its length.
+    png_image image = DescribeImage(picture);
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::vector<std::uint8_t> file(size);
-    png_image write = DescribeImage(picture);
-    if (!WriteToMemory(write, file.data(), size, rgb))
+    if (!WriteToMemory(image, file.data(), size, rgb))
         throw EWriteError();
     file.resize(size);
     return file;
