@@ -14,20 +14,12 @@
 #include "explorer/explorer_core.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
+#include "tests/explorer/explorer_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-class FloatEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { SetFloatEnvironment(); }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FloatEnvironment);
-
-long double Pow2(int e)
-{
-    return std::ldexp(1.0L, e);
-}
+using namespace explorer_test;
 
 // A strip whose every column has its own colour.
 Picture DistinctStrip()
@@ -301,37 +293,10 @@ TEST(EscapeKernels, FaultFlagsWhereTheReferenceFaults)
 
 // ---- Whole pictures ------------------------------------------------------------------
 
-struct RenderOutcome {
-    Picture picture;
-    FloatFault fault = FloatFault::None;
-};
-
-template <class Render>
-RenderOutcome Outcome(const Picture& before, Render render)
-{
-    RenderOutcome outcome{before, FloatFault::None};
-    try {
-        render(outcome.picture);
-    } catch (const EMathError& error) {
-        outcome.fault = FaultOf(error);
-        ClearFloatFlags(); // a fault leaves its flag raised on the failing thread
-    }
-    return outcome;
-}
-
-// A picture with a distinct colour in every pixel, so that kept pixels show.
-Picture NumberedPicture(int width, int height)
-{
-    Picture picture = MakeWhitePicture(width, height);
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-        picture.pixels[i] = static_cast<TColor>(0x00400000 + i);
-    return picture;
-}
-
 void ExpectMandelLikeReference(const TPaneView& view, int width, int height, FloatFault expectedFault)
 {
     const Picture strip = DistinctStrip();
-    const Picture before = NumberedPicture(width, height);
+    const Picture before = test_support::NumberedPicture(width, height);
     const RenderOutcome reference =
         Outcome(before, [&](Picture& p) { RenderMandelViewReference(view, strip, p, 1); });
     EXPECT_EQ(reference.fault, expectedFault);
@@ -347,7 +312,7 @@ void ExpectJuliaLikeReference(TExtComplex c, const TPaneView& view, int width, i
                               FloatFault expectedFault)
 {
     const Picture strip = DistinctStrip();
-    const Picture before = NumberedPicture(width, height);
+    const Picture before = test_support::NumberedPicture(width, height);
     const RenderOutcome reference =
         Outcome(before, [&](Picture& p) { RenderJuliaViewReference(c, view, strip, p, 1); });
     EXPECT_EQ(reference.fault, expectedFault);

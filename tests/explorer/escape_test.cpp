@@ -4,16 +4,13 @@
 
 #include "explorer/escape.h"
 #include "platform/fpenv.h"
+#include "tests/explorer/explorer_test_support.h"
 
 namespace {
 
-// Every computing thread runs in the programs' floating-point environment.
-class FloatEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { SetFloatEnvironment(); }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FloatEnvironment);
+using namespace explorer_test;
 
+// Every computing thread runs in the programs' floating-point environment.
 // Inputs go through volatile variables so that nothing is folded at compile
 // time (folding raises no flags).
 TExtComplex Z(long double re, long double im)

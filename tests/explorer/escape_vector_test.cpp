@@ -17,19 +17,12 @@
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
+#include "tests/explorer/explorer_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-class FloatEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { SetFloatEnvironment(); }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FloatEnvironment);
-
-long double Pow2(int e)
-{
-    return std::ldexp(1.0L, e);
-}
+using namespace explorer_test;
 
 #define SKIP_WITHOUT_AVX512()                                                                   \
     do {                                                                                         \
@@ -210,38 +203,9 @@ TEST(VectorKernel, RangeEndsAndFaultsLikeX87)
 
 // ---- Whole pictures ------------------------------------------------------------
 
-struct RenderOutcome {
-    Picture picture;
-    FloatFault fault = FloatFault::None;
-};
-
-template <class Render>
-RenderOutcome Outcome(const Picture& before, Render render)
-{
-    RenderOutcome outcome{before, FloatFault::None};
-    try {
-        render(outcome.picture);
-    } catch (const EMathError& error) {
-        outcome.fault = FaultOf(error);
-        ClearFloatFlags();
-    }
-    return outcome;
-}
-
 Picture DistinctStrip()
 {
-    Picture strip = MakeWhitePicture(256, 1);
-    for (int x = 0; x < 256; ++x)
-        strip.pixels[static_cast<std::size_t>(x)] = static_cast<TColor>(x) * 0x010203u;
-    return strip;
-}
-
-Picture NumberedPicture(int width, int height)
-{
-    Picture picture = MakeWhitePicture(width, height);
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-        picture.pixels[i] = static_cast<TColor>(0x00400000 + i);
-    return picture;
+    return test_support::StripWithColourPerColumn();
 }
 
 // Runs each case through both kernels (restoring the process's choice).
@@ -262,7 +226,7 @@ protected:
     template <class Render, class Reference>
     void ExpectLikeReference(int width, int height, FloatFault expected, Reference reference, Render render)
     {
-        const Picture before = NumberedPicture(width, height);
+        const Picture before = test_support::NumberedPicture(width, height);
         const RenderOutcome want = Outcome(before, reference);
         EXPECT_EQ(want.fault, expected);
         for (int threads : {1, 2, 3}) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/explorer/explorer_test_support.h"
+
 #include "core/picture_files.h"
 #include "explorer/explorer_core.h"
 #include "platform/errors.h"
 
 namespace {
+
+using namespace explorer_test;
 
 // A strip whose every column has its own colour; `salt` tells two strips apart.
 Picture DistinctStrip(int width = 256, TColor salt = 0)
@@ -28,11 +32,6 @@ ExplorerState StartedState()
     state.JuliaStrip = DistinctStrip(256, 0x00AA0000);
     SetStartState(state);
     return state;
-}
-
-long double Pow2(int e)
-{
-    return std::ldexp(1.0L, e);
 }
 
 bool SameView(const TPaneView& a, const TPaneView& b)
