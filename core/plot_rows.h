@@ -200,27 +200,30 @@ template <class Kernel, class ReferenceColour>
 void FastPlotRow(const TPlotView& view, TRowMapping mapping, int y, int width, int height, const Kernel& kernel,
                  PlotLanes lanes, const ReferenceColour& reference, std::span<TColor> row, int& done);
 
+// The same with any row runner: run(points, width, out) colours the row's
+// points (unpainted) with x87 flags that tell whether the reference faults
+// in the row, like the kernels above.
+template <class Runner, class ReferenceColour>
+void FastPlotRowWith(const TPlotView& view, TRowMapping mapping, int y, int width, int height, const Runner& run,
+                     const ReferenceColour& reference, std::span<TColor> row, int& done);
+
 // ---- Implementation ------------------------------------------------------------
 
-template <class Kernel, class ReferenceColour>
-void FastPlotRow(const TPlotView& view, TRowMapping mapping, int y, int width, int height, const Kernel& kernel,
-                 PlotLanes lanes, const ReferenceColour& reference, std::span<TColor> row, int& done)
+template <class Runner, class ReferenceColour>
+void FastPlotRowWith(const TPlotView& view, TRowMapping mapping, int y, int width, int height, const Runner& run,
+                     const ReferenceColour& reference, std::span<TColor> row, int& done)
 {
     thread_local std::vector<TComplex> points;
     points.resize(static_cast<std::size_t>(width));
 
     ClearFloatFlags();
-    // Copies that the compiler must read after the flags were cleared, so
-    // that no arithmetic on them is moved before.
+    // A copy that the compiler must read after the flags were cleared, so
+    // that no arithmetic on it is moved before.
     TPlotView v = view;
-    Kernel k = kernel;
-    asm volatile("" : "+m"(v), "+m"(k));
+    asm volatile("" : "+m"(v));
     for (int x = 0; x < width; ++x)
         points[static_cast<std::size_t>(x)] = PixelToPoint<FreeOrder>(v, x, y, width, height, mapping);
-    if (lanes == PlotLanes::Two)
-        InterleavedRow(k, points.data(), width, row.data());
-    else
-        SequentialRow(k, points.data(), width, row.data());
+    run(points.data(), width, row.data());
     // The colours are in memory before the flags are read (the test clobbers
     // memory).
     if (__builtin_expect(FloatFaultPending(), 0)) {
@@ -235,4 +238,20 @@ void FastPlotRow(const TPlotView& view, TRowMapping mapping, int y, int width, i
     for (TColor& colour : row)
         colour = PaintedColour(colour);
     done = width;
+}
+
+template <class Kernel, class ReferenceColour>
+void FastPlotRow(const TPlotView& view, TRowMapping mapping, int y, int width, int height, const Kernel& kernel,
+                 PlotLanes lanes, const ReferenceColour& reference, std::span<TColor> row, int& done)
+{
+    const auto run = [&kernel, lanes](const TComplex* points, int count, TColor* out) {
+        // Read after the flags were cleared, like the points.
+        Kernel k = kernel;
+        asm volatile("" : "+m"(k));
+        if (lanes == PlotLanes::Two)
+            InterleavedRow(k, points, count, out);
+        else
+            SequentialRow(k, points, count, out);
+    };
+    FastPlotRowWith(view, mapping, y, width, height, run, reference, row, done);
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "euler/euler_lanes.h"
+
 const EulerModulusThresholds& EulerThresholds()
 {
     static const EulerModulusThresholds thresholds = [] {
@@ -23,6 +25,56 @@ const EulerModulusThresholds& EulerThresholds()
 
 namespace {
 
+// The lanes' x87 side: the kernel below, on a lane's state.
+template <EulerRhs V>
+class EulerLaneSteps final : public PlotLaneSteps {
+public:
+    explicit EulerLaneSteps(const EulerRowKernel<V>& kernel) : kernel_(kernel) {}
+
+    bool Start(PlotLane& lane, TComplex z0) const override
+    {
+        const auto st = kernel_.Start(z0);
+        lane = {st.z, {0.0, 0.0}, st.i};
+        return kernel_.GoesOn(st);
+    }
+    bool Step(PlotLane& lane) const override
+    {
+        auto st = StateOf(lane);
+        kernel_.Step(st);
+        lane = {st.z, lane.z, st.i};
+        return kernel_.GoesOn(st);
+    }
+    TColor Colour(const PlotLane& lane) const override { return kernel_.Colour(StateOf(lane)); }
+
+private:
+    // The sum of squares is the one of z, except before the first step.
+    typename EulerRowKernel<V>::State StateOf(const PlotLane& lane) const
+    {
+        const long double s = lane.count == 0 ? 1.0L : ComplexNormExtended<FreeOrder>(lane.z);
+        return {lane.z, s, static_cast<std::int32_t>(lane.count)};
+    }
+
+    EulerRowKernel<V> kernel_;
+};
+
+void SplitExtended(long double v, double& high, double& low)
+{
+    high = static_cast<double>(v);
+    low = static_cast<double>(v - high);
+}
+
+template <EulerRhs V>
+EulerLaneParams LaneParams(double h)
+{
+    EulerLaneParams p{};
+    p.rhs = V;
+    p.h = h;
+    SplitExtended(EulerThresholds().lower, p.lowerHigh, p.lowerLow);
+    SplitExtended(EulerThresholds().upper, p.upperHigh, p.upperLow);
+    p.recipTwoPlusI = ComplexRecip<FreeOrder>(TComplex{2.0, 1.0});
+    return p;
+}
+
 template <EulerRhs V>
 void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y, int width,
               int height, std::span<TColor> row, int& done)
@@ -32,6 +84,14 @@ void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping
     const auto reference = [h, &strip](auto check, TComplex z) {
         return EulerPointColour<decltype(check), V>(z, h, strip);
     };
+    if (PlotRowsInLanes()) {
+        const auto run = [&kernel, h](const TComplex* points, int count, TColor* out) {
+            const EulerLaneSteps<V> scalar(kernel);
+            EulerLaneRow(LaneParams<V>(h), scalar, points, count, out);
+        };
+        FastPlotRowWith(view, mapping, y, width, height, run, reference, row, done);
+        return;
+    }
     FastPlotRow(view, mapping, y, width, height, kernel, PlotLanes::Two, reference, row, done);
 }
 

@@ -3,6 +3,8 @@
 // two-pixel x87 loop.
 #include "newton/newton_rows.h"
 
+#include "newton/newton_lanes.h"
+
 long double NewtonSettleThreshold()
 {
     static const long double settle = LastSquareBelow(
@@ -12,6 +14,47 @@ long double NewtonSettleThreshold()
 
 namespace {
 
+// The lanes' x87 side: the kernel below, on a lane's state.
+template <NewtonVariant V>
+class NewtonLaneSteps final : public PlotLaneSteps {
+public:
+    explicit NewtonLaneSteps(const NewtonRowKernel<V>& kernel) : kernel_(kernel) {}
+
+    bool Start(PlotLane& lane, TComplex z0) const override
+    {
+        const auto st = kernel_.Start(z0);
+        lane = LaneOf(st);
+        return kernel_.GoesOn(st);
+    }
+    bool Step(PlotLane& lane) const override
+    {
+        auto st = StateOf(lane);
+        kernel_.Step(st);
+        lane = LaneOf(st);
+        return kernel_.GoesOn(st);
+    }
+    TColor Colour(const PlotLane& lane) const override { return kernel_.Colour(StateOf(lane)); }
+
+private:
+    using State = typename NewtonRowKernel<V>::State;
+    static State StateOf(const PlotLane& lane)
+    {
+        return {lane.z, lane.previous, static_cast<std::int32_t>(lane.count)};
+    }
+    static PlotLane LaneOf(const State& st) { return {st.z, st.previous, st.count}; }
+
+    NewtonRowKernel<V> kernel_;
+};
+
+NewtonLaneParams LaneParams(NewtonVariant v, long double settle)
+{
+    NewtonLaneParams p{};
+    p.variant = v;
+    p.settleHigh = static_cast<double>(settle);
+    p.settleLow = static_cast<double>(settle - p.settleHigh);
+    return p;
+}
+
 template <NewtonVariant V>
 void NewtonRow(const Picture& strip, const TPlotView& view, TRowMapping mapping, int y, int width, int height,
                std::span<TColor> row, int& done)
@@ -20,6 +63,14 @@ void NewtonRow(const Picture& strip, const TPlotView& view, TRowMapping mapping,
     const auto reference = [&strip](auto check, TComplex z) {
         return NewtonPointColour<decltype(check), V>(z, strip);
     };
+    if (PlotRowsInLanes()) {
+        const auto run = [&kernel](const TComplex* points, int count, TColor* out) {
+            const NewtonLaneSteps<V> scalar(kernel);
+            NewtonLaneRow(LaneParams(V, kernel.settle), scalar, points, count, out);
+        };
+        FastPlotRowWith(view, mapping, y, width, height, run, reference, row, done);
+        return;
+    }
     FastPlotRow(view, mapping, y, width, height, kernel, PlotLanes::Two, reference, row, done);
 }
 

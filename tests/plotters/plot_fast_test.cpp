@@ -1,6 +1,7 @@
 // The plotters' fast rows against the plain one-pixel loop: whole pictures
-// of every variant, view and step size for several thread counts, faults, and
-// random points through both row drivers.
+// of every variant, view and step size for several thread counts, on the x87
+// kernels and in the vector lanes; faults; and random points through both x87
+// row drivers.
 #include <cmath>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/builtin_strip.h"
+#include "core/plot_lane.h"
 #include "plotter/plot_draw.h"
 #include "core/plot_rows.h"
 #include "euler/euler_rows.h"
@@ -24,6 +26,23 @@ class PlotFastTest : public ::testing::Test {
 protected:
     void SetUp() override { SetFloatEnvironment(); }
 };
+
+// The picture tests run on each kernel (Vector runs x87 on a processor
+// without the AVX-512 features).
+class PlotKernelTest : public ::testing::TestWithParam<PlotKernel> {
+protected:
+    void SetUp() override
+    {
+        SetFloatEnvironment();
+        SetActivePlotKernel(GetParam());
+    }
+    void TearDown() override { SetActivePlotKernel(PlotKernel::Auto); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, PlotKernelTest, ::testing::Values(PlotKernel::X87, PlotKernel::Vector),
+                         [](const ::testing::TestParamInfo<PlotKernel>& info) {
+                             return info.param == PlotKernel::X87 ? "x87" : "vector";
+                         });
 
 struct DrawOutcome {
     Picture picture;
@@ -98,7 +117,7 @@ std::size_t PlainLoop(PlotVariant v, const TPlotView& view, const std::string& s
     return picture.pixels.size();
 }
 
-TEST_F(PlotFastTest, EulerPicturesForEveryStepAndView)
+TEST_P(PlotKernelTest, EulerPicturesForEveryStepAndView)
 {
     std::vector<std::string> steps = StepListItems(',');
     steps.insert(steps.end(), {"0", "-0,33", "3,5"});
@@ -120,9 +139,12 @@ TEST_F(PlotFastTest, EulerPicturesForEveryStepAndView)
     }
     // A picture wider than high: each axis scales by its own size.
     EXPECT_EQ(ExpectLikeReference(PlotVariant::EulerB, {0.75, -0.25, 0.5}, "0,66", 160, 120).fault, FloatFault::None);
+    // Rows narrower than the lanes, and rows that refill them a few times.
+    for (int width : {1, 5, 17, 40})
+        EXPECT_EQ(ExpectLikeReference(PlotVariant::EulerA, kStartView, "0,33", width, 3).fault, FloatFault::None);
 }
 
-TEST_F(PlotFastTest, NewtonPicturesForSeveralViews)
+TEST_P(PlotKernelTest, NewtonPicturesForSeveralViews)
 {
     const TPlotView views[] = {
         kStartView,
@@ -142,7 +164,7 @@ TEST_F(PlotFastTest, NewtonPicturesForSeveralViews)
 
 // Faults part-way through a picture: for every thread count the draw gives
 // the plain loop's picture and error, whatever row the workers reach first.
-TEST_F(PlotFastTest, FaultsLikeThePlainLoop)
+TEST_P(PlotKernelTest, FaultsLikeThePlainLoop)
 {
     struct FaultCase {
         PlotVariant v;
@@ -166,6 +188,7 @@ TEST_F(PlotFastTest, FaultsLikeThePlainLoop)
         {PlotVariant::EulerA, {0.0, 0.0, 1.5e308}, "0", FloatFault::Overflow, false},
     };
     constexpr int kSize = 37;
+    ResetPlotLaneTotals();
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.v)) + " step " + c.step);
         Picture plain = test_support::NumberedPicture(kSize, kSize);
@@ -179,6 +202,11 @@ TEST_F(PlotFastTest, FaultsLikeThePlainLoop)
         const DrawOutcome reference = ExpectLikeReference(c.v, c.view, c.step, kSize, kSize);
         EXPECT_EQ(reference.fault, c.fault);
         EXPECT_EQ(reference.picture.pixels, plain.pixels) << test_support::FirstDifference(reference.picture, plain);
+    }
+    // In the lanes, the faulting steps were among those left to x87.
+    if (PlotRowsInLanes()) {
+        EXPECT_GT(PlotLaneTotals().laneSteps, 0u);
+        EXPECT_GT(PlotLaneTotals().x87Steps, 0u);
     }
 }
 

@@ -1,0 +1,21 @@
+// The Euler plotters' rows in AVX-512 lanes (core/plot_lanes_avx512.h):
+// declared for any translation unit, defined in one built for AVX-512. Call
+// only where PlotRowsInLanes() (core/plot_lane.h) holds.
+#pragma once
+
+#include "core/plot_lane.h"
+#include "euler/euler.h"
+
+// What a row's lanes need, all as doubles: the step, the extended stop
+// thresholds of the sum of squares as high and low parts, and 1/(2 + i) as
+// the right-hand side B forms it.
+struct EulerLaneParams {
+    EulerRhs rhs;
+    double h;
+    double lowerHigh, lowerLow;
+    double upperHigh, upperLow;
+    TComplex recipTwoPlusI;
+};
+
+void EulerLaneRow(const EulerLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
+                  TColor* out);

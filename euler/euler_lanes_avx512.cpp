@@ -1,0 +1,100 @@
+// The Euler steps of euler/euler.h in vector lanes, operation for operation.
+// Where the reference multiplies by a constant with a zero part (2i, 2, h)
+// or adds one with a zero part (1), the lanes leave out the products and
+// sums with that zero: each gives a zero that leaves the other term
+// unchanged, for the non-zero parts the lanes accept.
+#include "euler/euler_lanes.h"
+
+#include "core/plot_lanes_avx512.h"
+
+namespace {
+
+using namespace ext80;
+
+struct EulerLanes {
+    __m512d h;
+    __m512d lowerHigh, lowerLow, upperHigh, upperLow;
+    CVec recipTwoPlusI;
+
+    // 2·v, stored as the reference stores its products with 2 and 2i.
+    static __m512d Doubled(__m512d v, Doubt& doubt)
+    {
+        const __m512d d = _mm512_add_pd(v, v);
+        doubt.RangeCheck(d);
+        return d;
+    }
+
+    // h·f added to z.
+    CVec EulerUpdate(const CVec& z, const CVec& f, Doubt& doubt) const
+    {
+        return AddOf(z, ScaledBy(h, f, doubt), doubt);
+    }
+
+    __mmask8 GoesOn(const CVec& next, const CVec&, __m512i count, Doubt& doubt) const
+    {
+        const Vec s = NormOf(next, doubt);
+        const __mmask8 under = _mm512_cmplt_epi64_mask(count, _mm512_set1_epi64(kEulerStepCap));
+        return static_cast<__mmask8>(under & Above(s, lowerHigh, lowerLow) & Below(s, upperHigh, upperLow));
+    }
+};
+
+struct EulerLanesA : EulerLanes {
+    // f(z) = (z^3 − z) / (z^2 + (2z + (2iz + 1))).
+    CVec Step(const CVec& z, Doubt& doubt) const
+    {
+        const __m512d one = Broadcast(1.0);
+        const CVec p2 = Mul(z, z, doubt);
+        const CVec p3 = Mul(p2, z, doubt);
+        const CVec num = SubOf(p3, z, doubt);
+        const __m512d twoRe = Doubled(z.re, doubt);
+        const __m512d twoIm = Doubled(z.im, doubt);
+        // 2iz = (−2·z.im, 2·z.re); + 1 changes the real part only.
+        const __m512d t2re = Store(SumOf(Negate(twoIm), one), doubt);
+        // 2z + (2iz + 1).
+        const CVec t4{Store(SumOf(twoRe, t2re), doubt), Store(SumOf(twoIm, twoRe), doubt)};
+        const CVec den = AddOf(p2, t4, doubt);
+        const CVec q = Reciprocal(den, doubt);
+        const CVec f = Mul(q, num, doubt);
+        return EulerUpdate(z, f, doubt);
+    }
+};
+
+struct EulerLanesB : EulerLanes {
+    // f(z) = z (z − 1) (z − (2 + i)) / ((2 + i) (z^2 + 1)), as
+    // (1/(z^2 + 1)) · (z · ((z − (2 + i)) · ((z − 1) · 1/(2 + i)))).
+    CVec Step(const CVec& z, Doubt& doubt) const
+    {
+        const __m512d one = Broadcast(1.0);
+        const CVec t1{Store(DifferenceOf(z.re, one), doubt), z.im};
+        const CVec t2 = Mul(t1, recipTwoPlusI, doubt);
+        const CVec t3{Store(DifferenceOf(z.re, Broadcast(2.0)), doubt), Store(DifferenceOf(z.im, one), doubt)};
+        const CVec t4 = Mul(t3, t2, doubt);
+        const CVec num = Mul(z, t4, doubt);
+        const CVec p2 = Mul(z, z, doubt);
+        const CVec s{Store(SumOf(p2.re, one), doubt), p2.im};
+        const CVec q = Reciprocal(s, doubt);
+        const CVec f = Mul(q, num, doubt);
+        return EulerUpdate(z, f, doubt);
+    }
+};
+
+EulerLanes Shared(const EulerLaneParams& p)
+{
+    return {Broadcast(p.h),
+            Broadcast(p.lowerHigh),
+            Broadcast(p.lowerLow),
+            Broadcast(p.upperHigh),
+            Broadcast(p.upperLow),
+            {Broadcast(p.recipTwoPlusI.re), Broadcast(p.recipTwoPlusI.im)}};
+}
+
+} // namespace
+
+void EulerLaneRow(const EulerLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
+                  TColor* out)
+{
+    if (params.rhs == EulerRhs::A)
+        LaneRow(EulerLanesA{Shared(params)}, scalar, points, width, out);
+    else
+        LaneRow(EulerLanesB{Shared(params)}, scalar, points, width, out);
+}

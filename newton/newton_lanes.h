@@ -1,0 +1,17 @@
+// The Newton plotters' rows in AVX-512 lanes (core/plot_lanes_avx512.h):
+// declared for any translation unit, defined in one built for AVX-512. Call
+// only where PlotRowsInLanes() (core/plot_lane.h) holds.
+#pragma once
+
+#include "core/plot_lane.h"
+#include "newton/newton.h"
+
+// What a row's lanes need: the variant and the settle threshold of the sum
+// of squares as high and low parts.
+struct NewtonLaneParams {
+    NewtonVariant variant;
+    double settleHigh, settleLow;
+};
+
+void NewtonLaneRow(const NewtonLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
+                   TColor* out);

@@ -1,0 +1,56 @@
+// The Newton step of newton/newton.h in vector lanes, operation for
+// operation; the products with (factor, 0) and (multiplier, 0) leave out the
+// products with the zero part, as core/complex_avx512.h explains.
+#include "newton/newton_lanes.h"
+
+#include "core/plot_lanes_avx512.h"
+
+namespace {
+
+using namespace ext80;
+
+template <NewtonVariant V>
+struct NewtonLanes {
+    __m512d settleHigh, settleLow;
+
+    // factor·z + 1/(multiplier·z^power). The lanes of z = 0, which the
+    // reference maps to itself, are open (their reciprocal is of zero), and
+    // the stop test ends those pixels before any step anyway.
+    CVec Step(const CVec& z, Doubt& doubt) const
+    {
+        constexpr double factor = V == NewtonVariant::A ? kNewtonFactorA : kNewtonFactorB;
+        constexpr double multiplier = V == NewtonVariant::A ? kNewtonMultiplierA : kNewtonDegreeB;
+        constexpr std::int32_t power = V == NewtonVariant::A ? kNewtonPowerA : kNewtonPowerB;
+        const CVec t = ScaledBy(Broadcast(factor), z, doubt);
+        CVec p = z;
+        for (std::int32_t k = 1; k < power; ++k)
+            p = Mul(p, z, doubt);
+        const CVec q = ScaledBy(Broadcast(multiplier), p, doubt);
+        const CVec r = Reciprocal(q, doubt);
+        return AddOf(r, t, doubt);
+    }
+
+    // The stop tests of the state (next, previous z, count): next = 0 (left
+    // open: x87 ends those pixels), a move of at most 1e-5, the step limit.
+    __mmask8 GoesOn(const CVec& next, const CVec& z, __m512i count, Doubt& doubt) const
+    {
+        doubt.Open(static_cast<__mmask8>(_mm512_cmpeq_pd_mask(next.re, _mm512_setzero_pd()) &
+                                         _mm512_cmpeq_pd_mask(next.im, _mm512_setzero_pd())));
+        const Vec moved = NormOf(SubOf(z, next, doubt), doubt);
+        const __mmask8 under = _mm512_cmplt_epi64_mask(count, _mm512_set1_epi64(kNewtonStepLimit));
+        return static_cast<__mmask8>(under & Above(moved, settleHigh, settleLow));
+    }
+};
+
+} // namespace
+
+void NewtonLaneRow(const NewtonLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
+                   TColor* out)
+{
+    const __m512d high = Broadcast(params.settleHigh);
+    const __m512d low = Broadcast(params.settleLow);
+    if (params.variant == NewtonVariant::A)
+        LaneRow(NewtonLanes<NewtonVariant::A>{high, low}, scalar, points, width, out);
+    else
+        LaneRow(NewtonLanes<NewtonVariant::B>{high, low}, scalar, points, width, out);
+}
