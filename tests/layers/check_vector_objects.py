@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Checks that the objects built for AVX-512 share no code with the others.
+
+A translation unit compiled with -mavx512f emits its own copy of every inline
+function and template it uses. Where such a copy is a weak symbol that other
+objects define too, the linker keeps one of the copies for the whole program,
+and if it keeps the AVX-512 one, a processor without AVX-512 faults in code
+that was meant to run everywhere. So the weak symbols of an object that
+uses the wide registers must all be the vector code's own (namespace ext80).
+
+Usage: check_vector_objects.py BUILD_DIR   (exit status 1 and a list on a
+violation; 0 with a note when no such object is found)
+"""
+import pathlib
+import subprocess
+import sys
+
+WEAK = {"W", "V", "u"}
+OWN_PREFIXES = ("ext80::",)
+
+
+def uses_wide_registers(obj: pathlib.Path) -> bool:
+    out = subprocess.run(["objdump", "-d", "--no-show-raw-insn", str(obj)], capture_output=True, text=True,
+                         check=True).stdout
+    return "%zmm" in out
+
+
+def weak_symbols(obj: pathlib.Path) -> list[str]:
+    out = subprocess.run(["nm", "-C", "--defined-only", str(obj)], capture_output=True, text=True,
+                         check=True).stdout
+    names = []
+    for line in out.splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[1] in WEAK:
+            names.append(parts[2])
+    return names
+
+
+def main() -> int:
+    build = pathlib.Path(sys.argv[1])
+    checked = 0
+    problems = []
+    for obj in sorted(build.rglob("*.o")):
+        if "CMakeFiles" not in obj.parts or not uses_wide_registers(obj):
+            continue
+        checked += 1
+        for name in weak_symbols(obj):
+            if not name.startswith(OWN_PREFIXES):
+                problems.append(f"{obj.relative_to(build)}: {name}")
+    if problems:
+        print("weak symbols shared with code built for any processor:")
+        print("\n".join(problems))
+        return 1
+    print(f"{checked} objects with AVX-512 code, no shared weak symbols")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
