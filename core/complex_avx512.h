@@ -120,16 +120,20 @@ inline Vec SquareOf(__m512d a)
     return ProductOf(a, a);
 }
 
-// X(a + b) and X(a − b) of doubles: exact (the error of the high parts' sum
-// is exact, and there are no tails).
+// X(a + b) and X(a − b) of doubles: exact, the sum and its exact error
+// (Fast2Sum of the addends ordered by magnitude, as in SumParts, without
+// tails).
 inline Vec SumOf(__m512d a, __m512d b)
 {
-    return SumParts(a, b, _mm512_setzero_pd(), _mm512_setzero_pd()).r.v;
+    const __m512d big = _mm512_range_pd(a, b, 0x07);
+    const __m512d small = _mm512_range_pd(a, b, 0x06);
+    const __m512d sum = _mm512_add_pd(big, small);
+    return RoundToGrid(sum, _mm512_sub_pd(small, _mm512_sub_pd(sum, big))).v;
 }
 
 inline Vec DifferenceOf(__m512d a, __m512d b)
 {
-    return SumParts(a, Negate(b), _mm512_setzero_pd(), _mm512_setzero_pd()).r.v;
+    return SumOf(a, Negate(b));
 }
 
 // X(a ± b) of extended values, with its doubt.

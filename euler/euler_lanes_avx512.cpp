@@ -30,7 +30,7 @@ struct EulerLanes {
         return AddOf(z, ScaledBy(h, f, doubt), doubt);
     }
 
-    __mmask8 GoesOn(const CVec& next, const CVec&, __m512i count, Doubt& doubt) const
+    __attribute__((always_inline)) __mmask8 GoesOn(const CVec& next, const CVec&, __m512i count, Doubt& doubt) const
     {
         const Vec s = NormOf(next, doubt);
         const __mmask8 under = _mm512_cmplt_epi64_mask(count, _mm512_set1_epi64(kEulerStepCap));
@@ -40,7 +40,7 @@ struct EulerLanes {
 
 struct EulerLanesA : EulerLanes {
     // f(z) = (z^3 − z) / (z^2 + (2z + (2iz + 1))).
-    CVec Step(const CVec& z, Doubt& doubt) const
+    __attribute__((always_inline)) CVec Step(const CVec& z, Doubt& doubt) const
     {
         const __m512d one = Broadcast(1.0);
         const CVec p2 = Mul(z, z, doubt);
@@ -62,7 +62,7 @@ struct EulerLanesA : EulerLanes {
 struct EulerLanesB : EulerLanes {
     // f(z) = z (z − 1) (z − (2 + i)) / ((2 + i) (z^2 + 1)), as
     // (1/(z^2 + 1)) · (z · ((z − (2 + i)) · ((z − 1) · 1/(2 + i)))).
-    CVec Step(const CVec& z, Doubt& doubt) const
+    __attribute__((always_inline)) CVec Step(const CVec& z, Doubt& doubt) const
     {
         const __m512d one = Broadcast(1.0);
         const CVec t1{Store(DifferenceOf(z.re, one), doubt), z.im};

@@ -16,7 +16,7 @@ struct NewtonLanes {
     // factor·z + 1/(multiplier·z^power). The lanes of z = 0, which the
     // reference maps to itself, are open (their reciprocal is of zero), and
     // the stop test ends those pixels before any step anyway.
-    CVec Step(const CVec& z, Doubt& doubt) const
+    __attribute__((always_inline)) CVec Step(const CVec& z, Doubt& doubt) const
     {
         constexpr double factor = V == NewtonVariant::A ? kNewtonFactorA : kNewtonFactorB;
         constexpr double multiplier = V == NewtonVariant::A ? kNewtonMultiplierA : kNewtonDegreeB;
@@ -32,7 +32,7 @@ struct NewtonLanes {
 
     // The stop tests of the state (next, previous z, count): next = 0 (left
     // open: x87 ends those pixels), a move of at most 1e-5, the step limit.
-    __mmask8 GoesOn(const CVec& next, const CVec& z, __m512i count, Doubt& doubt) const
+    __attribute__((always_inline)) __mmask8 GoesOn(const CVec& next, const CVec& z, __m512i count, Doubt& doubt) const
     {
         doubt.Open(static_cast<__mmask8>(_mm512_cmpeq_pd_mask(next.re, _mm512_setzero_pd()) &
                                          _mm512_cmpeq_pd_mask(next.im, _mm512_setzero_pd())));
