@@ -1,13 +1,14 @@
-// Each picture workload through two one-pixel-at-a-time loops on one thread
-// and through the production path with 1, 2 and 3 threads, in the same
-// process (the escape-time pictures instead through each of their row
-// kernels, x87 and AVX-512 vector, on one thread and on all cores):
+// Each picture workload in the same process through two one-pixel-at-a-time
+// loops on one thread and through the production path's row kernels (x87 and
+// AVX-512 vector) on one thread and on all cores:
 //  * "reference": the kept reference loop, the checked kernels (a barrier
 //    after every operation) under one flag test per pixel;
 //  * "plain": the loop as simply written, the same kernels with no barriers
-//    and no fault test (what a straightforward program would run).
-// After the runs a summary gives each workload's times and the ratios of both
-// loops to the production path (production = all cores).
+//    and no fault test (what a straightforward program would run);
+//  * "x87", "vector": the fast rows with that kernel forced; "auto": the
+//    production default.
+// After the runs a summary gives each workload's times, the ratios, and the
+// share of the vector lanes' steps that were taken on x87.
 //
 // Wall-clock time is measured (the production path runs on several threads).
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/builtin_strip.h"
+#include "core/plot_lane.h"
 #include "plotter/plot_draw.h"
 #include "core/plot_rows.h"
 #include "euler/euler_rows.h"
@@ -67,16 +69,27 @@ struct Entry {
     std::string name;
     int size;
     Workload draw;
-    bool escape = false; // an escape-time picture: runs per row kernel
+    bool escape = false; // an escape-time picture (else a plotter's)
 };
 
-// The production path of an escape-time picture through one row kernel.
+// The production path through one row kernel (the setting of both families).
 struct KernelRun {
     const char* name;
-    EscapeKernel kernel;
+    EscapeKernel escape;
+    PlotKernel plot;
 };
-const KernelRun kKernelRuns[] = {
-    {"x87", EscapeKernel::X87}, {"vector", EscapeKernel::Vector}, {"auto", EscapeKernel::Auto}};
+const KernelRun kKernelRuns[] = {{"x87", EscapeKernel::X87, PlotKernel::X87},
+                                 {"vector", EscapeKernel::Vector, PlotKernel::Vector},
+                                 {"auto", EscapeKernel::Auto, PlotKernel::Auto}};
+const KernelRun& kX87Run = kKernelRuns[0];
+const KernelRun& kVectorRun = kKernelRuns[1];
+const KernelRun& kAutoRun = kKernelRuns[2];
+
+void SetKernels(const KernelRun& run)
+{
+    SetActiveEscapeKernel(run.escape);
+    SetActivePlotKernel(run.plot);
+}
 
 // The plain loops: row by row, pixel by pixel, no checks.
 void PlainMandel(const TPaneView& view, Picture& p)
@@ -179,19 +192,46 @@ std::vector<Entry> Workloads()
     };
 }
 
-void RunWorkload(benchmark::State& state, const Entry& entry, int threads, EscapeKernel kernel = EscapeKernel::Auto)
+void RunWorkload(benchmark::State& state, const Entry& entry, int threads, const KernelRun& kernel = kAutoRun)
 {
     SetFloatEnvironment();
-    SetActiveEscapeKernel(kernel);
+    SetKernels(kernel);
     Picture picture = MakeWhitePicture(entry.size, entry.size);
     for (auto _ : state) {
         entry.draw(picture, threads);
         benchmark::DoNotOptimize(picture.pixels.data());
         benchmark::ClobberMemory();
     }
-    SetActiveEscapeKernel(EscapeKernel::Auto);
+    SetKernels(kAutoRun);
     state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(entry.size) * entry.size,
                                                     benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The share of the vector lanes' steps taken on x87 in one more picture of
+// the workload, and the lane steps.
+struct SlowPath {
+    double share;
+    double laneSteps;
+};
+SlowPath MeasureSlowPath(const Entry& e, int threads)
+{
+    Picture picture = MakeWhitePicture(e.size, e.size);
+    SetKernels(kVectorRun);
+    ResetEscapeVectorTotals();
+    ResetPlotLaneTotals();
+    e.draw(picture, threads);
+    SetKernels(kAutoRun);
+    double lane = 0, x87 = 0;
+    if (e.escape) {
+        const EscapeVectorStats t = EscapeVectorTotals();
+        lane = static_cast<double>(t.laneSteps);
+        x87 = static_cast<double>(t.x87Steps);
+    } else {
+        const PlotLaneStats t = PlotLaneTotals();
+        lane = static_cast<double>(t.laneSteps);
+        x87 = static_cast<double>(t.x87Steps);
+    }
+    return {lane > 0 ? x87 / lane : 0.0, lane};
 }
 
 std::string KernelRunName(const std::string& workload, const KernelRun& kernel, int threads)
@@ -199,13 +239,10 @@ std::string KernelRunName(const std::string& workload, const KernelRun& kernel, 
     return workload + "/" + kernel.name + ":threads:" + std::to_string(threads);
 }
 
-std::string RunName(const std::string& workload, int threads)
+// The name of a one-thread loop's run.
+std::string RunName(const std::string& workload, int loop)
 {
-    if (threads == kPlain)
-        return workload + "/plain";
-    if (threads == kReference)
-        return workload + "/reference";
-    return workload + "/threads:" + std::to_string(threads);
+    return workload + (loop == kPlain ? "/plain" : "/reference");
 }
 
 // Shows each repetition, keeps every run's wall time per picture, and prints
@@ -229,67 +266,34 @@ public:
             ConsoleReporter::ReportRuns(shown);
     }
 
-    void PrintSummary(const std::vector<Entry>& entries, const std::vector<int>& threadCounts, int cores) const
+    // Per workload: the two loops, each kernel on one thread and on all
+    // cores, the default, the ratios and the vector lanes' slow-path share.
+    void PrintSummary(const std::vector<Entry>& entries, int cores) const
     {
-        std::printf("\nSummary: wall time per picture (median of the repetitions); ratios = plain loop / fast path and reference loop / "
-                    "fast path;\nproduction = %d threads (all cores), marked *\n",
+        std::printf("\nSummary: wall time per picture, median of the repetitions; :1 = one thread, :all = %d threads;\n"
+                    "plain = the plain loop, ref = the checked reference loop (both one thread), auto = the default\n",
                     cores);
-        std::printf("%-15s %10s %10s", "workload", "plain", "reference");
-        for (int t : threadCounts)
-            std::printf(" | %9s%-2d %6s %6s", "threads:", t, "/plain", "/ref");
-        std::printf("\n");
+        std::printf("%-15s %9s %9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s %8s | %s\n", "workload", "plain", "ref",
+                    "x87:1", "x87:all", "vec:1", "vec:all", "auto:all", "x87:1/pl", "vec:1/pl", "vec/x87",
+                    "auto/pl", "auto/ref", "x87 steps / lane steps (lane steps)");
         for (const Entry& e : entries) {
-            if (e.escape)
-                continue;
             const double plain = Seconds(RunName(e.name, kPlain));
             const double reference = Seconds(RunName(e.name, kReference));
-            if (std::isnan(plain) && std::isnan(reference))
+            const double x87One = Seconds(KernelRunName(e.name, kX87Run, 1));
+            const double x87All = Seconds(KernelRunName(e.name, kX87Run, cores));
+            const double vecOne = Seconds(KernelRunName(e.name, kVectorRun, 1));
+            const double vecAll = Seconds(KernelRunName(e.name, kVectorRun, cores));
+            const double autoAll = Seconds(KernelRunName(e.name, kAutoRun, cores));
+            if (std::isnan(plain) && std::isnan(x87One) && std::isnan(vecOne) && std::isnan(autoAll))
                 continue;
-            std::printf("%-15s %7.1f ms %7.1f ms", e.name.c_str(), plain * 1e3, reference * 1e3);
-            for (int t : threadCounts) {
-                const double fast = Seconds(RunName(e.name, t));
-                std::printf(" | %8.1f ms %5.2fx %5.2fx%s", fast * 1e3, plain / fast, reference / fast,
-                            t == cores ? "*" : " ");
-            }
-            std::printf("\n");
-        }
-    }
-
-    // The escape-time pictures per row kernel: the plain loop, the x87 fast
-    // path and the vector path, each on one thread and on all cores, and the
-    // share of the vector path's lane steps that were computed on x87.
-    void PrintKernelSummary(const std::vector<Entry>& entries, int cores) const
-    {
-        std::printf("\nEscape-time pictures per row kernel (median wall time per picture; all = %d threads)\n", cores);
-        std::printf("%-15s %9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s %8s %8s | %s\n", "workload", "plain", "x87:1",
-                    "x87:all", "vec:1", "vec:all", "auto:all", "x87:1/pl", "vec:1/pl", "vec/x87", "vall/pl",
-                    "vall/x87a", "auto/pl", "x87 steps / lane steps (lane steps, pixels on x87)");
-        for (const Entry& e : entries) {
-            if (!e.escape)
-                continue;
-            const double plain = Seconds(RunName(e.name, kPlain));
-            const double x87One = Seconds(KernelRunName(e.name, kKernelRuns[0], 1));
-            const double x87All = Seconds(KernelRunName(e.name, kKernelRuns[0], cores));
-            const double vecOne = Seconds(KernelRunName(e.name, kKernelRuns[1], 1));
-            const double vecAll = Seconds(KernelRunName(e.name, kKernelRuns[1], cores));
-            const double autoAll = Seconds(KernelRunName(e.name, kKernelRuns[2], cores));
-            if (std::isnan(plain) && std::isnan(x87One) && std::isnan(vecOne))
-                continue;
-            std::printf("%-15s %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms | %7.2fx %7.2fx %7.2fx %7.2fx "
-                        "%8.2fx %7.2fx |",
-                        e.name.c_str(), plain * 1e3, x87One * 1e3, x87All * 1e3, vecOne * 1e3, vecAll * 1e3,
-                        autoAll * 1e3, plain / x87One, plain / vecOne, x87One / vecOne, plain / vecAll,
-                        x87All / vecAll, plain / autoAll);
+            std::printf("%-15s %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms | %7.2fx %7.2fx "
+                        "%7.2fx %7.2fx %7.2fx |",
+                        e.name.c_str(), plain * 1e3, reference * 1e3, x87One * 1e3, x87All * 1e3, vecOne * 1e3,
+                        vecAll * 1e3, autoAll * 1e3, plain / x87One, plain / vecOne, x87One / vecOne,
+                        plain / autoAll, reference / autoAll);
             if (CpuHasAvx512Kernels()) {
-                // One more picture through the vector path, counted.
-                Picture picture = MakeWhitePicture(e.size, e.size);
-                SetActiveEscapeKernel(EscapeKernel::Vector);
-                ResetEscapeVectorTotals();
-                e.draw(picture, cores);
-                const EscapeVectorStats t = EscapeVectorTotals();
-                SetActiveEscapeKernel(EscapeKernel::Auto);
-                std::printf(" %.2e (%.3g, %llu)", t.laneSteps ? static_cast<double>(t.x87Steps) / t.laneSteps : 0.0,
-                            static_cast<double>(t.laneSteps), static_cast<unsigned long long>(t.x87Pixels));
+                const SlowPath slow = MeasureSlowPath(e, cores);
+                std::printf(" %.2e (%.3g)", slow.share, slow.laneSteps);
             }
             std::printf("\n");
         }
@@ -317,33 +321,20 @@ int main(int argc, char** argv)
 {
     SetFloatEnvironment();
     const int cores = DefaultRenderThreads();
-    std::vector<int> threadCounts{1, 2, 3};
-    if (std::find(threadCounts.begin(), threadCounts.end(), cores) == threadCounts.end())
-        threadCounts.push_back(cores);
+    const auto options = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+    };
 
     const std::vector<Entry> entries = Workloads();
     for (const Entry& e : entries) {
-        if (e.escape) {
-            for (const KernelRun& k : kKernelRuns)
-                for (int t : {1, cores})
-                    if (k.kernel != EscapeKernel::Auto || t == cores)
-                    benchmark::RegisterBenchmark(KernelRunName(e.name, k, t).c_str(),
-                                                 [&e, k, t](benchmark::State& s) { RunWorkload(s, e, t, k.kernel); })
-                        ->Unit(benchmark::kMillisecond)
-                        ->UseRealTime()
-                        ->Repetitions(kRepetitions);
-        }
-        for (int t : e.escape ? std::vector<int>{} : threadCounts)
-            benchmark::RegisterBenchmark(RunName(e.name, t).c_str(), [&e, t](benchmark::State& s) { RunWorkload(s, e, t); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Repetitions(kRepetitions);
+        for (const KernelRun& k : kKernelRuns)
+            for (int t : {1, cores})
+                if (&k != &kAutoRun || t == cores)
+                    options(benchmark::RegisterBenchmark(KernelRunName(e.name, k, t).c_str(),
+                                                         [&e, &k, t](benchmark::State& s) { RunWorkload(s, e, t, k); }));
         for (int loop : {kPlain, kReference})
-            benchmark::RegisterBenchmark(RunName(e.name, loop).c_str(),
-                                         [&e, loop](benchmark::State& s) { RunWorkload(s, e, loop); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Repetitions(kRepetitions);
+            options(benchmark::RegisterBenchmark(RunName(e.name, loop).c_str(),
+                                                 [&e, loop](benchmark::State& s) { RunWorkload(s, e, loop); }));
     }
 
     benchmark::Initialize(&argc, argv);
@@ -351,8 +342,7 @@ int main(int argc, char** argv)
         return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary(entries, threadCounts, cores);
-    reporter.PrintKernelSummary(entries, cores);
+    reporter.PrintSummary(entries, cores);
     benchmark::Shutdown();
     return 0;
 }
