@@ -6,7 +6,8 @@ function and template it uses. Where such a copy is a weak symbol that other
 objects define too, the linker keeps one of the copies for the whole program,
 and if it keeps the AVX-512 one, a processor without AVX-512 faults in code
 that was meant to run everywhere. So the weak symbols of an object that
-uses the wide registers must all be the vector code's own (namespace ext80).
+uses the wide registers must all be the vector code's own (namespace ext80);
+weak data (type information, say) holds no instructions and may be shared.
 
 Usage: check_vector_objects.py BUILD_DIR   (exit status 1 and a list on a
 violation; 0 with a note when no such object is found)
@@ -15,7 +16,9 @@ import pathlib
 import subprocess
 import sys
 
-WEAK = {"W", "V", "u"}
+# Weak functions ("V" and "u" are weak data: type information, the unique
+# statics of inline functions, which hold no instructions).
+WEAK_CODE = {"W"}
 OWN_PREFIXES = ("ext80::",)
 
 
@@ -31,7 +34,7 @@ def weak_symbols(obj: pathlib.Path) -> list[str]:
     names = []
     for line in out.splitlines():
         parts = line.split(" ", 2)
-        if len(parts) == 3 and parts[1] in WEAK:
+        if len(parts) == 3 and parts[1] in WEAK_CODE:
             names.append(parts[2])
     return names
 
