@@ -97,6 +97,7 @@ private:
 };
 
 static_assert(__builtin_bit_cast(unsigned long long, kExt80RangeLow) == 0x26F0000000000000ull);
+static_assert(kExt80RangeLow == 0x1p-400 && kExt80RangeHigh == 0x1p400, "PlotLaneFactor's range (core/plot_lane.h)");
 static_assert(__builtin_bit_cast(unsigned long long, kExt80RangeHigh) == 0x58F0000000000000ull);
 
 // D(v): the extended value rounded to double, range-checked.
@@ -120,20 +121,24 @@ inline Vec SquareOf(__m512d a)
     return ProductOf(a, a);
 }
 
-// X(a + b) and X(a − b) of doubles: exact, the sum and its exact error
-// (Fast2Sum of the addends ordered by magnitude, as in SumParts, without
-// tails).
-inline Vec SumOf(__m512d a, __m512d b)
+// X(a + b) and X(a − b) of doubles: the sum and its exact error (Fast2Sum
+// of the addends ordered by magnitude, as in SumParts, without tails),
+// rounded to the grid. The error is exact, but where the addends lie far
+// apart it has more bits than the tail w of the rounding can carry, so
+// those lanes are judged like the sums of extended values (NearTie).
+inline Vec SumOf(__m512d a, __m512d b, Doubt& doubt)
 {
     const __m512d big = _mm512_range_pd(a, b, 0x07);
     const __m512d small = _mm512_range_pd(a, b, 0x06);
     const __m512d sum = _mm512_add_pd(big, small);
-    return RoundToGrid(sum, _mm512_sub_pd(small, _mm512_sub_pd(sum, big))).v;
+    const RoundedSum s{RoundToGrid(sum, _mm512_sub_pd(small, _mm512_sub_pd(sum, big))), AbsValue(small)};
+    doubt.Open(NearTie(s));
+    return s.r.v;
 }
 
-inline Vec DifferenceOf(__m512d a, __m512d b)
+inline Vec DifferenceOf(__m512d a, __m512d b, Doubt& doubt)
 {
-    return SumOf(a, Negate(b));
+    return SumOf(a, Negate(b), doubt);
 }
 
 // X(a ± b) of extended values, with its doubt.
@@ -151,10 +156,15 @@ inline Vec Minus(const Vec& a, const Vec& b, Doubt& doubt)
     return s.r.v;
 }
 
-// a / d for each lane's double a and extended d, with 1/dh given.
+// a / d for each lane's double a and extended d, with 1/dh given. The
+// quotient of in-range parts by a norm can fall below the range (unlike the
+// products and sums of in-range values, which are zero only when exactly
+// zero): such lanes are open, as are those where it underflows to zero.
 inline Vec QuotientOf(__m512d a, const Vec& d, __m512d reciprocalHigh, Doubt& doubt)
 {
     const __m512d q0 = _mm512_div_pd(a, d.h);
+    doubt.Open(_mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(a, _mm512_setzero_pd(), _CMP_NEQ_UQ), AbsValue(q0),
+                                       Broadcast(kExt80RangeLow), _CMP_LT_OQ));
     const __m512d remainder = _mm512_fnmadd_pd(q0, d.h, a); // a − q0·dh, exact
     const __m512d rest = _mm512_fnmadd_pd(q0, d.l, remainder);
     const Rounded q = RoundToGrid(q0, _mm512_mul_pd(rest, reciprocalHigh));
@@ -187,12 +197,12 @@ inline CVec ScaledBy(__m512d k, const CVec& z, Doubt& doubt)
 
 inline CVec AddOf(const CVec& a, const CVec& b, Doubt& doubt)
 {
-    return {Store(SumOf(a.re, b.re), doubt), Store(SumOf(a.im, b.im), doubt)};
+    return {Store(SumOf(a.re, b.re, doubt), doubt), Store(SumOf(a.im, b.im, doubt), doubt)};
 }
 
 inline CVec SubOf(const CVec& a, const CVec& b, Doubt& doubt)
 {
-    return {Store(DifferenceOf(a.re, b.re), doubt), Store(DifferenceOf(a.im, b.im), doubt)};
+    return {Store(DifferenceOf(a.re, b.re, doubt), doubt), Store(DifferenceOf(a.im, b.im, doubt), doubt)};
 }
 
 // 1/z as x87 forms it: the parts divided by the extended norm. The lanes of

@@ -36,6 +36,16 @@ protected:
     ~PlotLaneSteps() = default;
 };
 
+// A constant factor of a step (the Euler step size) the lanes can take: 0
+// or a magnitude within their working range [2^-400, 2^400]
+// (core/ext80_avx512.h), so that its products with in-range values are
+// exact and never vanish. Rows with another factor run on x87.
+inline bool PlotLaneFactor(double v)
+{
+    const double magnitude = v < 0 ? -v : v;
+    return magnitude == 0 || (magnitude >= 0x1p-400 && magnitude <= 0x1p400);
+}
+
 // How much of the lanes' work went to x87, summed over all rows since the
 // last reset.
 struct PlotLaneStats {

@@ -49,9 +49,9 @@ struct EulerLanesA : EulerLanes {
         const __m512d twoRe = Doubled(z.re, doubt);
         const __m512d twoIm = Doubled(z.im, doubt);
         // 2iz = (−2·z.im, 2·z.re); + 1 changes the real part only.
-        const __m512d t2re = Store(SumOf(Negate(twoIm), one), doubt);
+        const __m512d t2re = Store(SumOf(Negate(twoIm), one, doubt), doubt);
         // 2z + (2iz + 1).
-        const CVec t4{Store(SumOf(twoRe, t2re), doubt), Store(SumOf(twoIm, twoRe), doubt)};
+        const CVec t4{Store(SumOf(twoRe, t2re, doubt), doubt), Store(SumOf(twoIm, twoRe, doubt), doubt)};
         const CVec den = AddOf(p2, t4, doubt);
         const CVec q = Reciprocal(den, doubt);
         const CVec f = Mul(q, num, doubt);
@@ -65,13 +65,13 @@ struct EulerLanesB : EulerLanes {
     __attribute__((always_inline)) CVec Step(const CVec& z, Doubt& doubt) const
     {
         const __m512d one = Broadcast(1.0);
-        const CVec t1{Store(DifferenceOf(z.re, one), doubt), z.im};
+        const CVec t1{Store(DifferenceOf(z.re, one, doubt), doubt), z.im};
         const CVec t2 = Mul(t1, recipTwoPlusI, doubt);
-        const CVec t3{Store(DifferenceOf(z.re, Broadcast(2.0)), doubt), Store(DifferenceOf(z.im, one), doubt)};
+        const CVec t3{Store(DifferenceOf(z.re, Broadcast(2.0), doubt), doubt), Store(DifferenceOf(z.im, one, doubt), doubt)};
         const CVec t4 = Mul(t3, t2, doubt);
         const CVec num = Mul(z, t4, doubt);
         const CVec p2 = Mul(z, z, doubt);
-        const CVec s{Store(SumOf(p2.re, one), doubt), p2.im};
+        const CVec s{Store(SumOf(p2.re, one, doubt), doubt), p2.im};
         const CVec q = Reciprocal(s, doubt);
         const CVec f = Mul(q, num, doubt);
         return EulerUpdate(z, f, doubt);

@@ -84,7 +84,7 @@ void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping
     const auto reference = [h, &strip](auto check, TComplex z) {
         return EulerPointColour<decltype(check), V>(z, h, strip);
     };
-    if (PlotRowsInLanes()) {
+    if (PlotRowsInLanes() && PlotLaneFactor(h)) {
         const auto run = [&kernel, h](const TComplex* points, int count, TColor* out) {
             const EulerLaneSteps<V> scalar(kernel);
             EulerLaneRow(LaneParams<V>(h), scalar, points, count, out);
