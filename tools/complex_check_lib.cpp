@@ -454,8 +454,9 @@ TComplex NormOperand(Rng& rng)
 
 // Reciprocals: the norm's operands, zero (which the lanes must leave open),
 // and quotients in the subnormal range, where the stored part is 0 or a
-// subnormal (the lanes must give x87's zero or be open): a part near 2^-400
-// over a norm near 2^675 and beyond.
+// subnormal: a part of 2^-400 and more over a norm of 2^676 and more, the
+// quotient random or next to a midpoint of the subnormal grid (2^-1075: x87
+// stores 0 below it and 2^-1074 above it).
 TComplex ReciprocalOperand(Rng& rng)
 {
     switch (rng() % 16) {
@@ -465,11 +466,12 @@ TComplex ReciprocalOperand(Rng& rng)
     }
     case 1:
     case 2: {
-        const double small = RandomDouble(rng, -400, -390);
-        const long double quotient = std::ldexp(1.0L + std::ldexp(static_cast<long double>(rng() >> 11), -53),
-                                                Uniform(rng, -1077, -1020));
-        double large = static_cast<double>(std::sqrt(std::fabs(small) / quotient));
-        large = RandomSign(rng, Nudge(large, Uniform(rng, -2, 2)));
+        const double large = RandomDouble(rng, 338, 399);
+        const long double norm = static_cast<long double>(large) * large;
+        const long double random = 1.0L + std::ldexp(static_cast<long double>(rng() >> 11), -53);
+        const long double quotient = rng() % 2 ? std::ldexp(static_cast<long double>(2 * Uniform(rng, 0, 3) + 1), -1075)
+                                               : std::ldexp(random, Uniform(rng, -1077, -1020));
+        const double small = RandomSign(rng, Nudge(static_cast<double>(norm * quotient), Uniform(rng, -2, 2)));
         return rng() % 2 ? TComplex{small, large} : TComplex{large, small};
     }
     default:
@@ -807,11 +809,13 @@ void CheckComparisons(std::uint64_t pairs, Rng& rng, Checker& aboveChecker, Chec
                 z[i] = NormNear(rng, threshold[i]);
                 value[i] = ComplexNormExtended<FreeOrder>(z[i]);
             } else if (fromNorm[i]) {
-                do {
+                do
                     z[i] = NormOperand(rng);
-                    value[i] = ComplexNormExtended<FreeOrder>(z[i]);
-                } while (!InRange(z[i]) || value[i] == 0);
-                threshold[i] = NudgeExtended(value[i], Uniform(rng, -3, 3));
+                while (!InRange(z[i]));
+                value[i] = ComplexNormExtended<FreeOrder>(z[i]);
+                // (A zero norm against a production threshold: no extended
+                // neighbour of 0 splits into doubles.)
+                threshold[i] = value[i] == 0 ? ProductionThreshold(rng) : NudgeExtended(value[i], Uniform(rng, -3, 3));
             } else {
                 z[i] = {1, 0};
                 value[i] = RandomValue(rng, -60, 60);

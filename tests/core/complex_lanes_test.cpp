@@ -77,4 +77,26 @@ TEST_F(ComplexLanes, FarApartSumsNextToTiesRoundLikeX87)
     EXPECT_EQ(got.re, ComplexAdd(a, b).re) << Hex(got.re);
 }
 
+// Reciprocals whose real part lies just above 2^-1075, half the smallest
+// subnormal (found by the operand check): x87 stores 2^-1074; the lanes
+// must store that too or leave the lane open, never store 0.
+TEST_F(ComplexLanes, SubnormalQuotientsStoredAsX87OrOpen)
+{
+    const TComplex cases[] = {
+        {0x1.0d92379f64b6p-400, 0x1.7382d1e77ae64p+337},
+        {0x1.d39efe422ad12p-400, 0x1.e94ec2d2b9936p+337},
+        {-0x1.5b07de7ae57bcp+362, 0x1.d66e555f162f7p-351},
+    };
+    for (const TComplex& z : cases) {
+        TComplex got{};
+        std::uint8_t open = 0;
+        ComplexLaneBatch(ComplexLaneOp::Reciprocal, &z, &z, &got, &open, 1);
+        const TComplex want = ComplexRecip(z);
+        if (!open) {
+            EXPECT_EQ(got.re, want.re) << Hex(z.re) << " " << Hex(z.im);
+            EXPECT_EQ(got.im, want.im) << Hex(z.re) << " " << Hex(z.im);
+        }
+    }
+}
+
 } // namespace
