@@ -1,15 +1,20 @@
-// Checks the vector lanes' extended arithmetic against x87, operand pair by
-// operand pair:
+// Checks the vector lanes' extended arithmetic (core/ext80_avx512.h) and the
+// plotters' complex operations in lanes (core/complex_avx512.h) against x87,
+// operand pair by operand pair:
 //     build/tools/ext80_check --pairs 100000000 [--seed N]
 // Prints per operation the pairs checked, how many the lanes leave to x87
-// (undecided) and the mismatches among the rest; exits 1 on any mismatch.
+// (open: undecided roundings, values outside the working range) and the
+// mismatches among the rest; exits 1 on any mismatch.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/cpu_features.h"
 #include "platform/fpenv.h"
+#include "tools/complex_check_lib.h"
 #include "tools/ext80_check_lib.h"
 
 int main(int argc, char** argv)
@@ -32,14 +37,22 @@ int main(int argc, char** argv)
     }
     SetFloatEnvironment();
     bool clean = true;
-    std::printf("%-22s %14s %12s %10s\n", "operation", "pairs", "undecided", "mismatches");
-    for (const Ext80CheckTally& t : RunExt80Check(pairs, seed)) {
-        std::printf("%-22s %14llu %12llu %10llu\n", t.operation.c_str(), static_cast<unsigned long long>(t.pairs),
-                    static_cast<unsigned long long>(t.undecided), static_cast<unsigned long long>(t.mismatches));
-        if (t.mismatches != 0) {
-            std::printf("  first mismatch: %s\n", t.firstMismatch.c_str());
-            clean = false;
+    std::printf("%-22s %14s %12s %10s %8s\n", "operation", "pairs", "open", "mismatches", "seconds");
+    const auto print = [&clean](const std::vector<Ext80CheckTally>& tallies) {
+        for (const Ext80CheckTally& t : tallies) {
+            std::printf("%-22s %14llu %12llu %10llu %8.1f\n", t.operation.c_str(),
+                        static_cast<unsigned long long>(t.pairs), static_cast<unsigned long long>(t.open),
+                        static_cast<unsigned long long>(t.mismatches), t.seconds);
+            if (t.mismatches != 0) {
+                std::printf("  first mismatch: %s\n", t.firstMismatch.c_str());
+                clean = false;
+            }
         }
-    }
+        std::fflush(stdout); // the long run takes minutes: each table as it is done
+    };
+    const auto start = std::chrono::steady_clock::now();
+    print(RunExt80Check(pairs, seed));
+    print(RunComplexLaneCheck(pairs, seed));
+    std::printf("%.0f s in all\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return clean ? 0 : 1;
 }

@@ -2,67 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include "core/ext80_batch.h"
+#include "tools/ext80_operands.h"
 
 namespace {
 
-using Rng = std::mt19937_64;
-
-// ±sig·2^(exp − 63): sig carries the full 64-bit significand (top bit set),
-// exp is the binade.
-long double Make(std::uint64_t sig, int exp, bool negative)
-{
-    const long double v = std::ldexp(static_cast<long double>(sig), exp - 63);
-    return negative ? -v : v;
-}
-
-int Uniform(Rng& rng, int lo, int hi)
-{
-    return lo + static_cast<int>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
-}
-
-// Significands of the kinds that stress rounding: random, all ones, a power
-// of two, short (few leading bits: exact products and exact ties), sparse
-// (a few scattered bits: products near ties), runs of ones and zeros, and
-// the neighbours of a power of two.
-std::uint64_t Significand(Rng& rng)
-{
-    constexpr std::uint64_t top = 1ull << 63;
-    switch (rng() % 8) {
-    case 0:
-        return ~0ull;
-    case 1:
-        return top;
-    case 2: { // short
-        const int bits = Uniform(rng, 1, 40);
-        return (rng() | top) & ~((1ull << (64 - bits)) - 1);
-    }
-    case 3: { // sparse
-        std::uint64_t s = top;
-        for (int i = Uniform(rng, 1, 4); i > 0; --i)
-            s |= 1ull << Uniform(rng, 0, 62);
-        return s;
-    }
-    case 4: { // a run of ones, then zeros or random
-        const int from = Uniform(rng, 0, 62);
-        const std::uint64_t ones = ~0ull << from;
-        return (rng() % 2 ? ones : (ones | (rng() & ((1ull << from) - 1)))) | top;
-    }
-    case 5: // just below a power of two
-        return ~0ull - (rng() % 4096);
-    case 6: // just above one
-        return top + (rng() % 4096);
-    default:
-        return rng() | top;
-    }
-}
-
-long double RandomValue(Rng& rng, int expLo, int expHi)
-{
-    return Make(Significand(rng), Uniform(rng, expLo, expHi), rng() % 2);
-}
+using namespace ext80_operands;
 
 // Operand pairs for sums: exponent gaps 0 to 70 (and a few far beyond),
 // exact ties and near ties built into the smaller addend, cancellation to
@@ -167,7 +115,7 @@ struct Checker {
     {
         ++tally.pairs;
         if (open) {
-            ++tally.undecided;
+            ++tally.open;
             return;
         }
         if (got != want) {
@@ -177,13 +125,6 @@ struct Checker {
         }
     }
 };
-
-std::string Hex(long double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%La", v);
-    return text;
-}
 
 constexpr std::size_t kBlock = 4096;
 
@@ -283,14 +224,18 @@ std::vector<Ext80CheckTally> RunExt80Check(std::uint64_t pairs, std::uint64_t se
         Rng rng(seed * 1000003u + stream++);
         Checker checker;
         checker.tally.operation = o.name;
+        const std::clock_t start = std::clock();
         CheckOperation(o.op, pairs, rng, checker);
+        checker.tally.seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         tallies.push_back(checker.tally);
     }
     for (double threshold : {16.0, 16.0 - 0x1p-49}) {
         Rng rng(seed * 1000003u + stream++);
         Checker checker;
         checker.tally.operation = threshold == 16.0 ? "escape test 16" : "escape test 16-2^-49";
+        const std::clock_t start = std::clock();
         CheckEscape(threshold, pairs, rng, checker);
+        checker.tally.seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         tallies.push_back(checker.tally);
     }
     return tallies;

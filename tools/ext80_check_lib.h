@@ -10,9 +10,13 @@
 struct Ext80CheckTally {
     std::string operation;
     std::uint64_t pairs = 0;
-    std::uint64_t undecided = 0;  // handed to x87 by the kernels (not compared)
+    // Left to x87 by the kernels, not compared: undecided roundings, and for
+    // the plotters' operations (tools/complex_check_lib.h) also lanes whose
+    // operands or stored values lie outside the working range.
+    std::uint64_t open = 0;
     std::uint64_t mismatches = 0; // decided, and different from x87: must be 0
     std::string firstMismatch;    // operands and both results, in hex
+    double seconds = 0;           // processor time of the check
 };
 
 // Checks `pairs` operand pairs per operation (Mul, Square, Twice, Add, Sub,

@@ -17,7 +17,7 @@ TEST(Ext80Lanes, EveryOperationLikeX87)
         EXPECT_EQ(t.mismatches, 0u) << t.operation << ": " << t.firstMismatch;
         // The lanes decide almost everything themselves, even from operands
         // built to sit on and next to midpoints.
-        EXPECT_LT(t.undecided, t.pairs * 3 / 4) << t.operation;
+        EXPECT_LT(t.open, t.pairs * 3 / 4) << t.operation;
     }
 }
 
