@@ -86,19 +86,22 @@ void StoreMask(__mmask8 mask, std::uint8_t* out, std::size_t count)
 
 } // namespace
 
-void DoubleLaneBatch(DoubleLaneOp op, const double* a, const double* b, Ext80Parts* out, std::size_t n)
+void DoubleLaneBatch(DoubleLaneOp op, const double* a, const double* b, Ext80Parts* out, std::uint8_t* open,
+                     std::size_t n)
 {
     for (std::size_t i = 0; i < n; i += kLanes) {
         const std::size_t count = LanesFrom(i, n);
         const __m512d va = LoadDoubles(a + i, count, 1.0);
         const __m512d vb = LoadDoubles(b + i, count, 1.0);
+        Doubt doubt;
         Vec r{};
         switch (op) {
         case DoubleLaneOp::Product: r = ext80::ProductOf(va, vb); break;
-        case DoubleLaneOp::Sum: r = ext80::SumOf(va, vb); break;
-        case DoubleLaneOp::Difference: r = ext80::DifferenceOf(va, vb); break;
+        case DoubleLaneOp::Sum: r = ext80::SumOf(va, vb, doubt); break;
+        case DoubleLaneOp::Difference: r = ext80::DifferenceOf(va, vb, doubt); break;
         }
         StoreParts(r, out + i, count);
+        StoreMask(doubt.Lanes(), open + i, count);
     }
 }
 

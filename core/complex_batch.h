@@ -26,8 +26,10 @@ enum class DoubleLaneOp : std::uint8_t {
     Difference, // DifferenceOf: X(a − b)
 };
 
-// X(a[i] op b[i]) of doubles: exact, never open.
-void DoubleLaneBatch(DoubleLaneOp op, const double* a, const double* b, Ext80Parts* out, std::size_t n);
+// X(a[i] op b[i]) of doubles. Products are exact and never open; sums and
+// differences of far-apart doubles are open within a hair of a tie.
+void DoubleLaneBatch(DoubleLaneOp op, const double* a, const double* b, Ext80Parts* out, std::uint8_t* open,
+                     std::size_t n);
 
 // Store: v[i] rounded to double; open where the stored value lies outside
 // zero ∪ [2^-400, 2^400].

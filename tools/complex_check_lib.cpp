@@ -700,6 +700,7 @@ void CheckDoubleOperation(DoubleLaneOp op, std::uint64_t pairs, Rng& rng, Checke
 {
     std::vector<double> a(kBlock), b(kBlock);
     std::vector<Ext80Parts> got(kBlock);
+    std::vector<std::uint8_t> open(kBlock);
     InBlocks(pairs, [&](std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             do {
@@ -711,11 +712,13 @@ void CheckDoubleOperation(DoubleLaneOp op, std::uint64_t pairs, Rng& rng, Checke
                     b[i] = -b[i];
             } while (!InRange(a[i]) || !InRange(b[i]));
         }
-        DoubleLaneBatch(op, a.data(), b.data(), got.data(), n);
+        DoubleLaneBatch(op, a.data(), b.data(), got.data(), open.data(), n);
         for (std::size_t i = 0; i < n; ++i) {
             const long double x = a[i], y = b[i];
             const long double want = op == DoubleLaneOp::Product ? x * y : op == DoubleLaneOp::Sum ? x + y : x - y;
-            checker.Record(false, Value(got[i]) != want, [&] {
+            // Products are never open.
+            const bool wrong = (op == DoubleLaneOp::Product && open[i]) || (!open[i] && Value(got[i]) != want);
+            checker.Record(open[i], wrong, [&] {
                 return Hex(a[i]) + " " + Hex(b[i]) + " -> " + Hex(got[i]) + ", x87 " + Hex(want);
             });
         }
