@@ -17,10 +17,21 @@ namespace {
 std::atomic<int> g_defaultThreads{0};
 std::atomic<RenderProgress*> g_progress{nullptr};
 
-// Rows a worker may run ahead of the lowest unfinished row, counted per
-// worker: enough that an early slow row rarely makes the others wait, few
-// enough that the saved rows stay a small, fixed amount of memory.
-constexpr int kWindowRowsPerWorker = 8;
+// How far the workers may run ahead of the lowest unfinished row, in pixels
+// per worker, but at least a few rows: far enough that a slow row, or a
+// worker that the system holds up for a while on a shared machine, rarely
+// makes the others wait; near enough that the saved rows stay a small, fixed
+// amount of memory (512 KiB per worker, more only for rows of over 16384
+// pixels).
+constexpr std::size_t kWindowPixelsPerWorker = std::size_t{1} << 17;
+constexpr std::size_t kMinWindowRowsPerWorker = 8;
+
+int WindowRows(int width, int height, int workers)
+{
+    const std::size_t perWorker =
+        std::max(kMinWindowRowsPerWorker, kWindowPixelsPerWorker / static_cast<std::size_t>(width));
+    return static_cast<int>(std::min(static_cast<std::size_t>(height), perWorker * static_cast<std::size_t>(workers)));
+}
 
 // Counts finished rows for the installed observer and reports them, one call
 // at a time; a worker that finds another one reporting skips its report.
@@ -214,7 +225,7 @@ void RenderRows(Picture& target, const RowFunction& rowFunction, int threads)
         return;
     const int height = target.height;
     const int workers = std::clamp(threads > 0 ? threads : DefaultRenderThreads(), 1, height);
-    RowWindow rows(target, std::min(height, kWindowRowsPerWorker * workers));
+    RowWindow rows(target, WindowRows(target.width, height, workers));
     {
         // Reports Finished when it goes out of scope, after the workers (and
         // also when the failure is rethrown below).

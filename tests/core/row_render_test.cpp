@@ -93,10 +93,11 @@ const RuleCase kRuleCases[] = {
     {"platform file error", 5, 4, {{2, 0, Error::FileOpen}}},
     {"error that is no std::exception", 5, 4, {{3, 4, Error::Foreign}}},
     {"more threads than rows", 9, 2, {{1, 6, Error::Runtime, 0}}},
-    // Tall pictures: the others cannot run ahead of a slow row without limit.
-    {"a slow first row holds up the others, then succeeds", 3, 90, {{0, -1, Error::Overflow, 5, true}}},
-    {"a slow first row holds up the others, then fails", 3, 90, {{0, 1, Error::Runtime, 5, true}}},
-    {"a late row fails after many rows, and after later rows ended", 3, 90, {{70, 2, Error::FileOpen, 74, true}}},
+    // Pictures of many wide rows: the others cannot run ahead of a slow row
+    // without limit.
+    {"a slow first row holds up the others, then succeeds", 20000, 90, {{0, -1, Error::Overflow, 5, true}}},
+    {"a slow first row holds up the others, then fails", 20000, 90, {{0, 1, Error::Runtime, 5, true}}},
+    {"a late row fails after many rows, and after later rows ended", 20000, 90, {{70, 2, Error::FileOpen, 74, true}}},
 };
 
 const RowPlan* PlanOf(const RuleCase& c, int row)
