@@ -191,12 +191,15 @@ void RenderWorker(Picture& target, const RowFunction& rowFunction, RowWindow& ro
     for (int y; (y = rows.Take()) >= 0;) {
         std::span<TColor> row(target.Row(y), static_cast<std::size_t>(width));
         int done = 0;
+        bool ended = false;
         try {
             rowFunction(y, row, done);
-            rows.Ended(y);
+            ended = true;
         } catch (...) {
             rows.Failed(y, std::clamp(done, 0, width), std::current_exception());
         }
+        if (ended)
+            rows.Ended(y);
         progress.RowDone();
     }
 }
