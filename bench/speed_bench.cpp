@@ -24,7 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/bmp_codec.h"
 #include "core/builtin_strip.h"
+#include "core/picture_files.h"
 #include "core/plot_lane.h"
 #include "plotter/plot_draw.h"
 #include "core/plot_rows.h"
@@ -315,6 +317,43 @@ private:
     std::map<std::string, std::vector<double>> times_;
 };
 
+// Writing a 1600 x 1600 picture as plane_render does: the BMP encoding as
+// one block in memory (EncodeBmp) and in the pieces that a save writes, and
+// the whole save (encoding, writing, fsync, atomic replace) into /tmp.
+// Repeated in one process, the memory of earlier runs is reused; the first
+// touch of fresh memory that a single plane_render pays is not in these times.
+Picture VariedPicture(int side)
+{
+    Picture picture = MakeWhitePicture(side, side);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = static_cast<TColor>(i * 2654435761u) & 0x00FFFFFFu;
+    return picture;
+}
+
+void RegisterBmpWriting()
+{
+    benchmark::RegisterBenchmark("BmpEncode1600/whole", [](benchmark::State& state) {
+        const Picture picture = VariedPicture(kXXLSize);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(EncodeBmp(picture).data());
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BmpEncode1600/pieces", [](benchmark::State& state) {
+        const Picture picture = VariedPicture(kXXLSize);
+        for (auto _ : state) {
+            BmpPieces pieces(picture);
+            for (std::span<const std::uint8_t> piece; !(piece = pieces.Next()).empty();)
+                benchmark::DoNotOptimize(piece.data());
+        }
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BmpSave1600", [](benchmark::State& state) {
+        const Picture picture = VariedPicture(kXXLSize);
+        const std::string name = "/tmp/planeplot-bench-" + std::to_string(::getpid()) + ".bmp";
+        for (auto _ : state)
+            SaveBmpFile(picture, name);
+        std::remove(name.c_str());
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -336,6 +375,8 @@ int main(int argc, char** argv)
             options(benchmark::RegisterBenchmark(RunName(e.name, loop).c_str(),
                                                  [&e, loop](benchmark::State& s) { RunWorkload(s, e, loop); }));
     }
+
+    RegisterBmpWriting();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -9,9 +9,13 @@
 #include "core/bmp_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+
+#include <immintrin.h>
 
 #include "platform/errors.h"
 
@@ -481,55 +485,155 @@ Picture DecodeBmp(std::span<const std::uint8_t> file)
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+constexpr std::size_t kSavedHeaderBytes = kFileHeaderBytes + kInfoHeaderBytes;
+
+// A piece holds whole rows, about this many bytes of them: small enough to
+// stay in the cache while it is written out, large enough for few writes.
+constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+
+void Put16(std::uint8_t* at, std::uint32_t value)
 {
-    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    at[0] = static_cast<std::uint8_t>(value & 0xFF);
+    at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
-void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+void Put32(std::uint8_t* at, std::uint32_t value)
 {
-    Put16(bytes, at, value & 0xFFFF);
-    Put16(bytes, at + 2, value >> 16);
+    Put16(at, value & 0xFFFF);
+    Put16(at + 2, value >> 16);
+}
+
+// The blue, green and red bytes of a colour 00BBGGRR in file order, as the
+// low three bytes of a little-endian word (the top byte 0).
+inline std::uint32_t FileOrder(TColor colour)
+{
+    return __builtin_bswap32(colour) >> 8;
+}
+
+// The file is little-endian, as is x86-64.
+inline void Store32(std::uint8_t* at, std::uint32_t value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+inline void Store24(std::uint8_t* at, TColor colour)
+{
+    const std::uint32_t v = FileOrder(colour);
+    at[0] = static_cast<std::uint8_t>(v);
+    at[1] = static_cast<std::uint8_t>(v >> 8);
+    at[2] = static_cast<std::uint8_t>(v >> 16);
+}
+
+// Pixels x.. of a row at 24 bits, four at a time by one byte shuffle, as
+// long as at least two more pixels follow each group (the 16-byte store
+// reaches 4 bytes beyond the group's 12, into the next pixels' place).
+// Returns the first pixel not done.
+__attribute__((target("ssse3"))) std::size_t EncodePixels24Shuffled(const TColor* row, std::size_t width,
+                                                                      std::uint8_t* out)
+{
+    // Per group of four 00BBGGRR words: BB GG RR of each, in order.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t x = 0;
+    for (; x + 6 <= width; x += 4, out += 12) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, order));
+    }
+    return x;
+}
+
+bool CpuHasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// One stored row: `width` pixels at 24 or 32 bits, then zeros up to the
+// stride.
+void EncodeRow(const TColor* row, std::size_t width, int bitsPerPixel, std::size_t stride, std::uint8_t* out)
+{
+    std::uint8_t* const end = out + stride;
+    if (bitsPerPixel == 32) {
+        for (std::size_t x = 0; x < width; ++x, out += 4)
+            Store32(out, FileOrder(row[x]));
+    } else {
+        const std::size_t shuffled = CpuHasSsse3() ? EncodePixels24Shuffled(row, width, out) : 0;
+        out += 3 * shuffled;
+        for (std::size_t x = shuffled; x < width; ++x, out += 3)
+            Store24(out, row[x]);
+    }
+    std::fill(out, end, std::uint8_t{0});
 }
 
 } // namespace
 
-std::vector<std::uint8_t> EncodeBmp(const Picture& picture, int bitsPerPixel)
+BmpPieces::BmpPieces(const Picture& picture, int bitsPerPixel)
+    : picture_(picture),
+      bitsPerPixel_(bitsPerPixel),
+      width_(picture.Empty() ? 0 : static_cast<std::size_t>(picture.width)),
+      height_(picture.Empty() ? 0 : static_cast<std::size_t>(picture.height))
 {
     if (bitsPerPixel != 24 && bitsPerPixel != 32)
         throw std::invalid_argument("EncodeBmp: 24 or 32 bits per pixel");
-    const std::size_t width = picture.Empty() ? 0 : static_cast<std::size_t>(picture.width);
-    const std::size_t height = picture.Empty() ? 0 : static_cast<std::size_t>(picture.height);
-    const std::size_t bytesPerPixel = static_cast<std::size_t>(bitsPerPixel) / 8;
-    const std::size_t stride = RowStride(static_cast<std::int64_t>(width), bitsPerPixel);
-    const std::size_t imageSize = stride * height;
-    const std::size_t headerBytes = kFileHeaderBytes + kInfoHeaderBytes;
+    stride_ = RowStride(static_cast<std::int64_t>(width_), bitsPerPixel);
+    rowsPerPiece_ = stride_ == 0 ? height_ : std::max<std::size_t>(1, kPieceBytes / stride_);
+}
 
-    std::vector<std::uint8_t> bytes(headerBytes + imageSize, 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    Put32(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
-    Put32(bytes, 10, static_cast<std::uint32_t>(headerBytes));
-    Put32(bytes, 14, kInfoHeaderBytes);
-    Put32(bytes, 18, static_cast<std::uint32_t>(width));
-    Put32(bytes, 22, static_cast<std::uint32_t>(height));
-    Put16(bytes, 26, 1);
-    Put16(bytes, 28, static_cast<std::uint32_t>(bitsPerPixel));
-    Put32(bytes, 30, kUncompressed);
-    Put32(bytes, 34, static_cast<std::uint32_t>(imageSize));
+std::size_t BmpPieces::FileSize() const
+{
+    return kSavedHeaderBytes + stride_ * height_;
+}
+
+void BmpPieces::EncodeHeader(std::uint8_t* to) const
+{
+    std::array<std::uint8_t, kSavedHeaderBytes> header{};
+    std::uint8_t* const out = header.data();
+    out[0] = 'B';
+    out[1] = 'M';
+    Put32(out + 2, static_cast<std::uint32_t>(FileSize()));
+    Put32(out + 10, static_cast<std::uint32_t>(kSavedHeaderBytes));
+    Put32(out + 14, kInfoHeaderBytes);
+    Put32(out + 18, static_cast<std::uint32_t>(width_));
+    Put32(out + 22, static_cast<std::uint32_t>(height_));
+    Put16(out + 26, 1);
+    Put16(out + 28, static_cast<std::uint32_t>(bitsPerPixel_));
+    Put32(out + 30, kUncompressed);
+    Put32(out + 34, static_cast<std::uint32_t>(stride_ * height_));
     // resolution, colours used and important colours stay 0
+    std::copy(header.begin(), header.end(), to);
+}
 
-    for (std::size_t y = 0; y < height; ++y) {
+void BmpPieces::EncodeRows(std::size_t first, std::size_t count, std::uint8_t* out) const
+{
+    for (std::size_t stored = first; stored < first + count; ++stored, out += stride_) {
         // The last picture row is the first one stored.
-        std::uint8_t* out = bytes.data() + headerBytes + (height - 1 - y) * stride;
-        const TColor* row = picture.Row(static_cast<int>(y));
-        for (std::size_t x = 0; x < width; ++x, out += bytesPerPixel) {
-            const TColor colour = row[x];
-            out[0] = static_cast<std::uint8_t>((colour >> 16) & 0xFF); // blue
-            out[1] = static_cast<std::uint8_t>((colour >> 8) & 0xFF);  // green
-            out[2] = static_cast<std::uint8_t>(colour & 0xFF);         // red
-        }
+        const TColor* row = picture_.Row(static_cast<int>(height_ - 1 - stored));
+        EncodeRow(row, width_, bitsPerPixel_, stride_, out);
     }
+}
+
+std::span<const std::uint8_t> BmpPieces::Next()
+{
+    if (!headerDone_) {
+        // The header leads the first piece.
+        headerDone_ = true;
+        const std::size_t rows = std::min(rowsPerPiece_, height_);
+        buffer_.resize(kSavedHeaderBytes + rowsPerPiece_ * stride_);
+        EncodeHeader(buffer_.data());
+        EncodeRows(0, rows, buffer_.data() + kSavedHeaderBytes);
+        nextRow_ = rows;
+        return {buffer_.data(), kSavedHeaderBytes + rows * stride_};
+    }
+    const std::size_t rows = std::min(rowsPerPiece_, height_ - nextRow_);
+    EncodeRows(nextRow_, rows, buffer_.data());
+    nextRow_ += rows;
+    return {buffer_.data(), rows * stride_};
+}
+
+std::vector<std::uint8_t> EncodeBmp(const Picture& picture, int bitsPerPixel)
+{
+    const BmpPieces pieces(picture, bitsPerPixel);
+    std::vector<std::uint8_t> bytes(pieces.FileSize());
+    pieces.EncodeHeader(bytes.data());
+    pieces.EncodeRows(0, pieces.Rows(), bytes.data() + kSavedHeaderBytes);
     return bytes;
 }

@@ -2,6 +2,7 @@
 // pictures, on bytes in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -29,3 +30,32 @@ inline constexpr int kSavedBitsPerPixel = 24;
 // rows bottom-up, at 24 or 32 bits per pixel (std::invalid_argument for any
 // other depth).
 std::vector<std::uint8_t> EncodeBmp(const Picture& picture, int bitsPerPixel = kSavedBitsPerPixel);
+
+// The same file in pieces of a few hundred kilobytes, for writing it out
+// without ever holding all of it: Next() returns the next piece (valid until
+// the next call, the header first), an empty piece after the last one. The
+// picture must stay unchanged while its pieces are taken.
+class BmpPieces {
+public:
+    // std::invalid_argument for a depth other than 24 or 32.
+    explicit BmpPieces(const Picture& picture, int bitsPerPixel = kSavedBitsPerPixel);
+    std::size_t FileSize() const;
+    std::span<const std::uint8_t> Next();
+
+private:
+    friend std::vector<std::uint8_t> EncodeBmp(const Picture& picture, int bitsPerPixel);
+    std::size_t Rows() const { return height_; }
+    void EncodeHeader(std::uint8_t* out) const;
+    // Stored rows first .. first + count - 1 (stored row 0 is the bottom row).
+    void EncodeRows(std::size_t first, std::size_t count, std::uint8_t* out) const;
+
+    const Picture& picture_;
+    int bitsPerPixel_;
+    std::size_t width_;
+    std::size_t height_;
+    std::size_t stride_ = 0;
+    std::size_t rowsPerPiece_ = 0;
+    bool headerDone_ = false;
+    std::size_t nextRow_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};

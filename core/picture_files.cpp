@@ -10,7 +10,8 @@ Picture LoadBmpFile(const std::string& fileName)
 
 void SaveBmpFile(const Picture& picture, const std::string& fileName)
 {
-    WriteFileReplacing(EncodeBmp(picture, kSavedBitsPerPixel), fileName);
+    BmpPieces pieces(picture, kSavedBitsPerPixel);
+    WriteFileReplacingInPieces([&] { return pieces.Next(); }, fileName);
 }
 
 void SaveRaster(const PictureRaster& raster, const std::string& fileName)

@@ -6,8 +6,12 @@
 //    of the first failing pixel in row order, the pixels before it show the
 //    new picture and all pixels from it on keep their old colours.
 // Rows are handed out to the workers one at a time, so uneven work balances.
-// The new pixels are collected in a fresh buffer and committed at the end, so
-// rows that a worker finished beyond the failing pixel never become visible.
+// The rows are drawn in place. The workers run at most some rows ahead of the
+// lowest unfinished row (about 2^17 pixels per worker) and keep the old
+// colours of the rows in flight, so that on a failure everything from the
+// failing pixel on, also rows another worker already finished, gets its old
+// colours back: memory per worker is those rows, whatever the picture's
+// height.
 #pragma once
 
 #include <functional>

@@ -27,6 +27,8 @@ EscapeKernel DefaultEscapeKernel()
         return EscapeKernel::X87;
     case KernelChoice::Vector:
         return EscapeKernel::Vector;
+    case KernelChoice::Reference:
+        return EscapeKernel::Plain;
     case KernelChoice::Best:
         break;
     }

@@ -25,7 +25,7 @@ struct TPaneView;
 // (explorer/escape_avx512.h), or Auto: the process's setting below.
 enum class EscapeKernel : std::uint8_t { X87, Plain, Vector, Auto };
 
-// The process's setting: X87, Vector, or Auto. Auto, where the processor has
+// The process's setting: X87, Vector, Plain or Auto. Auto, where the processor has
 // the AVX-512 kernels' features and PLANEPLOT_KERNEL forces nothing
 // (platform/cpu_features.h), runs the vector kernel, except that a thread
 // whose last row took fewer than kShortRowSteps iteration steps per pixel
@@ -33,10 +33,10 @@ enum class EscapeKernel : std::uint8_t { X87, Plain, Vector, Auto };
 // outweighs its faster steps), and one whose last vector row finished many
 // pixels on x87 runs the next rows there (escape_rows.cpp); the pixels are
 // the same either way.
-// PLANEPLOT_KERNEL=x87|vector sets X87 or Vector. Setting it here (tests,
-// benchmarks) overrides that for the whole process; Vector on a processor
-// without the features runs X87; Auto restores the default. Set it only
-// while no render runs.
+// PLANEPLOT_KERNEL=x87|vector|reference sets X87, Vector or Plain. Setting
+// it here (tests, benchmarks) overrides that for the whole process; Vector on
+// a processor without the features runs X87; Auto restores the default. Set
+// it only while no render runs.
 inline constexpr int kShortRowSteps = 12;
 // A row counts as heavy on x87 when more than 1/kX87HeavyShare of its pixels
 // finished there; the next kX87ProbeRows rows of that thread then run on x87.

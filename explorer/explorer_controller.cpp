@@ -61,10 +61,9 @@ void ExplorerController::Start(const std::string& folder)
     } showAll{*this};
 
     StartExplorer(state_, folder);
-    FillJuliaStart(state_, screen_.Canvas(Pane::Julia));
-    // The start view's render cannot fail (its view and counts are fixed), so
-    // it is skipped where nobody will look at it.
-    if (screen_.Shows(Pane::Mandel))
+    if (Draws(Pane::Julia, false))
+        FillJuliaStart(state_, screen_.Canvas(Pane::Julia));
+    if (Draws(Pane::Mandel, EscapeRenderMayFail(state_.MandelView, {})))
         RenderMandel(state_, screen_.Canvas(Pane::Mandel), threads_);
     SetCaption(Pane::Mandel);
     SetCaption(Pane::Julia);
@@ -125,8 +124,15 @@ void ExplorerController::JuliaXXL(XxlScreen& xxl)
                    state_.JuliaStrip, threads_);
 }
 
+bool ExplorerController::Draws(Pane pane, bool mayFail) const
+{
+    return mayFail || screen_.Shows(pane);
+}
+
 void ExplorerController::RenderMandelPane()
 {
+    if (!Draws(Pane::Mandel, EscapeRenderMayFail(state_.MandelView, {})))
+        return;
     BusyWhile busy(screen_);
     PaneDoneAtEnd done(screen_, Pane::Mandel);
     RenderMandel(state_, screen_.Canvas(Pane::Mandel), threads_);
@@ -137,6 +143,8 @@ void ExplorerController::RenderJuliaPane()
 {
     const ParameterTexts texts = JuliaParameterTexts(state_.JuliaParameter, DecimalSeparator());
     screen_.SetParameterTexts(texts.re, texts.im);
+    if (!Draws(Pane::Julia, EscapeRenderMayFail(state_.JuliaView, ClampParameter(state_.JuliaParameter))))
+        return;
     BusyWhile busy(screen_);
     PaneDoneAtEnd done(screen_, Pane::Julia);
     RenderJulia(state_, state_.JuliaParameter, screen_.Canvas(Pane::Julia), threads_);

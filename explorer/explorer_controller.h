@@ -32,8 +32,9 @@ public:
     virtual void SetParameterTexts(const std::string& re, const std::string& im) = 0;
     // The strips as loaded at start-up (a strip that failed to load is empty).
     virtual void ShowStrips(const Picture& mandelStrip, const Picture& juliaStrip) = 0;
-    // Whether a pane's picture is ever looked at. Only a render that cannot
-    // fail may be skipped for a pane nobody looks at.
+    // Whether a pane's picture is ever looked at. A pane nobody looks at is
+    // drawn only where the drawing could fail (its error belongs to the
+    // handler), see ExplorerController::Draws.
     virtual bool Shows(Pane pane) const = 0;
     // A computation starts or ends (the wait cursor).
     virtual void Busy(bool busy) = 0;
@@ -69,7 +70,8 @@ public:
 
     // FormCreate: loads the strips from `folder` (empty: the working
     // directory), sets the start state, fills the Julia pane with its start
-    // colour, renders the Mandelbrot pane and sets both captions. A load
+    // colour, renders the Mandelbrot pane (neither of which can fail, so
+    // both only for a pane that is shown) and sets both captions. A load
     // failure is rethrown after the start state is set; the panes are then
     // left without pictures and the captions as designed.
     void Start(const std::string& folder = {});
@@ -87,6 +89,10 @@ public:
     void JuliaXXL(XxlScreen& xxl);
 
 private:
+    // Whether a pane is drawn: where it is looked at, and elsewhere only when
+    // the drawing could fail. Nothing reads a pane's picture but the screen,
+    // so leaving out a drawing that cannot fail changes no state and no error.
+    bool Draws(ExplorerScreen::Pane pane, bool mayFail) const;
     void RenderMandelPane();
     void RenderJuliaPane();
     void SetCaption(ExplorerScreen::Pane pane);

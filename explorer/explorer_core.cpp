@@ -145,6 +145,26 @@ void RenderJuliaViewReference(TExtComplex c, const TPaneView& view, const Pictur
     });
 }
 
+// With |h|, |centre| and |c| at most B = 2^64 in each part, nothing can fault:
+//  * a point is ((2h/W)·x − h) + centre with 0 <= x < W, so each part lies
+//    within 4B; no operation divides by zero (W, H >= 1) or overflows;
+//  * the first iterate is the point itself (Mandelbrot), or z0² + c with z0
+//    the point (Julia), within 32B² + B; every later one is formed only from
+//    an iterate whose modulus lay below 4, so it lies within 32 + 4B;
+//  * so every square, sum and modulus stays below 2^270, far from the
+//    extended range (2^16384), and the Mandelbrot test's modulus rounded to
+//    double below 2^68, far from the double range (2^1024); no operand is
+//    ever infinite or NaN, so no operation is invalid.
+// Anything else (NaN included) counts as may fail.
+bool EscapeRenderMayFail(const TPaneView& view, TExtComplex c)
+{
+    constexpr long double kBound = 0x1p64L;
+    for (long double v : {view.HalfWidth, view.CenterRe, view.CenterIm, c.re, c.im})
+        if (!(v >= -kBound && v <= kBound))
+            return true;
+    return false;
+}
+
 void RenderMandel(const ExplorerState& state, Picture& mandelPicture, int threads)
 {
     RenderMandelView(state.MandelView, state.MandelStrip, mandelPicture, threads);

@@ -100,6 +100,13 @@ void RenderMandelViewReference(const TPaneView& view, const Picture& strip, Pict
 void RenderJuliaViewReference(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture,
                               int threads = 0);
 
+// Whether a render of `view` (at any size) with the parameter c (0 for a
+// Mandelbrot render) could raise a fault. False only where it provably cannot:
+// the half-width, the centre and c within ±2^64 in each part. A render that
+// cannot fail changes nothing but its picture, so it may be left out where
+// nobody looks at that picture.
+bool EscapeRenderMayFail(const TPaneView& view, TExtComplex c);
+
 // The left pane: MandelView with the Mandelbrot strip.
 void RenderMandel(const ExplorerState& state, Picture& mandelPicture, int threads = 0);
 

@@ -15,6 +15,8 @@ bool CpuHasAvx512Kernels()
 
 KernelChoice ParseKernelChoice(const char* text, bool vectorAvailable)
 {
+    if (text != nullptr && std::strcmp(text, "reference") == 0)
+        return KernelChoice::Reference;
     if (!vectorAvailable)
         return KernelChoice::X87;
     if (text != nullptr && std::strcmp(text, "x87") == 0)

@@ -7,6 +7,9 @@
 // PLANEPLOT_KERNEL forces a choice ("x87" or "vector"; unset or empty = the
 // best available), so that tests and benchmarks can run both paths on one
 // machine; "vector" on a processor without the features falls back to x87.
+// "reference" runs the plain one-pixel loops instead of any fast kernel (with
+// plane_render's --threads 1: the one-pixel one-thread loop that speed is
+// measured against); the pictures and errors are the same.
 // With the best available, a caller may still pick per piece of work (the
 // explorer takes x87 for rows of very short iterations, see escape_rows.h).
 #pragma once
@@ -16,12 +19,13 @@ bool CpuHasAvx512Kernels();
 
 // The kernel family a process uses for its renders.
 // Best: no choice forced, and the vector kernels are available.
-enum class KernelChoice : unsigned char { X87, Vector, Best };
+// Reference: the plain one-pixel loops, on any processor.
+enum class KernelChoice : unsigned char { X87, Vector, Best, Reference };
 
 // The choice from PLANEPLOT_KERNEL and the processor, read once.
 KernelChoice DefaultKernelChoice();
 
-// PLANEPLOT_KERNEL's value as a choice: "x87", "vector" (X87 when the vector
-// kernels are not available), or nothing/empty: Best, or X87 when they are
-// not available; any other text is treated as unset.
+// PLANEPLOT_KERNEL's value as a choice: "reference", "x87", "vector" (X87
+// when the vector kernels are not available), or nothing/empty: Best, or X87
+// when they are not available; any other text is treated as unset.
 KernelChoice ParseKernelChoice(const char* text, bool vectorAvailable);

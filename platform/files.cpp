@@ -143,6 +143,19 @@ bool WriteFully(int fd, std::span<const std::uint8_t> bytes)
 
 void WriteFileReplacing(std::span<const std::uint8_t> bytes, const std::string& fileName)
 {
+    bool taken = false;
+    WriteFileReplacingInPieces(
+        [&]() -> std::span<const std::uint8_t> {
+            if (taken)
+                return {};
+            taken = true;
+            return bytes;
+        },
+        fileName);
+}
+
+void WriteFileReplacingInPieces(const FilePieces& nextPiece, const std::string& fileName)
+{
     const std::string target = SaveTarget(fileName);
     const mode_t existingMode = CheckCreatable(fileName, target);
 
@@ -151,7 +164,15 @@ void WriteFileReplacing(std::span<const std::uint8_t> bytes, const std::string& 
     if (fd < 0)
         throw EFCreateError(fileName); // folder missing or not writable
 
-    bool written = WriteFully(fd, bytes);
+    bool written = true;
+    try {
+        for (std::span<const std::uint8_t> piece; written && !(piece = nextPiece()).empty();)
+            written = WriteFully(fd, piece);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporaryName.c_str());
+        throw;
+    }
     if (written && existingMode != 0)
         ::fchmod(fd, existingMode); // the replacement keeps the old file's permissions
     written = written && ::fsync(fd) == 0;

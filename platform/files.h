@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,3 +21,13 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);
 // file read-only, name not valid or a folder); nothing is created or changed
 // then. EWriteError when writing fails part-way; the temporary file is removed.
 void WriteFileReplacing(std::span<const std::uint8_t> bytes, const std::string& fileName);
+
+// The bytes of a file produced in pieces: each call returns the next piece
+// (valid until the next call), an empty piece after the last one.
+using FilePieces = std::function<std::span<const std::uint8_t>()>;
+
+// WriteFileReplacing for a file whose bytes come in pieces, so that a large
+// file never needs to be in memory whole; the same errors and the same
+// guarantees. An exception from `nextPiece` removes the temporary file and
+// propagates; the earlier file is then unchanged.
+void WriteFileReplacingInPieces(const FilePieces& nextPiece, const std::string& fileName);

@@ -6,6 +6,7 @@
 #include "core/plot_rows.h"
 #include "euler/euler_rows.h"
 #include "newton/newton_rows.h"
+#include "platform/cpu_features.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -51,7 +52,7 @@ void DrawInto(const std::function<Picture&()>& canvas, int width, int height, co
     if (width > 0 && height > 0)
         PlotPixelColour(view, 0, 0, width, height, mapping, colour);
     Picture& target = canvas();
-    if (path == DrawPath::Reference) {
+    if (path == DrawPath::Reference || DefaultKernelChoice() == KernelChoice::Reference) {
         DrawPlot(target, view, mapping, colour, threads);
         return;
     }

@@ -37,10 +37,12 @@ const PlotVariantInfo& VariantInfo(PlotVariant variant);
 std::vector<std::string> StepListItems(char separator);
 std::string StartingStepText(PlotVariant variant, char separator);
 
-// Draws a variant's picture of `view` into `target`. The step text (Euler
-// only; ignored otherwise) is converted with `separator` once, before any
-// pixel: a text that is no number throws EConvertError and one beyond the
-// double range EOverflow, and the picture is unchanged.
+// Draws a variant's picture of `view` into `target` with the fast rows, or
+// with the reference loop below where PLANEPLOT_KERNEL=reference (see
+// platform/cpu_features.h). The step text (Euler only; ignored otherwise) is
+// converted with `separator` once, before any pixel: a text that is no
+// number throws EConvertError and one beyond the double range EOverflow, and
+// the picture is unchanged.
 void DrawVariant(PlotVariant variant, Picture& target, const TPlotView& view, std::string_view stepText,
                  char separator, int threads = 0);
 

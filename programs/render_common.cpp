@@ -97,15 +97,14 @@ bool NamesPngFile(const std::string& fileName)
     return true;
 }
 
-std::vector<std::uint8_t> EncodeForFileName(const Picture& picture, const std::string& fileName)
-{
-    return NamesPngFile(fileName) ? EncodePng(picture) : EncodeBmp(picture, kSavedBitsPerPixel);
-}
-
 int WriteOutput(const Picture& picture, const std::string& outFile)
 {
     try {
-        WriteFileReplacing(EncodeForFileName(picture, outFile), outFile);
+        // A BMP file is encoded piece by piece as it is written.
+        if (NamesPngFile(outFile))
+            WriteFileReplacing(EncodePng(picture), outFile);
+        else
+            SaveBmpFile(picture, outFile);
     } catch (const Exception& error) {
         return ReportFailure(error);
     }

@@ -64,10 +64,6 @@ int FinishRender(const PictureRaster& raster, bool failed, const OutputOptions& 
 // True when the name ends in ".png" in any mix of cases.
 bool NamesPngFile(const std::string& fileName);
 
-// The file plane_render writes for a picture: PNG when the name says so
-// (NamesPngFile), BMP for every other name.
-std::vector<std::uint8_t> EncodeForFileName(const Picture& picture, const std::string& fileName);
-
 // Saves a picture as PNG or BMP by its name, replacing an earlier file only
 // once the new one is complete; returns 0, or reports the failure and
 // returns 1.

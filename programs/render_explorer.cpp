@@ -157,8 +157,9 @@ ExplorerCommand ParseExplorerCommand(const std::vector<std::string>& args)
 }
 
 // The explorer's screens without windows: the pane that is the requested
-// picture is drawn at the requested size, the other pane at its window size
-// (its renders matter for their failures); texts are not shown.
+// picture is drawn at the requested size; the other pane, and both for an XXL
+// picture, are not shown, so they are drawn (at the window's size) only where
+// a render could fail, for its error; texts are not shown.
 class HeadlessExplorer : public ExplorerScreen, public XxlScreen {
 public:
     explicit HeadlessExplorer(const ExplorerCommand& command)

@@ -199,6 +199,59 @@ TEST(EncodeBmp, EmptyPictureAndUnsupportedDepth)
     EXPECT_EQ(file.size(), 54u);
     EXPECT_TRUE(DecodeBmp(file).Empty());
     EXPECT_THROW(EncodeBmp(MakeWhitePicture(2, 2), 16), std::invalid_argument);
+    EXPECT_THROW(BmpPieces(MakeWhitePicture(2, 2), 16), std::invalid_argument);
+}
+
+// The pixel rows written out byte by byte, bottom row first: blue, green,
+// red (and a zero at 32 bits) per pixel, zeros up to the stride.
+Bytes PixelRowsByteByByte(const Picture& picture, int bits)
+{
+    Bytes rows;
+    for (int y = picture.height - 1; y >= 0; --y) {
+        std::size_t length = 0;
+        for (int x = 0; x < picture.width; ++x) {
+            const TColor c = picture.At(x, y);
+            for (std::uint8_t byte : {c >> 16, c >> 8, c})
+                rows.push_back(byte);
+            if (bits == 32)
+                rows.push_back(0);
+            length += static_cast<std::size_t>(bits / 8);
+        }
+        for (; length % 4 != 0; ++length)
+            rows.push_back(0);
+    }
+    return rows;
+}
+
+// The whole file and the file in pieces are the same bytes, those of the
+// plain byte-by-byte writing: every width's padding and packing, and a
+// picture whose rows fill several pieces.
+TEST(EncodeBmp, PiecesAndWholeFileAreTheSameBytes)
+{
+    std::mt19937 random(11);
+    for (int bits : {24, 32}) {
+        for (const auto& [width, height] : {std::pair{1, 3}, {2, 2}, {3, 5}, {4, 1}, {5, 4}, {6, 2}, {7, 3}, {8, 2},
+                                            {9, 3}, {1601, 400}, {0, 0}}) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " at " + std::to_string(bits));
+            Picture picture = MakeWhitePicture(width, height);
+            for (TColor& c : picture.pixels)
+                c = random() & 0x00FFFFFF;
+            const Bytes whole = EncodeBmp(picture, bits);
+            EXPECT_EQ(Bytes(whole.begin() + 54, whole.end()), PixelRowsByteByByte(picture, bits));
+
+            BmpPieces pieces(picture, bits);
+            Bytes joined;
+            int count = 0;
+            for (std::span<const std::uint8_t> piece; !(piece = pieces.Next()).empty(); ++count)
+                joined.insert(joined.end(), piece.begin(), piece.end());
+            EXPECT_TRUE(pieces.Next().empty());
+            EXPECT_EQ(pieces.FileSize(), whole.size());
+            EXPECT_EQ(joined, whole);
+            if (width == 1601) {
+                EXPECT_GT(count, 2);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -65,6 +66,8 @@ struct RowPlan {
     int failColumn = -1;       // the pixel that fails; -1: the row succeeds
     Error error = Error::Overflow;
     int waitsForRow = -1;      // with several threads: start only after this row ended
+    bool slow = false;         // with several threads: then take a while, so that
+                               // the others run as far ahead as they may
 };
 
 struct RuleCase {
@@ -90,6 +93,11 @@ const RuleCase kRuleCases[] = {
     {"platform file error", 5, 4, {{2, 0, Error::FileOpen}}},
     {"error that is no std::exception", 5, 4, {{3, 4, Error::Foreign}}},
     {"more threads than rows", 9, 2, {{1, 6, Error::Runtime, 0}}},
+    // Pictures of many wide rows: the others cannot run ahead of a slow row
+    // without limit.
+    {"a slow first row holds up the others, then succeeds", 20000, 90, {{0, -1, Error::Overflow, 5, true}}},
+    {"a slow first row holds up the others, then fails", 20000, 90, {{0, 1, Error::Runtime, 5, true}}},
+    {"a late row fails after many rows, and after later rows ended", 20000, 90, {{70, 2, Error::FileOpen, 74, true}}},
 };
 
 const RowPlan* PlanOf(const RuleCase& c, int row)
@@ -161,6 +169,8 @@ RenderOutcome Render(const RuleCase& c, int threads)
             std::lock_guard lock(waitMutex);
             outcome.waitsKeptTheirOrder = false;
         }
+        if (plan != nullptr && plan->slow && applyWaits)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         for (int x = 0; x < static_cast<int>(row.size()); ++x) {
             if (plan != nullptr && x == plan->failColumn) {
                 std::fill(row.begin() + x, row.end(), kScribble);

@@ -342,6 +342,8 @@ TEST(KernelChoice, EnvironmentTextsAndFallback)
     EXPECT_EQ(ParseKernelChoice("vector", true), KernelChoice::Vector);
     EXPECT_EQ(ParseKernelChoice("vector", false), KernelChoice::X87);
     EXPECT_EQ(ParseKernelChoice(nullptr, false), KernelChoice::X87);
+    EXPECT_EQ(ParseKernelChoice("reference", true), KernelChoice::Reference);
+    EXPECT_EQ(ParseKernelChoice("reference", false), KernelChoice::Reference);
 }
 
 } // namespace

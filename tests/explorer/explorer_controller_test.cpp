@@ -51,12 +51,13 @@ public:
     {
         log.push_back("strips " + std::to_string(m.width) + " " + std::to_string(j.width));
     }
-    bool Shows(Pane) const override { return true; }
+    bool Shows(Pane) const override { return showsPanes; }
     void ShowInFront() override { log.push_back("front"); }
     Picture& Canvas() override { return xxl.Use(64, 64); }
     void PictureDone() override { log.push_back("show XXL"); }
     void Busy(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
 
+    bool showsPanes = true;
     std::vector<std::string> log;
     PictureRaster mandel;
     PictureRaster julia;
@@ -198,6 +199,41 @@ TEST_F(ExplorerHandlers, FailingRendersShowTheirPartAndStopTheHandler)
     ASSERT_EQ(screen.log.size(), 5u);
     EXPECT_EQ(screen.log[0].rfind("caption J ", 0), 0u);
     EXPECT_EQ(screen.log[3], "show J");
+}
+
+// A screen that shows neither pane (plane_render writing an XXL picture):
+// the drawings that cannot fail are left out, with the texts and captions
+// still set; those that could fail still run, for their errors.
+TEST_F(ExplorerHandlers, PanesNobodyLooksAtAreDrawnOnlyWhereTheyCouldFail)
+{
+    screen.showsPanes = false;
+    controller.Start(folder_.string());
+    EXPECT_EQ(screen.log, (Log{"busy", "caption M 100 %", "caption J 100 %", "strips 256 256", "show J", "show M",
+                               "idle"}));
+
+    screen.log.clear();
+    controller.LeftPanePress(LeftPaneMode::Zoom, mbLeft, 190, 190, kPaneSize, kPaneSize);
+    controller.Go("-0,7526", "0,2105");
+    controller.LeftPanePress(LeftPaneMode::PickParameter, mbLeft, 0, 0, kPaneSize, kPaneSize);
+    controller.RightPanePress(mbRight, 190, 190, kPaneSize, kPaneSize);
+    EXPECT_EQ(screen.log, (Log{"caption M 200 %", "texts -0,7526 +0,2105", "caption J 100 %", "texts -1,5000 -1,0000",
+                               "caption J 100 %", "caption J 50 %", "texts -1,5000 -1,0000"}));
+    EXPECT_FALSE(screen.mandel.HasPicture());
+    EXPECT_FALSE(screen.julia.HasPicture());
+
+    screen.log.clear();
+    state.MandelView = {0, 0, 0x1p16380L};
+    EXPECT_THROW(controller.LeftPanePress(LeftPaneMode::Zoom, mbMiddle, 0, 0, kPaneSize, kPaneSize), EOverflow);
+    EXPECT_EQ(screen.log, (Log{"busy", "create M", "show M", "idle"}));
+    state.JuliaView = {0, 0, 0x1p16380L};
+    EXPECT_THROW(controller.RightPanePress(mbMiddle, 0, 0, kPaneSize, kPaneSize), EOverflow);
+    EXPECT_TRUE(screen.julia.HasPicture());
+
+    // The XXL picture is what is looked at: always drawn.
+    state.MandelView = kMandelStartView;
+    screen.log.clear();
+    controller.MandelXXL(screen);
+    EXPECT_EQ(screen.log, (Log{"front", "busy", "show XXL", "idle"}));
 }
 
 } // namespace

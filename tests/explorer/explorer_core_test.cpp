@@ -348,6 +348,35 @@ TEST(Render, JuliaPaneClampsTheParameterXXLDoesNot)
     EXPECT_NE(xxl.pixels, pane.pixels);
 }
 
+// A render counts as unable to fail only within ±2^64; at the very edge of
+// that, with every point and the parameter as far out as allowed, the checked
+// reference indeed does not fail, in any corner of the picture.
+TEST(Render, OnlyRendersOfModerateViewsCountAsUnableToFail)
+{
+    const long double b = Pow2(64);
+    const long double nan = std::nanl("");
+    EXPECT_FALSE(EscapeRenderMayFail(kMandelStartView, {}));
+    EXPECT_FALSE(EscapeRenderMayFail(kJuliaStartView, {5, -5}));
+    EXPECT_FALSE(EscapeRenderMayFail({-b, b, b}, {-b, b}));
+    EXPECT_FALSE(EscapeRenderMayFail({0, 0, Pow2(-16000)}, {}));
+    for (const auto& [view, c] : {std::pair{TPaneView{0, 0, 2 * b}, TExtComplex{}},
+                                  {TPaneView{-2 * b, 0, 2}, TExtComplex{}},
+                                  {TPaneView{0, 2 * b, 2}, TExtComplex{}},
+                                  {kJuliaStartView, TExtComplex{2 * b, 0}},
+                                  {kJuliaStartView, TExtComplex{0, -2 * b}},
+                                  {TPaneView{0, 0, Pow2(16380)}, TExtComplex{}},
+                                  {TPaneView{nan, 0, 2}, TExtComplex{}},
+                                  {kJuliaStartView, TExtComplex{0, nan}}})
+        EXPECT_TRUE(EscapeRenderMayFail(view, c)) << view.CenterRe << " " << view.CenterIm << " " << view.HalfWidth;
+
+    const ExplorerState state = StartedState();
+    for (const TPaneView view : {TPaneView{b, b, b}, TPaneView{-b, -b, b}}) {
+        Picture picture = MakeWhitePicture(7, 5);
+        EXPECT_NO_THROW(RenderMandelViewReference(view, state.MandelStrip, picture));
+        EXPECT_NO_THROW(RenderJuliaViewReference({b, -b}, view, state.JuliaStrip, picture));
+    }
+}
+
 TEST(Render, HugeJuliaViewOverflows)
 {
     const ExplorerState state = StartedState();

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,38 @@ TEST_F(Files, WriteCreatesAndReplacesAndLeavesNoOtherFile)
     WriteFileReplacing({}, name);
     EXPECT_TRUE(ReadFileBytes(name).empty());
     EXPECT_EQ(Entries(), std::vector<std::string>{"target.bmp"});
+}
+
+// A file in pieces is their bytes in order; a source that fails part-way
+// leaves the earlier file and no other.
+TEST_F(Files, WriteInPiecesJoinsThemOrKeepsTheEarlierFile)
+{
+    const std::string name = Name("pieces.bmp");
+    const Bytes whole = Numbered(300000, 0x17);
+    const std::size_t ends[] = {54, 70000, 300000};
+    std::size_t taken = 0;
+    WriteFileReplacingInPieces(
+        [&]() -> std::span<const std::uint8_t> {
+            if (taken == std::size(ends))
+                return {};
+            const std::size_t begin = taken == 0 ? 0 : ends[taken - 1];
+            return {whole.data() + begin, ends[taken++] - begin};
+        },
+        name);
+    EXPECT_EQ(ReadFileBytes(name), whole);
+
+    int calls = 0;
+    const Bytes piece = Numbered(1000, 0x99);
+    EXPECT_THROW(WriteFileReplacingInPieces(
+                     [&]() -> std::span<const std::uint8_t> {
+                         if (++calls == 3)
+                             throw std::runtime_error("no more");
+                         return piece;
+                     },
+                     name),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFileBytes(name), whole);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"pieces.bmp"});
 }
 
 TEST_F(Files, ReplacingKeepsTheFilesPermissions)

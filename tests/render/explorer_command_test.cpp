@@ -188,6 +188,23 @@ TEST_F(ExplorerCommand, MissingPaletteStillZooms)
         ASSERT_EQ(pixel, clBlack);
 }
 
+// PLANEPLOT_KERNEL=reference on one thread, the loop that speed is measured
+// against, writes the same bytes as the fast path on all cores.
+TEST_F(ExplorerCommand, TheReferenceLoopWritesTheSameFile)
+{
+    for (const char* args : {"--zoom-mandel L:95:190 --picture mandel-xxl --size 120",
+                             "--go -0,7526 0,2105 --picture julia-xxl --size 120"}) {
+        SCOPED_TRACE(args);
+        const std::string common = "LC_ALL=de_DE.UTF-8 " + test_support::ShellQuote(kRenderer) +
+                                   " explorer --palettes pal " + args;
+        test_support::ProgramRun r = test_support::RunProgram("PLANEPLOT_KERNEL= " + common + " -o fast.bmp", folder_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = test_support::RunProgram("PLANEPLOT_KERNEL=reference " + common + " --threads 1 -o reference.bmp", folder_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(test_support::ReadFileBytes(Path("reference.bmp")), test_support::ReadFileBytes(Path("fast.bmp")));
+    }
+}
+
 TEST_F(ExplorerCommand, HelpAndUsageErrors)
 {
     test_support::ProgramRun r = Run("explorer --help");

@@ -152,6 +152,21 @@ TEST_F(PlotterCommand, KeepPartialWritesThePictureAsFarAsItGot)
     EXPECT_FALSE(fs::exists(Path("x.bmp")));
 }
 
+// PLANEPLOT_KERNEL=reference on one thread, the loop that speed is measured
+// against, writes the same bytes as the fast path on all cores.
+TEST_F(PlotterCommand, TheReferenceLoopWritesTheSameFile)
+{
+    for (const char* args : {"euler_b --step 0,05 --size 40", "newton_b --click L:300:100 --size 64"}) {
+        SCOPED_TRACE(args);
+        const std::string common = std::string("LC_ALL=") + kComma + " " + test_support::ShellQuote(kRenderer) + " " + args;
+        test_support::ProgramRun r = test_support::RunProgram("PLANEPLOT_KERNEL= " + common + " -o fast.bmp", folder_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = test_support::RunProgram("PLANEPLOT_KERNEL=reference " + common + " --threads 1 -o reference.bmp", folder_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(test_support::ReadFileBytes(Path("reference.bmp")), test_support::ReadFileBytes(Path("fast.bmp")));
+    }
+}
+
 TEST_F(PlotterCommand, HelpAndUsageErrors)
 {
     test_support::ProgramRun r = Run("euler_b --help");
