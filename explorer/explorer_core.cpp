@@ -7,6 +7,7 @@
 #include "core/picture_files.h"
 #include "core/row_render.h"
 #include "explorer/escape_rows.h"
+#include "platform/cpu_features.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -100,8 +101,19 @@ TColor CountColour(const Picture& strip, int count)
     return PaintedColour(StripLookup(strip, std::min(count, kMaxEscapeCount), 0));
 }
 
+// PLANEPLOT_KERNEL=reference: the renders run the checked one-pixel loops,
+// the baseline that speed is measured against.
+static bool ReferenceLoopsChosen()
+{
+    return DefaultKernelChoice() == KernelChoice::Reference;
+}
+
 void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& picture, int threads)
 {
+    if (ReferenceLoopsChosen()) {
+        RenderMandelViewReference(view, strip, picture, threads);
+        return;
+    }
     const int width = picture.width;
     const int height = picture.height;
     RenderRows(
@@ -114,6 +126,10 @@ void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& pict
 
 void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture, int threads)
 {
+    if (ReferenceLoopsChosen()) {
+        RenderJuliaViewReference(c, view, strip, picture, threads);
+        return;
+    }
     const int width = picture.width;
     const int height = picture.height;
     RenderRows(

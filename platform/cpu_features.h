@@ -1,5 +1,5 @@
 // What the processor offers beyond plain x86-64, asked once at run time, and
-// which of the escape-time row kernels a process uses.
+// which row kernels a process uses (the explorer's and the plotters').
 //
 // The vector kernels need AVX-512 F, DQ, VL and BW (and the operating system's
 // support for the wide registers, which the compiler's check includes). A
@@ -7,9 +7,9 @@
 // PLANEPLOT_KERNEL forces a choice ("x87" or "vector"; unset or empty = the
 // best available), so that tests and benchmarks can run both paths on one
 // machine; "vector" on a processor without the features falls back to x87.
-// "reference" runs the plain one-pixel loops instead of any fast kernel (with
-// plane_render's --threads 1: the one-pixel one-thread loop that speed is
-// measured against); the pictures and errors are the same.
+// "reference" runs the checked one-pixel reference loops instead of any fast
+// kernel (with plane_render's --threads 1: the one-pixel one-thread loop that
+// speed is measured against); the pictures and errors are the same.
 // With the best available, a caller may still pick per piece of work (the
 // explorer takes x87 for rows of very short iterations, see escape_rows.h).
 #pragma once
