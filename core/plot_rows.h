@@ -33,6 +33,7 @@
 #include <span>
 #include <vector>
 
+#include "core/plot_lane.h"
 #include "core/plot_view.h"
 #include "core/row_render.h"
 #include "platform/fpenv.h"
@@ -190,6 +191,35 @@ void InterleavedRow(const Kernel& kernel, const TComplex* points, int width, TCo
         }
     }
 }
+
+// The x87 side of the vector lanes (core/plot_lane.h) for a kernel that
+// also converts between its state and a lane's:
+//   State StateOf(const PlotLane& lane) const;
+//   PlotLane LaneOf(const State& st, const PlotLane& before) const;
+// (`before`: the lane before the step, or an empty one at the start).
+template <class Kernel>
+class KernelLaneSteps final : public PlotLaneSteps {
+public:
+    explicit KernelLaneSteps(const Kernel& kernel) : kernel_(kernel) {}
+
+    bool Start(PlotLane& lane, TComplex z0) const override
+    {
+        const typename Kernel::State st = kernel_.Start(z0);
+        lane = kernel_.LaneOf(st, PlotLane{});
+        return kernel_.GoesOn(st);
+    }
+    bool Step(PlotLane& lane) const override
+    {
+        typename Kernel::State st = kernel_.StateOf(lane);
+        kernel_.Step(st);
+        lane = kernel_.LaneOf(st, lane);
+        return kernel_.GoesOn(st);
+    }
+    TColor Colour(const PlotLane& lane) const override { return kernel_.Colour(kernel_.StateOf(lane)); }
+
+private:
+    Kernel kernel_;
+};
 
 enum class PlotLanes : std::uint8_t { One, Two };
 

@@ -25,38 +25,6 @@ const EulerModulusThresholds& EulerThresholds()
 
 namespace {
 
-// The lanes' x87 side: the kernel below, on a lane's state.
-template <EulerRhs V>
-class EulerLaneSteps final : public PlotLaneSteps {
-public:
-    explicit EulerLaneSteps(const EulerRowKernel<V>& kernel) : kernel_(kernel) {}
-
-    bool Start(PlotLane& lane, TComplex z0) const override
-    {
-        const auto st = kernel_.Start(z0);
-        lane = {st.z, {0.0, 0.0}, st.i};
-        return kernel_.GoesOn(st);
-    }
-    bool Step(PlotLane& lane) const override
-    {
-        auto st = StateOf(lane);
-        kernel_.Step(st);
-        lane = {st.z, lane.z, st.i};
-        return kernel_.GoesOn(st);
-    }
-    TColor Colour(const PlotLane& lane) const override { return kernel_.Colour(StateOf(lane)); }
-
-private:
-    // The sum of squares is the one of z, except before the first step.
-    typename EulerRowKernel<V>::State StateOf(const PlotLane& lane) const
-    {
-        const long double s = lane.count == 0 ? 1.0L : ComplexNormExtended<FreeOrder>(lane.z);
-        return {lane.z, s, static_cast<std::int32_t>(lane.count)};
-    }
-
-    EulerRowKernel<V> kernel_;
-};
-
 void SplitExtended(long double v, double& high, double& low)
 {
     high = static_cast<double>(v);
@@ -86,7 +54,7 @@ void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping
     };
     if (PlotRowsInLanes() && PlotLaneFactor(h)) {
         const auto run = [&kernel, h](const TComplex* points, int count, TColor* out) {
-            const EulerLaneSteps<V> scalar(kernel);
+            const KernelLaneSteps<EulerRowKernel<V>> scalar(kernel);
             EulerLaneRow(LaneParams<V>(h), scalar, points, count, out);
         };
         FastPlotRowWith(view, mapping, y, width, height, run, reference, row, done);

@@ -40,6 +40,15 @@ struct EulerRowKernel {
         ++st.i;
     }
     TColor Colour(const State& st) const { return ModulusOfSquare(st.s) < 1.0 ? palette : clBlack; }
+
+    // A lane's state (core/plot_lane.h): the sum of squares is the one of z,
+    // except before the first step; `previous` is not read.
+    State StateOf(const PlotLane& lane) const
+    {
+        const long double s = lane.count == 0 ? 1.0L : ComplexNormExtended<FreeOrder>(lane.z);
+        return {lane.z, s, static_cast<std::int32_t>(lane.count)};
+    }
+    PlotLane LaneOf(const State& st, const PlotLane& before) const { return {st.z, before.z, st.i}; }
 };
 
 // Row y of a width x height Euler picture of `view` with step h, two

@@ -14,38 +14,6 @@ long double NewtonSettleThreshold()
 
 namespace {
 
-// The lanes' x87 side: the kernel below, on a lane's state.
-template <NewtonVariant V>
-class NewtonLaneSteps final : public PlotLaneSteps {
-public:
-    explicit NewtonLaneSteps(const NewtonRowKernel<V>& kernel) : kernel_(kernel) {}
-
-    bool Start(PlotLane& lane, TComplex z0) const override
-    {
-        const auto st = kernel_.Start(z0);
-        lane = LaneOf(st);
-        return kernel_.GoesOn(st);
-    }
-    bool Step(PlotLane& lane) const override
-    {
-        auto st = StateOf(lane);
-        kernel_.Step(st);
-        lane = LaneOf(st);
-        return kernel_.GoesOn(st);
-    }
-    TColor Colour(const PlotLane& lane) const override { return kernel_.Colour(StateOf(lane)); }
-
-private:
-    using State = typename NewtonRowKernel<V>::State;
-    static State StateOf(const PlotLane& lane)
-    {
-        return {lane.z, lane.previous, static_cast<std::int32_t>(lane.count)};
-    }
-    static PlotLane LaneOf(const State& st) { return {st.z, st.previous, st.count}; }
-
-    NewtonRowKernel<V> kernel_;
-};
-
 NewtonLaneParams LaneParams(NewtonVariant v, long double settle)
 {
     NewtonLaneParams p{};
@@ -65,7 +33,7 @@ void NewtonRow(const Picture& strip, const TPlotView& view, TRowMapping mapping,
     };
     if (PlotRowsInLanes()) {
         const auto run = [&kernel](const TComplex* points, int count, TColor* out) {
-            const NewtonLaneSteps<V> scalar(kernel);
+            const KernelLaneSteps<NewtonRowKernel<V>> scalar(kernel);
             NewtonLaneRow(LaneParams(V, kernel.settle), scalar, points, count, out);
         };
         FastPlotRowWith(view, mapping, y, width, height, run, reference, row, done);

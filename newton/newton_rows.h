@@ -49,6 +49,13 @@ struct NewtonRowKernel {
         st.z = NewtonStep<FreeOrder, V>(st.z);
     }
     TColor Colour(const State& st) const { return NewtonEndColour<FreeOrder, V>(NewtonEnd{st.z, st.count}, *strip); }
+
+    // A lane's state (core/plot_lane.h) is this state.
+    State StateOf(const PlotLane& lane) const
+    {
+        return {lane.z, lane.previous, static_cast<std::int32_t>(lane.count)};
+    }
+    PlotLane LaneOf(const State& st, const PlotLane&) const { return {st.z, st.previous, st.count}; }
 };
 
 // Row y of a width x height Newton picture of `view`, two interleaved pixels,
