@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <new>
 
 #include "core/ext80_avx512.h"
 #include "platform/fpenv.h"
@@ -48,19 +48,55 @@ void Split(long double v, double& h, double& l)
     l = static_cast<double>(v - h);
 }
 
+// A growable array of a trivial type, private to this file. The standard
+// containers' out-of-line members would be compiled here for AVX-512 as weak
+// functions, and the linker could keep that copy for the whole program (see
+// tests/layers/check_vector_objects.py). New elements are zero.
+template <class T>
+class LaneArray {
+public:
+    LaneArray() = default;
+    LaneArray(const LaneArray&) = delete;
+    LaneArray& operator=(const LaneArray&) = delete;
+    ~LaneArray() { ::operator delete(data_); }
+
+    std::size_t size() const { return size_; }
+    void resize(std::size_t n)
+    {
+        if (n <= size_)
+            return;
+        T* grown = static_cast<T*>(::operator new(n * sizeof(T)));
+        if (size_ > 0)
+            std::memcpy(grown, data_, size_ * sizeof(T));
+        std::memset(grown + size_, 0, (n - size_) * sizeof(T));
+        ::operator delete(data_);
+        data_ = grown;
+        size_ = n;
+    }
+    T* data() { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // The row's pixels that run in lanes, as double pairs, and their columns
 // (−1 for the padding). Per thread, grown once.
 struct RowWork {
-    std::vector<double> crh, crl, xh, xl, yh, yl;
-    std::vector<long long> column;
+    LaneArray<double> crh, crl, xh, xl, yh, yl;
+    LaneArray<long long> column;
 
     void Reserve(std::size_t n)
     {
-        for (std::vector<double>* v : {&crh, &crl, &xh, &xl, &yh, &yl})
-            if (v->size() < n)
-                v->resize(n);
-        if (column.size() < n)
-            column.resize(n);
+        crh.resize(n);
+        crl.resize(n);
+        xh.resize(n);
+        xl.resize(n);
+        yh.resize(n);
+        yl.resize(n);
+        column.resize(n);
     }
 };
 
