@@ -118,7 +118,7 @@ inline __attribute__((always_inline)) LaneStepResult StepLanes(const VS& vs, con
 }
 
 // Open lanes stepped on x87, ended pixels coloured and replaced.
-__attribute__((noinline)) inline void AdvanceLanes(LaneGroup& g, const LaneStepResult& r, __mmask8 ended,
+__attribute__((noinline)) inline void AdvanceLanes(LaneGroup& g, const LaneStepResult& r,
                                                    LaneRowState& st)
 {
     LaneSpill s;
@@ -141,7 +141,7 @@ __attribute__((noinline)) inline void AdvanceLanes(LaneGroup& g, const LaneStepR
         s.zr[b] = s.nr[b];
         s.zi[b] = s.ni[b];
     }
-    ended = static_cast<__mmask8>(g.live & ~goesOn);
+    const __mmask8 ended = static_cast<__mmask8>(g.live & ~goesOn);
     for (unsigned bits = ended; bits != 0; bits &= bits - 1) {
         const int b = __builtin_ctz(bits);
         st.out[g.pixel[b]] = st.scalar->Colour(s.Lane(b));
@@ -150,14 +150,13 @@ __attribute__((noinline)) inline void AdvanceLanes(LaneGroup& g, const LaneStepR
     s.Load(g);
 }
 
-template <class VS>
-inline __attribute__((always_inline)) void Advance(const VS&, LaneGroup& g, const LaneStepResult& r,
+inline __attribute__((always_inline)) void Advance(LaneGroup& g, const LaneStepResult& r,
                                                    LaneRowState& st)
 {
     st.stats.laneSteps += static_cast<std::uint64_t>(__builtin_popcount(g.live));
     const __mmask8 ended = static_cast<__mmask8>(g.live & ~r.goesOn);
     if (__builtin_expect((r.open | ended) != 0, 0)) {
-        AdvanceLanes(g, r, ended, st);
+        AdvanceLanes(g, r, st);
         return;
     }
     g.previous = g.z;
@@ -187,8 +186,8 @@ void LaneRow(const VS& vs, const PlotLaneSteps& scalar, const TComplex* points, 
     while ((g0.live | g1.live) != 0) {
         const LaneStepResult r0 = StepLanes(vs, g0);
         const LaneStepResult r1 = StepLanes(vs, g1);
-        Advance(vs, g0, r0, st);
-        Advance(vs, g1, r1, st);
+        Advance(g0, r0, st);
+        Advance(g1, r1, st);
     }
     AddToPlotLaneTotals(st.stats);
 }
