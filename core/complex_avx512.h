@@ -53,7 +53,7 @@ public:
     void Open(__mmask8 lanes) { open_ = static_cast<__mmask8>(open_ | lanes); }
 
     // Every stored double must be zero or have a magnitude within
-    // [kExt80RangeLow, kExt80RangeHigh]: the lanes then never meet an
+    // [kLaneRangeLow, kLaneRangeHigh]: the lanes then never meet an
     // underflow, an overflow or a cancelled tail, and every product and
     // error term stays a normal double (a quotient by zero is excluded where
     // it could arise, see Reciprocal).
@@ -86,8 +86,9 @@ public:
     }
 
 private:
-    static __m512i LowBits() { return _mm512_set1_epi64(static_cast<long long>(0x26F0000000000000ull << 1)); }
-    static __m512i HighBits() { return _mm512_set1_epi64(static_cast<long long>(0x58F0000000000000ull << 1)); }
+    static __m512i LowBits() { return _mm512_set1_epi64(static_cast<long long>(Bits(kLaneRangeLow) << 1)); }
+    static __m512i HighBits() { return _mm512_set1_epi64(static_cast<long long>(Bits(kLaneRangeHigh) << 1)); }
+    static constexpr unsigned long long Bits(double v) { return __builtin_bit_cast(unsigned long long, v); }
 
     static __m512i One() { return _mm512_set1_epi64(1); }
 
@@ -96,9 +97,6 @@ private:
     __m512i smallest_ = _mm512_set1_epi64(-1);
 };
 
-static_assert(__builtin_bit_cast(unsigned long long, kExt80RangeLow) == 0x26F0000000000000ull);
-static_assert(kExt80RangeLow == 0x1p-400 && kExt80RangeHigh == 0x1p400, "PlotLaneFactor's range (core/plot_lane.h)");
-static_assert(__builtin_bit_cast(unsigned long long, kExt80RangeHigh) == 0x58F0000000000000ull);
 
 // D(v): the extended value rounded to double, range-checked.
 inline __m512d Store(const Vec& v, Doubt& doubt)
@@ -164,7 +162,7 @@ inline Vec QuotientOf(__m512d a, const Vec& d, __m512d reciprocalHigh, Doubt& do
 {
     const __m512d q0 = _mm512_div_pd(a, d.h);
     doubt.Open(_mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(a, _mm512_setzero_pd(), _CMP_NEQ_UQ), AbsValue(q0),
-                                       Broadcast(kExt80RangeLow), _CMP_LT_OQ));
+                                       Broadcast(kLaneRangeLow), _CMP_LT_OQ));
     const __m512d remainder = _mm512_fnmadd_pd(q0, d.h, a); // a − q0·dh, exact
     const __m512d rest = _mm512_fnmadd_pd(q0, d.l, remainder);
     const Rounded q = RoundToGrid(q0, _mm512_mul_pd(rest, reciprocalHigh));

@@ -48,12 +48,11 @@
 //    by the rounding above). Only a smaller addend below 2^-34 times the
 //    result's binade can carry an error, and only such lanes are checked.
 //
-// Working range: both parts must stay normal doubles throughout, with room
-// for products of two values and their error terms. Every operand must be 0
-// or of magnitude in [kExt80RangeLow, kExt80RangeHigh]; products then lie in
-// [2^-800, 2^800], their error terms above 2^-930. A caller keeps values
-// outside the range (and everything that could overflow or become invalid)
-// on x87, so that the x87 fault flags tell the same story as the reference.
+// Working range (core/lane_range.h): both parts must stay normal doubles
+// throughout, with room for products of two values and their error terms.
+// Every operand must be 0 or of magnitude in [kLaneRangeLow,
+// kLaneRangeHigh]; products then lie in [2^-800, 2^800], their error terms
+// above 2^-930.
 //
 // Zero: a zero result is +0 or −0 as the lanes happen to form it, where x87
 // may give the other sign. The sign of a zero changes no later magnitude, sum
@@ -68,8 +67,8 @@
 
 #include <cstdint>
 
-inline constexpr double kExt80RangeLow = 0x1p-400;
-inline constexpr double kExt80RangeHigh = 0x1p400;
+#include "core/lane_range.h"
+
 
 namespace ext80 {
 
@@ -217,13 +216,13 @@ inline RoundedSum Sub(const Vec& a, const Vec& b)
     return SumParts(a.h, Negate(b.h), a.l, Negate(b.l));
 }
 
-// Lanes whose high part is non-zero and below kExt80RangeLow: outside the
+// Lanes whose high part is non-zero and below kLaneRangeLow: outside the
 // working range (the low part of an in-range value is never checked; it is
 // far above the normal range's end).
 inline __mmask8 TinyNonZero(__m512d h)
 {
     const __m512i bits = _mm512_castpd_si512(BinadeScale(h));
-    const __m512i low = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{0x26F0000000000000ull})); // 2^-400
+    const __m512i low = _mm512_set1_epi64(static_cast<long long>(__builtin_bit_cast(std::uint64_t, kLaneRangeLow)));
     return _mm512_cmplt_epu64_mask(_mm512_sub_epi64(bits, _mm512_set1_epi64(1)),
                                    _mm512_sub_epi64(low, _mm512_set1_epi64(1)));
 }

@@ -49,7 +49,7 @@ void StoreMask(__mmask8 mask, std::uint8_t* out, std::size_t count)
 bool Ext80InRange(long double v)
 {
     const long double a = std::fabs(v);
-    return a == 0 || (a >= kExt80RangeLow && a <= kExt80RangeHigh);
+    return a == 0 || (a >= kLaneRangeLow && a <= kLaneRangeHigh);
 }
 
 void Ext80Batch(Ext80Op op, const long double* a, const long double* b, long double* out,

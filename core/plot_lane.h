@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/complex.h"
+#include "core/lane_range.h"
 #include "platform/picture.h"
 
 // The state every plotter iteration is determined by: the iterate, the one
@@ -36,34 +37,11 @@ protected:
     ~PlotLaneSteps() = default;
 };
 
-// A constant factor of a step (the Euler step size) the lanes can take: 0
-// or a magnitude within their working range [2^-400, 2^400]
-// (core/ext80_avx512.h), so that its products with in-range values are
-// exact and never vanish. Rows with another factor run on x87.
+// A constant factor of a step (the Euler step size) the lanes can take:
+// within their working range (core/lane_range.h), so that its products with
+// in-range values are exact and never vanish. Rows with another factor run
+// on x87.
 inline bool PlotLaneFactor(double v)
 {
-    const double magnitude = v < 0 ? -v : v;
-    return magnitude == 0 || (magnitude >= 0x1p-400 && magnitude <= 0x1p400);
+    return InLaneRange(v);
 }
-
-// How much of the lanes' work went to x87, summed over all rows since the
-// last reset.
-struct PlotLaneStats {
-    std::uint64_t laneSteps = 0; // steps taken in lanes, including those repeated on x87
-    std::uint64_t x87Steps = 0;  // steps the lanes left open, taken on x87
-};
-PlotLaneStats PlotLaneTotals();
-void ResetPlotLaneTotals();
-void AddToPlotLaneTotals(const PlotLaneStats& stats);
-
-// Which kernel the plotters' fast rows use: the two-pixel x87 kernel, the
-// AVX-512 lanes, or Auto: the lanes where the processor has their features
-// and PLANEPLOT_KERNEL forces nothing else (platform/cpu_features.h).
-// Setting it (tests, benchmarks) overrides that for the whole process;
-// Vector on a processor without the features runs X87. Set it only while no
-// render runs.
-enum class PlotKernel : std::uint8_t { X87, Vector, Auto };
-PlotKernel ActivePlotKernel();
-void SetActivePlotKernel(PlotKernel kernel);
-// The setting resolved: true when rows run in the lanes.
-bool PlotRowsInLanes();

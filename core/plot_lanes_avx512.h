@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "core/complex_avx512.h"
+#include "core/lane_stats.h"
 #include "core/plot_lane.h"
 
 namespace ext80 {
@@ -75,7 +76,7 @@ struct LaneRowState {
     TColor* out;
     int width;
     int next; // the row's next pixel to take
-    PlotLaneStats stats;
+    LaneStats stats;
 
     // Fills lane b with the row's next pixel that does not end before its
     // first step (those are coloured at once); idle when none is left.
@@ -177,7 +178,7 @@ inline void StartGroup(LaneGroup& g, LaneRowState& st)
 // `vs` and the scalar side `scalar`. The caller clears and tests the x87
 // flags around it.
 template <class VS>
-void LaneRow(const VS& vs, const PlotLaneSteps& scalar, const TComplex* points, int width, TColor* out)
+LaneStats LaneRow(const VS& vs, const PlotLaneSteps& scalar, const TComplex* points, int width, TColor* out)
 {
     LaneRowState st{&scalar, points, out, width, 0, {}};
     LaneGroup g0, g1;
@@ -189,7 +190,8 @@ void LaneRow(const VS& vs, const PlotLaneSteps& scalar, const TComplex* points, 
         Advance(g0, r0, st);
         Advance(g1, r1, st);
     }
-    AddToPlotLaneTotals(st.stats);
+    AddToLaneTotals(st.stats);
+    return st.stats;
 }
 
 } // namespace ext80

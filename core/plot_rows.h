@@ -35,6 +35,7 @@
 
 #include "core/plot_lane.h"
 #include "core/plot_view.h"
+#include "core/row_kernel_choice.h"
 #include "core/row_render.h"
 #include "platform/fpenv.h"
 #include "platform/picture.h"
@@ -131,24 +132,30 @@ inline long double LastSquareBelow(Below below)
 // A pixel's iteration is a kernel, a state machine: Start, then Step while
 // GoesOn, then Colour. Together they perform every operation of the
 // reference (or one shown to decide the same and to raise the same flags).
-// Every pixel from start to colour, one after the other.
+// Every pixel from start to colour, one after the other. Returns the steps
+// taken (the row's work, for the kernel choice).
 template <class Kernel>
-void SequentialRow(const Kernel& kernel, const TComplex* points, int width, TColor* out)
+std::uint64_t SequentialRow(const Kernel& kernel, const TComplex* points, int width, TColor* out)
 {
+    std::uint64_t steps = 0;
     for (int x = 0; x < width; ++x) {
         typename Kernel::State s = kernel.Start(points[x]);
-        while (kernel.GoesOn(s))
+        while (kernel.GoesOn(s)) {
             kernel.Step(s);
+            ++steps;
+        }
         out[x] = kernel.Colour(s);
     }
+    return steps;
 }
 
 // Two pixels at a time: each lane steps its pixel and, when it is done,
 // colours it and takes the row's next pixel. A lane with no pixel left waits
-// for the other.
+// for the other. Returns the steps taken.
 template <class Kernel>
-void InterleavedRow(const Kernel& kernel, const TComplex* points, int width, TColor* out)
+std::uint64_t InterleavedRow(const Kernel& kernel, const TComplex* points, int width, TColor* out)
 {
+    std::uint64_t steps = 0;
     using State = typename Kernel::State;
     int next = 0;
     const auto take = [&](State& s, int& pixel, bool& goesOn) {
@@ -170,6 +177,7 @@ void InterleavedRow(const Kernel& kernel, const TComplex* points, int width, TCo
         if (goesOnA && goesOnB) {
             kernel.Step(a);
             kernel.Step(b);
+            steps += 2;
             goesOnA = kernel.GoesOn(a);
             goesOnB = kernel.GoesOn(b);
             continue;
@@ -182,12 +190,14 @@ void InterleavedRow(const Kernel& kernel, const TComplex* points, int width, TCo
             take(b, pixelB, goesOnB);
         } else if (goesOnA) {
             kernel.Step(a);
+            ++steps;
             goesOnA = kernel.GoesOn(a);
         } else if (goesOnB) {
             kernel.Step(b);
+            ++steps;
             goesOnB = kernel.GoesOn(b);
         } else {
-            return;
+            return steps;
         }
     }
 }
@@ -221,14 +231,16 @@ private:
     Kernel kernel_;
 };
 
-enum class PlotLanes : std::uint8_t { One, Two };
-
-// Row y of a width x height picture of `view`: the fast kernel `kernel` with
-// `lanes`, falling back to `reference` (a point colour for PlotPixelColour)
-// when the row raises a fault flag. Colours are painted (PaintedColour).
-template <class Kernel, class ReferenceColour>
-void FastPlotRow(const TPlotView& view, TRowMapping mapping, int y, int width, int height, const Kernel& kernel,
-                 PlotLanes lanes, const ReferenceColour& reference, std::span<TColor> row, int& done);
+// Row y of a width x height picture of `view` on the kernel `choice` picks:
+// `kernel` on x87 (two pixels interleaved, or one at a time for Plain), or
+// `laneRow(points, width, out) -> LaneStats` in vector lanes where
+// `lanesTake`; falling back to `reference` (a point colour for
+// PlotPixelColour) when the row raises a fault flag. Colours are painted
+// (PaintedColour).
+template <class Kernel, class LaneRunner, class ReferenceColour>
+void ChosenPlotRow(RowKernelChoice& choice, bool lanesTake, const TPlotView& view, TRowMapping mapping, int y,
+                   int width, int height, const Kernel& kernel, const LaneRunner& laneRow,
+                   const ReferenceColour& reference, std::span<TColor> row, int& done);
 
 // The same with any row runner: run(points, width, out) colours the row's
 // points (unpainted) with x87 flags that tell whether the reference faults
@@ -270,18 +282,26 @@ void FastPlotRowWith(const TPlotView& view, TRowMapping mapping, int y, int widt
     done = width;
 }
 
-template <class Kernel, class ReferenceColour>
-void FastPlotRow(const TPlotView& view, TRowMapping mapping, int y, int width, int height, const Kernel& kernel,
-                 PlotLanes lanes, const ReferenceColour& reference, std::span<TColor> row, int& done)
+template <class Kernel, class LaneRunner, class ReferenceColour>
+void ChosenPlotRow(RowKernelChoice& choice, bool lanesTake, const TPlotView& view, TRowMapping mapping, int y,
+                   int width, int height, const Kernel& kernel, const LaneRunner& laneRow,
+                   const ReferenceColour& reference, std::span<TColor> row, int& done)
 {
-    const auto run = [&kernel, lanes](const TComplex* points, int count, TColor* out) {
+    const LaneKernel ran = choice.Pick(lanesTake);
+    const std::int64_t start = RowClockNanoseconds();
+    std::uint64_t steps = 0;
+    LaneStats lanes;
+    const auto run = [&](const TComplex* points, int count, TColor* out) {
+        if (ran == LaneKernel::Vector) {
+            lanes = laneRow(points, count, out);
+            steps = lanes.laneSteps;
+            return;
+        }
         // Read after the flags were cleared, like the points.
         Kernel k = kernel;
         asm volatile("" : "+m"(k));
-        if (lanes == PlotLanes::Two)
-            InterleavedRow(k, points, count, out);
-        else
-            SequentialRow(k, points, count, out);
+        steps = ran == LaneKernel::X87 ? InterleavedRow(k, points, count, out) : SequentialRow(k, points, count, out);
     };
     FastPlotRowWith(view, mapping, y, width, height, run, reference, row, done);
+    choice.Record(ran, RowClockNanoseconds() - start, steps, width, lanes);
 }

@@ -90,11 +90,11 @@ EulerLanes Shared(const EulerLaneParams& p)
 
 } // namespace
 
-void EulerLaneRow(const EulerLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
+LaneStats EulerLaneRow(const EulerLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
                   TColor* out)
 {
     if (params.rhs == EulerRhs::A)
-        LaneRow(EulerLanesA{Shared(params)}, scalar, points, width, out);
+        return LaneRow(EulerLanesA{Shared(params)}, scalar, points, width, out);
     else
-        LaneRow(EulerLanesB{Shared(params)}, scalar, points, width, out);
+        return LaneRow(EulerLanesB{Shared(params)}, scalar, points, width, out);
 }

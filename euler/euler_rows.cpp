@@ -25,12 +25,6 @@ const EulerModulusThresholds& EulerThresholds()
 
 namespace {
 
-void SplitExtended(long double v, double& high, double& low)
-{
-    high = static_cast<double>(v);
-    low = static_cast<double>(v - high);
-}
-
 template <EulerRhs V>
 EulerLaneParams LaneParams(double h)
 {
@@ -45,31 +39,27 @@ EulerLaneParams LaneParams(double h)
 
 template <EulerRhs V>
 void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y, int width,
-              int height, std::span<TColor> row, int& done)
+              int height, std::span<TColor> row, int& done, RowKernelChoice& choice)
 {
     constexpr EulerStripCell cell = EulerPaletteCell(V);
     const EulerRowKernel<V> kernel{h, StripLookup(strip, cell.column, cell.row)};
     const auto reference = [h, &strip](auto check, TComplex z) {
         return EulerPointColour<decltype(check), V>(z, h, strip);
     };
-    if (PlotRowsInLanes() && PlotLaneFactor(h)) {
-        const auto run = [&kernel, h](const TComplex* points, int count, TColor* out) {
-            const KernelLaneSteps<EulerRowKernel<V>> scalar(kernel);
-            EulerLaneRow(LaneParams<V>(h), scalar, points, count, out);
-        };
-        FastPlotRowWith(view, mapping, y, width, height, run, reference, row, done);
-        return;
-    }
-    FastPlotRow(view, mapping, y, width, height, kernel, PlotLanes::Two, reference, row, done);
+    const auto laneRow = [&kernel, h](const TComplex* points, int count, TColor* out) {
+        const KernelLaneSteps<EulerRowKernel<V>> scalar(kernel);
+        return EulerLaneRow(LaneParams<V>(h), scalar, points, count, out);
+    };
+    ChosenPlotRow(choice, PlotLaneFactor(h), view, mapping, y, width, height, kernel, laneRow, reference, row, done);
 }
 
 } // namespace
 
 void FastEulerRow(EulerRhs v, double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
-                  int width, int height, std::span<TColor> row, int& done)
+                  int width, int height, std::span<TColor> row, int& done, RowKernelChoice& choice)
 {
     if (v == EulerRhs::A)
-        EulerRow<EulerRhs::A>(h, strip, view, mapping, y, width, height, row, done);
+        EulerRow<EulerRhs::A>(h, strip, view, mapping, y, width, height, row, done, choice);
     else
-        EulerRow<EulerRhs::B>(h, strip, view, mapping, y, width, height, row, done);
+        EulerRow<EulerRhs::B>(h, strip, view, mapping, y, width, height, row, done, choice);
 }

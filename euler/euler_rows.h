@@ -55,4 +55,4 @@ struct EulerRowKernel {
 // interleaved pixels, the checked reference kernel where the row raises a
 // fault flag. Colours are painted. `strip` is the built-in strip.
 void FastEulerRow(EulerRhs v, double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
-                  int width, int height, std::span<TColor> row, int& done);
+                  int width, int height, std::span<TColor> row, int& done, RowKernelChoice& choice);

@@ -5,9 +5,6 @@
 #include <span>
 
 #include "core/picture_files.h"
-#include "core/row_render.h"
-#include "explorer/escape_rows.h"
-#include "platform/cpu_features.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -26,30 +23,7 @@ long double ClickedComponentChecked(int position, int size, long double halfWidt
     return RunChecked([&](auto check) { return ClickedComponent<decltype(check)>(twice, size, halfWidth, centre); });
 }
 
-// The plain one-pixel loop of a render, one row at a time for RenderRows;
-// `count` gives the count of a point and runs its own checks.
-template <class Count>
-void RenderCounts(const TPaneView& view, const Picture& strip, Picture& picture, int threads, Count count)
-{
-    const int width = picture.width;
-    const int height = picture.height;
-    RenderRows(
-        picture,
-        [view, &strip, width, height, count](int y, std::span<TColor> row, int& done) {
-            for (int x = 0; x < width; ++x) {
-                row[x] = CountColour(strip, count(view, x, y, width, height));
-                done = x + 1;
-            }
-        },
-        threads);
-}
-
 } // namespace
-
-TExtComplex PixelToPoint(const TPaneView& view, int x, int y, int width, int height)
-{
-    return RunChecked([&](auto check) { return PixelToPoint<decltype(check)>(view, x, y, width, height); });
-}
 
 // ---- Start-up --------------------------------------------------------------
 
@@ -95,91 +69,6 @@ void FillJuliaStart(const ExplorerState& state, Picture& juliaPicture)
 }
 
 // ---- Renders -----------------------------------------------------------------
-
-TColor CountColour(const Picture& strip, int count)
-{
-    return PaintedColour(StripLookup(strip, std::min(count, kMaxEscapeCount), 0));
-}
-
-// PLANEPLOT_KERNEL=reference: the renders run the checked one-pixel loops,
-// the baseline that speed is measured against.
-static bool ReferenceLoopsChosen()
-{
-    return DefaultKernelChoice() == KernelChoice::Reference;
-}
-
-void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& picture, int threads)
-{
-    if (ReferenceLoopsChosen()) {
-        RenderMandelViewReference(view, strip, picture, threads);
-        return;
-    }
-    const int width = picture.width;
-    const int height = picture.height;
-    RenderRows(
-        picture,
-        [&view, &strip, width, height](int y, std::span<TColor> row, int& done) {
-            RenderMandelRow(view, y, width, height, strip, row, done);
-        },
-        threads);
-}
-
-void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture, int threads)
-{
-    if (ReferenceLoopsChosen()) {
-        RenderJuliaViewReference(c, view, strip, picture, threads);
-        return;
-    }
-    const int width = picture.width;
-    const int height = picture.height;
-    RenderRows(
-        picture,
-        [c, &view, &strip, width, height](int y, std::span<TColor> row, int& done) {
-            RenderJuliaRow(c, view, y, width, height, strip, row, done);
-        },
-        threads);
-}
-
-void RenderMandelViewReference(const TPaneView& view, const Picture& strip, Picture& picture, int threads)
-{
-    RenderCounts(view, strip, picture, threads, [](const TPaneView& v, int x, int y, int w, int h) {
-        return RunChecked([&](auto check) {
-            using P = decltype(check);
-            return MandelCount<P>(PixelToPoint<P>(v, x, y, w, h));
-        });
-    });
-}
-
-void RenderJuliaViewReference(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture,
-                              int threads)
-{
-    RenderCounts(view, strip, picture, threads, [c](const TPaneView& v, int x, int y, int w, int h) {
-        return RunChecked([&](auto check) {
-            using P = decltype(check);
-            return JuliaCount<P>(c, PixelToPoint<P>(v, x, y, w, h));
-        });
-    });
-}
-
-// With |h|, |centre| and |c| at most B = 2^64 in each part, nothing can fault:
-//  * a point is ((2h/W)·x − h) + centre with 0 <= x < W, so each part lies
-//    within 4B; no operation divides by zero (W, H >= 1) or overflows;
-//  * the first iterate is the point itself (Mandelbrot), or z0² + c with z0
-//    the point (Julia), within 32B² + B; every later one is formed only from
-//    an iterate whose modulus lay below 4, so it lies within 32 + 4B;
-//  * so every square, sum and modulus stays below 2^270, far from the
-//    extended range (2^16384), and the Mandelbrot test's modulus rounded to
-//    double below 2^68, far from the double range (2^1024); no operand is
-//    ever infinite or NaN, so no operation is invalid.
-// Anything else (NaN included) counts as may fail.
-bool EscapeRenderMayFail(const TPaneView& view, TExtComplex c)
-{
-    constexpr long double kBound = 0x1p64L;
-    for (long double v : {view.HalfWidth, view.CenterRe, view.CenterIm, c.re, c.im})
-        if (!(v >= -kBound && v <= kBound))
-            return true;
-    return false;
-}
 
 void RenderMandel(const ExplorerState& state, Picture& mandelPicture, int threads)
 {

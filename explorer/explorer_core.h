@@ -12,15 +12,7 @@
 
 #include "platform/mouse_button.h"
 #include "platform/picture.h"
-#include "explorer/escape.h"
-
-// The square of the plane a pane shows: real parts from CenterRe − HalfWidth
-// up to (not including) CenterRe + HalfWidth, the same for imaginary parts.
-struct TPaneView {
-    long double CenterRe = 0;
-    long double CenterIm = 0;
-    long double HalfWidth = 0;
-};
+#include "escape/escape_render.h"
 
 inline constexpr int kPaneSize = 380;  // the two panes' pictures, 380 x 380
 inline constexpr int kXXLSize = 1600;  // the XXL picture, 1600 x 1600
@@ -38,23 +30,6 @@ struct ExplorerState {
     Picture MandelStrip;        // empty until loaded: every lookup paints black
     Picture JuliaStrip;
 };
-
-// ---- Pixel to point ------------------------------------------------------
-
-// The point of pixel (x, y) of a W x H picture showing `view`:
-// ((h·2)/W)·x − h + centre, left to right, each step rounded to extended.
-// Row 0 is the top edge and has the smallest imaginary part.
-template <class P>
-inline TExtComplex PixelToPoint(const TPaneView& view, int x, int y, int width, int height)
-{
-    const long double h = view.HalfWidth;
-    const long double re =
-        P::Op(P::Op(P::Op(P::Op(P::Op(h * 2) / width) * x) - h) + view.CenterRe);
-    const long double im =
-        P::Op(P::Op(P::Op(P::Op(P::Op(h * 2) / height) * y) - h) + view.CenterIm);
-    return {re, im};
-}
-TExtComplex PixelToPoint(const TPaneView& view, int x, int y, int width, int height);
 
 // ---- Start-up --------------------------------------------------------------
 
@@ -79,33 +54,8 @@ void FillJuliaStart(const ExplorerState& state, Picture& juliaPicture);
 
 // ---- Renders -----------------------------------------------------------------
 //
-// Every render walks the whole picture (its own width W and height H), rows
-// outer and columns inner, sets each pixel to the strip colour of its count
-// at column min(n, 255), row 0 (no colour paints black), and behaves exactly
-// like that one-pixel loop on failure: the first failing pixel in row order
-// is reported, the pixels before it are set, the rest keep their colours.
-// `threads` <= 0 means all cores; the picture is the same for any number.
-
-// The colour a count paints with a strip.
-TColor CountColour(const Picture& strip, int count);
-
-// The renders run each row through the fast row kernels of
-// explorer/escape_rows.h; the ...Reference twins run the plain one-pixel loop
-// with the reference counts (for tests and benchmarks). Both give the same
-// pictures and errors.
-void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& picture, int threads = 0);
-void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture,
-                     int threads = 0);
-void RenderMandelViewReference(const TPaneView& view, const Picture& strip, Picture& picture, int threads = 0);
-void RenderJuliaViewReference(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture,
-                              int threads = 0);
-
-// Whether a render of `view` (at any size) with the parameter c (0 for a
-// Mandelbrot render) could raise a fault. False only where it provably cannot:
-// the half-width, the centre and c within ±2^64 in each part. A render that
-// cannot fail changes nothing but its picture, so it may be left out where
-// nobody looks at that picture.
-bool EscapeRenderMayFail(const TPaneView& view, TExtComplex c);
+// The panes and the XXL pictures, rendered as escape/escape_render.h renders
+// a view (all cores, the one-pixel loop's pictures and errors).
 
 // The left pane: MandelView with the Mandelbrot strip.
 void RenderMandel(const ExplorerState& state, Picture& mandelPicture, int threads = 0);

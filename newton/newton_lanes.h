@@ -1,8 +1,9 @@
 // The Newton plotters' rows in AVX-512 lanes (core/plot_lanes_avx512.h):
 // declared for any translation unit, defined in one built for AVX-512. Call
-// only where PlotRowsInLanes() (core/plot_lane.h) holds.
+// only where the kernel choice (core/row_kernel_choice.h) picks the lanes.
 #pragma once
 
+#include "core/lane_stats.h"
 #include "core/plot_lane.h"
 #include "newton/newton.h"
 
@@ -13,5 +14,5 @@ struct NewtonLaneParams {
     double settleHigh, settleLow;
 };
 
-void NewtonLaneRow(const NewtonLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
+LaneStats NewtonLaneRow(const NewtonLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
                    TColor* out);

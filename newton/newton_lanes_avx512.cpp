@@ -44,13 +44,13 @@ struct NewtonLanes {
 
 } // namespace
 
-void NewtonLaneRow(const NewtonLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
+LaneStats NewtonLaneRow(const NewtonLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
                    TColor* out)
 {
     const __m512d high = Broadcast(params.settleHigh);
     const __m512d low = Broadcast(params.settleLow);
     if (params.variant == NewtonVariant::A)
-        LaneRow(NewtonLanes<NewtonVariant::A>{high, low}, scalar, points, width, out);
+        return LaneRow(NewtonLanes<NewtonVariant::A>{high, low}, scalar, points, width, out);
     else
-        LaneRow(NewtonLanes<NewtonVariant::B>{high, low}, scalar, points, width, out);
+        return LaneRow(NewtonLanes<NewtonVariant::B>{high, low}, scalar, points, width, out);
 }

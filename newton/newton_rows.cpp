@@ -18,37 +18,32 @@ NewtonLaneParams LaneParams(NewtonVariant v, long double settle)
 {
     NewtonLaneParams p{};
     p.variant = v;
-    p.settleHigh = static_cast<double>(settle);
-    p.settleLow = static_cast<double>(settle - p.settleHigh);
+    SplitExtended(settle, p.settleHigh, p.settleLow);
     return p;
 }
 
 template <NewtonVariant V>
 void NewtonRow(const Picture& strip, const TPlotView& view, TRowMapping mapping, int y, int width, int height,
-               std::span<TColor> row, int& done)
+               std::span<TColor> row, int& done, RowKernelChoice& choice)
 {
     const NewtonRowKernel<V> kernel{&strip};
     const auto reference = [&strip](auto check, TComplex z) {
         return NewtonPointColour<decltype(check), V>(z, strip);
     };
-    if (PlotRowsInLanes()) {
-        const auto run = [&kernel](const TComplex* points, int count, TColor* out) {
-            const KernelLaneSteps<NewtonRowKernel<V>> scalar(kernel);
-            NewtonLaneRow(LaneParams(V, kernel.settle), scalar, points, count, out);
-        };
-        FastPlotRowWith(view, mapping, y, width, height, run, reference, row, done);
-        return;
-    }
-    FastPlotRow(view, mapping, y, width, height, kernel, PlotLanes::Two, reference, row, done);
+    const auto laneRow = [&kernel](const TComplex* points, int count, TColor* out) {
+        const KernelLaneSteps<NewtonRowKernel<V>> scalar(kernel);
+        return NewtonLaneRow(LaneParams(V, kernel.settle), scalar, points, count, out);
+    };
+    ChosenPlotRow(choice, true, view, mapping, y, width, height, kernel, laneRow, reference, row, done);
 }
 
 } // namespace
 
 void FastNewtonRow(NewtonVariant v, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
-                   int width, int height, std::span<TColor> row, int& done)
+                   int width, int height, std::span<TColor> row, int& done, RowKernelChoice& choice)
 {
     if (v == NewtonVariant::A)
-        NewtonRow<NewtonVariant::A>(strip, view, mapping, y, width, height, row, done);
+        NewtonRow<NewtonVariant::A>(strip, view, mapping, y, width, height, row, done, choice);
     else
-        NewtonRow<NewtonVariant::B>(strip, view, mapping, y, width, height, row, done);
+        NewtonRow<NewtonVariant::B>(strip, view, mapping, y, width, height, row, done, choice);
 }

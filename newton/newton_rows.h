@@ -62,4 +62,4 @@ struct NewtonRowKernel {
 // the checked reference kernel where the row raises a fault flag. Colours are
 // painted. `strip` is the built-in strip.
 void FastNewtonRow(NewtonVariant v, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
-                   int width, int height, std::span<TColor> row, int& done);
+                   int width, int height, std::span<TColor> row, int& done, RowKernelChoice& choice);

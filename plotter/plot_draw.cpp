@@ -6,7 +6,7 @@
 #include "core/plot_rows.h"
 #include "euler/euler_rows.h"
 #include "newton/newton_rows.h"
-#include "platform/cpu_features.h"
+#include "core/row_kernel_choice.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -44,7 +44,7 @@ enum class DrawPath : std::uint8_t { Fast, Reference };
 
 // The first pixel is computed before the canvas is asked for, so that a
 // draw failing there never creates the picture. `fastRow(y, width, height,
-// row, done)` computes a row of the production path.
+// row, done, choice)` computes a row of the production path.
 template <class Colour, class FastRow>
 void DrawInto(const std::function<Picture&()>& canvas, int width, int height, const TPlotView& view,
               TRowMapping mapping, const Colour& colour, const FastRow& fastRow, DrawPath path, int threads)
@@ -52,15 +52,16 @@ void DrawInto(const std::function<Picture&()>& canvas, int width, int height, co
     if (width > 0 && height > 0)
         PlotPixelColour(view, 0, 0, width, height, mapping, colour);
     Picture& target = canvas();
-    if (path == DrawPath::Reference || DefaultKernelChoice() == KernelChoice::Reference) {
+    if (path == DrawPath::Reference || ReferenceLoopsChosen()) {
         DrawPlot(target, view, mapping, colour, threads);
         return;
     }
     const int targetWidth = target.width;
     const int targetHeight = target.height;
+    RowKernelChoice choice;
     RenderRows(
         target,
-        [&](int y, std::span<TColor> row, int& done) { fastRow(y, targetWidth, targetHeight, row, done); },
+        [&](int y, std::span<TColor> row, int& done) { fastRow(y, targetWidth, targetHeight, row, done, choice); },
         threads);
 }
 
@@ -70,13 +71,13 @@ void Draw(PlotVariant variant, const std::function<Picture&()>& canvas, int widt
     const Picture& strip = BuiltinStrip();
     const TRowMapping mapping = VariantInfo(variant).mapping;
     const auto eulerRow = [&](EulerRhs v, double h) {
-        return [&, v, h](int y, int w, int ht, std::span<TColor> row, int& done) {
-            FastEulerRow(v, h, strip, view, mapping, y, w, ht, row, done);
+        return [&, v, h](int y, int w, int ht, std::span<TColor> row, int& done, RowKernelChoice& choice) {
+            FastEulerRow(v, h, strip, view, mapping, y, w, ht, row, done, choice);
         };
     };
     const auto newtonRow = [&](NewtonVariant v) {
-        return [&, v](int y, int w, int ht, std::span<TColor> row, int& done) {
-            FastNewtonRow(v, strip, view, mapping, y, w, ht, row, done);
+        return [&, v](int y, int w, int ht, std::span<TColor> row, int& done, RowKernelChoice& choice) {
+            FastNewtonRow(v, strip, view, mapping, y, w, ht, row, done, choice);
         };
     };
     switch (variant) {

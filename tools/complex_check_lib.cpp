@@ -21,7 +21,7 @@ namespace {
 
 using namespace ext80_operands;
 
-// The lanes' working range for stored values (kExt80RangeLow/High in
+// The lanes' working range for stored values (kLaneRangeLow/High in
 // core/ext80_avx512.h, which only AVX-512 code may include).
 constexpr double kRangeLow = 0x1p-400;
 constexpr double kRangeHigh = 0x1p400;

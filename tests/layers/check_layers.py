@@ -15,7 +15,8 @@ ALLOWED = {
     "core": {"platform", "core"},
     "euler": {"platform", "core", "euler"},
     "newton": {"platform", "core", "newton"},
-    "explorer": {"platform", "core", "explorer"},
+    "escape": {"platform", "core", "escape"},
+    "explorer": {"platform", "core", "escape", "explorer"},
     "plotter": {"platform", "core", "euler", "newton", "plotter"},
 }
 # The windows: the only files of the program layers that use Qt.

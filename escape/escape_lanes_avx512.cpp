@@ -1,12 +1,10 @@
-#include "explorer/escape_avx512.h"
+#include "escape/escape_lanes.h"
 
-#include <atomic>
-#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "core/ext80_avx512.h"
-#include "platform/fpenv.h"
+#include "core/lane_range.h"
 
 namespace {
 
@@ -21,32 +19,6 @@ constexpr int kGroups = 3;
 constexpr long long kIdleStep = -(1ll << 40);
 // Entries after the row's pixels, for the refills beyond its end.
 constexpr std::size_t kPadding = 8 * kGroups + 8;
-
-// 0, or a magnitude within [2^-400, 2^400) (a little inside the range the
-// lanes take): decided from the extended format's exponent field in memory,
-// without loading the value (a value passed through the x87 registers would
-// be stored again and read back, a stall per test).
-bool InRangeAt(const long double* v)
-{
-    unsigned char bytes[10];
-    std::memcpy(bytes, v, sizeof bytes);
-    std::uint64_t significand = 0;
-    std::memcpy(&significand, bytes, 8);
-    const unsigned exponent = (static_cast<unsigned>(bytes[9] & 0x7F) << 8) | bytes[8];
-    constexpr unsigned kBias = 16383;
-    return (exponent == 0 && significand == 0) || (exponent >= kBias - 400 && exponent < kBias + 400);
-}
-
-bool InRange(long double v)
-{
-    return InRangeAt(&v);
-}
-
-void Split(long double v, double& h, double& l)
-{
-    h = static_cast<double>(v);
-    l = static_cast<double>(v - h);
-}
 
 // A growable array of a trivial type, private to this file. The standard
 // containers' out-of-line members would be compiled here for AVX-512 as weak
@@ -107,48 +79,6 @@ RowWork& ThreadRowWork(std::size_t n)
     return work;
 }
 
-// D(√s): the Mandelbrot test's rounding of the escaping modulus, performed
-// for its overflow flag only.
-inline void RoundModulusToDouble(long double s)
-{
-    long double m = __builtin_sqrtl(s);
-    FloatCheck::Materialize(m);
-    double d = static_cast<double>(m);
-    FloatCheck::Materialize(d);
-}
-
-// One pixel's state on x87: z_k = (x, y).
-struct ScalarLane {
-    long double x;
-    long double y;
-    long double cr;
-    long long k;
-};
-
-// One step of the x87 kernel's loop: tests z_k and forms z_{k+1}. Returns
-// true with the count when the pixel is finished.
-bool StepX87(ScalarLane& s, long double ci, const EscapeRowParams& params, int& count)
-{
-    const long double xx = s.x * s.x;
-    const long double yy = s.y * s.y;
-    const long double sum = xx + yy;
-    if (s.k == 256) {
-        count = 255;
-        return true;
-    }
-    if (!(sum < static_cast<long double>(params.escapeSquare))) {
-        if (params.roundModulus)
-            RoundModulusToDouble(sum);
-        count = static_cast<int>(s.k - 1);
-        return true;
-    }
-    const long double twoX = s.x + s.x;
-    s.y = twoX * s.y + ci;
-    s.x = (xx - yy) + s.cr;
-    ++s.k;
-    return false;
-}
-
 struct Group {
     Vec x;
     Vec y;
@@ -164,7 +94,6 @@ struct RowConstants {
     __m512d escapedFrom;
     __m512d insideBelow;
     __m512i firstStep; // k of a fresh pixel: 0 from zero, 1 from z1
-    long double ciExt;
     bool fromZero;
     bool sharedCr; // every pixel has the same c.re (Julia): set once, never refilled
 };
@@ -208,33 +137,30 @@ struct Lanes8 {
 // the pixels that finish get their counts and are returned as a mask; the
 // others get the new iterate in (nx, ny).
 __attribute__((noinline)) unsigned StepOnX87(Lanes8& o, unsigned onX87, EscapeLane* lanes,
-                                             const EscapeRowParams& params, long double ci, long long firstStep,
-                                             EscapeVectorStats& stats)
+                                             const EscapeLaneSteps& x87, long long firstStep, LaneStats& stats)
 {
     unsigned done = 0;
     for (unsigned bits = onX87; bits != 0; bits &= bits - 1) {
         const int b = __builtin_ctz(bits);
-        ScalarLane s{static_cast<long double>(o.xh[b]) + o.xl[b], static_cast<long double>(o.yh[b]) + o.yl[b],
-                     static_cast<long double>(o.crh[b]) + o.crl[b], o.k[b]};
+        EscapeScalarLane s{static_cast<long double>(o.xh[b]) + o.xl[b], static_cast<long double>(o.yh[b]) + o.yl[b],
+                           static_cast<long double>(o.crh[b]) + o.crl[b], o.k[b]};
         int count = 0;
         ++stats.x87Steps;
-        bool finished = StepX87(s, ci, params, count);
-        if (!finished && !(InRange(s.x) && InRange(s.y))) {
+        bool finished = x87.Step(s, count);
+        if (!finished && !(InLaneRange(s.x) && InLaneRange(s.y))) {
             // Iterated to its end on x87, step by step like every other
             // count: no shortcut, even where the end is foreseeable.
             ++stats.x87Pixels;
-            while (!finished) {
-                ++stats.x87Steps;
-                finished = StepX87(s, ci, params, count);
-            }
+            count = x87.Finish(s, stats.x87Steps);
+            finished = true;
         }
         if (finished) {
             lanes[o.column[b]].count = count;
             stats.laneSteps += static_cast<std::uint64_t>(s.k - firstStep + 1);
             done |= 1u << b;
         } else {
-            Split(s.x, o.nxh[b], o.nxl[b]);
-            Split(s.y, o.nyh[b], o.nyl[b]);
+            SplitExtended(s.x, o.nxh[b], o.nxl[b]);
+            SplitExtended(s.y, o.nyh[b], o.nyl[b]);
         }
     }
     return done;
@@ -242,7 +168,7 @@ __attribute__((noinline)) unsigned StepOnX87(Lanes8& o, unsigned onX87, EscapeLa
 
 // Writes the counts of the lanes in `finished` from their k.
 inline __attribute__((always_inline)) void WriteCounts(const long long* k, const long long* column, unsigned finished,
-                                           EscapeLane* lanes, long long firstStep, EscapeVectorStats& stats)
+                                           EscapeLane* lanes, long long firstStep, LaneStats& stats)
 {
     for (unsigned bits = finished; bits != 0; bits &= bits - 1) {
         const int b = __builtin_ctz(bits);
@@ -278,12 +204,12 @@ inline __attribute__((always_inline)) void Refill(Group& g, __mmask8 free, const
 // What a row's loop needs besides the groups.
 struct RowState {
     EscapeLane* lanes;
-    const EscapeRowParams* params;
+    const EscapeLaneSteps* x87;
     const RowWork* work;
     std::size_t next;
     std::size_t remaining;
     long long firstStep;
-    EscapeVectorStats* tally;
+    LaneStats* tally;
 };
 
 // Takes a group from its step's result to the next state: finished pixels
@@ -306,7 +232,7 @@ inline __attribute__((always_inline)) void Advance(Group& g, StepResult r, RowSt
         _mm512_store_pd(o.nyl, r.y.l);
         _mm512_store_si512(o.k, g.k);
         _mm512_store_si512(o.column, g.column);
-        const unsigned done = StepOnX87(o, r.onX87, st.lanes, *st.params, row.ciExt, st.firstStep, *st.tally);
+        const unsigned done = StepOnX87(o, r.onX87, st.lanes, *st.x87, st.firstStep, *st.tally);
         r.x = {_mm512_load_pd(o.nxh), _mm512_load_pd(o.nxl)};
         r.y = {_mm512_load_pd(o.nyh), _mm512_load_pd(o.nyl)};
         st.remaining -= static_cast<std::size_t>(__builtin_popcount(done));
@@ -327,60 +253,27 @@ inline __attribute__((always_inline)) void Advance(Group& g, StepResult r, RowSt
         Refill(g, static_cast<__mmask8>(free), *st.work, st.next, row);
 }
 
-struct AtomicTotals {
-    std::atomic<std::uint64_t> laneSteps{0};
-    std::atomic<std::uint64_t> x87Steps{0};
-    std::atomic<std::uint64_t> x87Pixels{0};
-};
-
-AtomicTotals& Totals()
-{
-    static AtomicTotals totals;
-    return totals;
-}
-
-void AddToTotals(const EscapeVectorStats& s)
-{
-    Totals().laneSteps.fetch_add(s.laneSteps, std::memory_order_relaxed);
-    Totals().x87Steps.fetch_add(s.x87Steps, std::memory_order_relaxed);
-    Totals().x87Pixels.fetch_add(s.x87Pixels, std::memory_order_relaxed);
-}
-
-void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, EscapeVectorStats& tally);
+void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, const EscapeLaneSteps& x87,
+               LaneStats& tally);
 
 } // namespace
 
-EscapeVectorStats EscapeVectorTotals()
+LaneStats EscapeRowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, const EscapeLaneSteps& x87)
 {
-    return {Totals().laneSteps.load(), Totals().x87Steps.load(), Totals().x87Pixels.load()};
-}
-
-void ResetEscapeVectorTotals()
-{
-    Totals().laneSteps = 0;
-    Totals().x87Steps = 0;
-    Totals().x87Pixels = 0;
-}
-
-void EscapeRowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, EscapeVectorStats* stats)
-{
-    EscapeVectorStats row;
-    RowVector(lanes, width, params, row);
-    AddToTotals(row);
-    if (stats) {
-        stats->laneSteps += row.laneSteps;
-        stats->x87Steps += row.x87Steps;
-        stats->x87Pixels += row.x87Pixels;
-    }
+    LaneStats row;
+    RowVector(lanes, width, params, x87, row);
+    AddToLaneTotals(row);
+    return row;
 }
 
 namespace {
 
-void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, EscapeVectorStats& tally)
+void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, const EscapeLaneSteps& x87,
+               LaneStats& tally)
 {
     if (width <= 0)
         return;
-    if (!InRangeAt(&params.ci)) {
+    if (!InLaneRangeAt(&params.ci)) {
         EscapeRowX87(lanes, width, params);
         tally.x87Pixels += static_cast<std::uint64_t>(width);
         return;
@@ -398,11 +291,11 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, Esca
     long long* const column = work.column.data();
     for (int i = 0; i < width; ++i) {
         EscapeLane& lane = lanes[i];
-        if (InRangeAt(&lane.cr) && (params.fromZero || (InRangeAt(&lane.x) && InRangeAt(&lane.y)))) {
-            Split(lane.cr, crh[count], crl[count]);
+        if (InLaneRangeAt(&lane.cr) && (params.fromZero || (InLaneRangeAt(&lane.x) && InLaneRangeAt(&lane.y)))) {
+            SplitExtended(lane.cr, crh[count], crl[count]);
             if (!params.fromZero) {
-                Split(lane.x, xh[count], xl[count]);
-                Split(lane.y, yh[count], yl[count]);
+                SplitExtended(lane.x, xh[count], xl[count]);
+                SplitExtended(lane.y, yh[count], yl[count]);
             }
             column[count] = i;
             ++count;
@@ -424,17 +317,16 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, Esca
     RowConstants row;
     double cih = 0;
     double cil = 0;
-    Split(params.ci, cih, cil);
+    SplitExtended(params.ci, cih, cil);
     row.ci = {_mm512_set1_pd(cih), _mm512_set1_pd(cil)};
     row.escapedFrom = _mm512_set1_pd(params.escapeSquare + ext80::kEscapeMargin);
     row.insideBelow = _mm512_set1_pd(params.escapeSquare - ext80::kEscapeMargin);
     const long long firstStep = params.fromZero ? 0 : 1;
     row.firstStep = _mm512_set1_epi64(firstStep);
-    row.ciExt = params.ci;
     row.fromZero = params.fromZero;
     row.sharedCr = sharedCr;
 
-    RowState st{lanes, &params, &work, 0, count, firstStep, &tally};
+    RowState st{lanes, &x87, &work, 0, count, firstStep, &tally};
     const __m512d zero = _mm512_setzero_pd();
     Group idle{{zero, zero}, {zero, zero}, {zero, zero}, _mm512_set1_epi64(kIdleStep), _mm512_set1_epi64(-1), 0};
     if (row.sharedCr)

@@ -1,4 +1,4 @@
-#include "explorer/escape_x87.h"
+#include "escape/escape_x87.h"
 
 #include "platform/fpenv.h"
 
@@ -16,6 +16,33 @@ inline void RoundModulusToDouble(long double s)
     Materialize(d);
 }
 
+// One step of the row kernels' loop: tests z_k and forms z_{k+1}. True with
+// the pixel's count when it is finished (z_k escaped, or k = 256: the 256th
+// iterate is not tested).
+inline bool StepOnX87(EscapeScalarLane& s, long double ci, long double threshold, bool roundModulus, int& count)
+{
+    const long double xx = s.x * s.x;
+    const long double yy = s.y * s.y;
+    const long double sum = xx + yy;
+    if (s.k == 256) {
+        count = 255;
+        return true;
+    }
+    if (!(sum < threshold)) {
+        if (roundModulus)
+            RoundModulusToDouble(sum);
+        count = static_cast<int>(s.k - 1);
+        return true;
+    }
+    // z² + c as ExtSquare and ExtAdd form it: (re·re − im·im) + c.re,
+    // ((re·2)·im) + c.im; re + re is re·2 exactly.
+    const long double twoX = s.x + s.x;
+    s.y = twoX * s.y + ci;
+    s.x = (xx - yy) + s.cr;
+    ++s.k;
+    return false;
+}
+
 } // namespace
 
 void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params)
@@ -24,31 +51,29 @@ void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params)
     const long double threshold = params.escapeSquare;
     for (int i = 0; i < width; ++i) {
         EscapeLane& lane = lanes[i];
-        long double x = params.fromZero ? 0.0L : lane.x;
-        long double y = params.fromZero ? 0.0L : lane.y;
-        const long double cr = lane.cr;
-        // z_k = (x, y); k counts the iterates, n = k - 1 the count so far.
-        for (int k = params.fromZero ? 0 : 1;; ++k) {
-            const long double xx = x * x;
-            const long double yy = y * y;
-            const long double s = xx + yy;
-            if (k == 256) {
-                lane.count = 255; // the 256th iterate is not tested
-                break;
-            }
-            if (!(s < threshold)) {
-                if (params.roundModulus)
-                    RoundModulusToDouble(s);
-                lane.count = k - 1;
-                break;
-            }
-            // z² + c as ExtSquare and ExtAdd form it: (re·re − im·im) + c.re,
-            // ((re·2)·im) + c.im; re + re is re·2 exactly.
-            const long double twoX = x + x;
-            y = twoX * y + ci;
-            x = (xx - yy) + cr;
+        EscapeScalarLane s{params.fromZero ? 0.0L : lane.x, params.fromZero ? 0.0L : lane.y, lane.cr,
+                           params.fromZero ? 0 : 1};
+        int count = 0;
+        while (!StepOnX87(s, ci, threshold, params.roundModulus, count)) {
         }
+        lane.count = count;
     }
+}
+
+EscapeX87Steps::EscapeX87Steps(const EscapeRowParams& params) : params_(params) {}
+
+bool EscapeX87Steps::Step(EscapeScalarLane& lane, int& count) const
+{
+    return StepOnX87(lane, params_.ci, params_.escapeSquare, params_.roundModulus, count);
+}
+
+int EscapeX87Steps::Finish(EscapeScalarLane& lane, std::uint64_t& steps) const
+{
+    int count = 0;
+    do
+        ++steps;
+    while (!StepOnX87(lane, params_.ci, params_.escapeSquare, params_.roundModulus, count));
+    return count;
 }
 
 // The two-lane kernel.

@@ -1,12 +1,9 @@
-#include "explorer/escape_rows.h"
+#include "escape/escape_rows.h"
 
-#include <atomic>
 #include <vector>
 
-#include "explorer/escape_avx512.h"
-#include "explorer/escape_x87.h"
-#include "platform/cpu_features.h"
-#include "explorer/explorer_core.h"
+#include "escape/escape_lanes.h"
+#include "escape/escape_x87.h"
 #include "platform/fpenv.h"
 
 namespace {
@@ -20,76 +17,30 @@ std::vector<EscapeLane>& RowLanes(int width)
     return lanes;
 }
 
-EscapeKernel DefaultEscapeKernel()
+// Runs the row on the kernel `choice` picks and tells it what the row cost.
+void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params)
 {
-    switch (DefaultKernelChoice()) {
-    case KernelChoice::X87:
-        return EscapeKernel::X87;
-    case KernelChoice::Vector:
-        return EscapeKernel::Vector;
-    case KernelChoice::Reference:
-        return EscapeKernel::Plain;
-    case KernelChoice::Best:
-        break;
-    }
-    return EscapeKernel::Auto;
-}
-
-std::atomic<EscapeKernel>& ChosenKernel()
-{
-    static std::atomic<EscapeKernel> chosen{DefaultEscapeKernel()};
-    return chosen;
-}
-
-// Auto: the vector kernel, unless it does not pay for this thread's rows:
-//  * after a row of very short iterations (steps per pixel read off the
-//    counts, count + 1), the next row runs on x87;
-//  * after a row in which many pixels had to finish on x87 (iterates that
-//    leave the lanes' range, as the inner points of c = 0 do towards 0),
-//    the next kX87ProbeRows rows run on x87 before the lanes are tried again.
-// The pixels are the same either way.
-void RunAdaptive(std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params)
-{
-    thread_local bool shortRows = false;
-    thread_local int x87RowsLeft = 0;
-    if (shortRows || x87RowsLeft > 0) {
-        if (x87RowsLeft > 0)
-            --x87RowsLeft;
-        EscapeRowX87(lanes.data(), width, params);
-    } else {
-        EscapeVectorStats stats;
-        EscapeRowVector(lanes.data(), width, params, &stats);
-        if (stats.x87Pixels * kX87HeavyShare > static_cast<std::uint64_t>(width))
-            x87RowsLeft = kX87ProbeRows;
-    }
-    long long steps = 0;
-    for (int x = 0; x < width; ++x)
-        steps += lanes[static_cast<std::size_t>(x)].count + 1;
-    shortRows = steps < static_cast<long long>(kShortRowSteps) * width;
-}
-
-void RunKernel(EscapeKernel kernel, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params)
-{
-    if (kernel == EscapeKernel::Auto)
-        kernel = ActiveEscapeKernel();
+    const LaneKernel kernel = choice.Pick();
+    const std::int64_t start = RowClockNanoseconds();
+    LaneStats stats;
     switch (kernel) {
-    case EscapeKernel::Vector:
-    case EscapeKernel::Auto:
-        if (CpuHasAvx512Kernels()) {
-            if (kernel == EscapeKernel::Vector)
-                EscapeRowVector(lanes.data(), width, params);
-            else
-                RunAdaptive(lanes, width, params);
-            break;
-        }
-        [[fallthrough]];
-    case EscapeKernel::X87:
+    case LaneKernel::Vector:
+        stats = EscapeRowVector(lanes.data(), width, params, EscapeX87Steps(params));
+        break;
+    case LaneKernel::X87:
         EscapeRowX87(lanes.data(), width, params);
         break;
-    case EscapeKernel::Plain:
+    case LaneKernel::Plain:
         EscapeRowPlain(lanes.data(), width, params);
         break;
     }
+    const std::int64_t elapsed = RowClockNanoseconds() - start;
+    // Steps per pixel read off the counts (count + 1), the same for every
+    // kernel.
+    std::uint64_t steps = 0;
+    for (int x = 0; x < width; ++x)
+        steps += static_cast<std::uint64_t>(lanes[static_cast<std::size_t>(x)].count + 1);
+    choice.Record(kernel, elapsed, steps, width, stats);
 }
 
 // Colours the row from the kernel's counts, or, when the row raised a fault
@@ -150,18 +101,8 @@ long double ColumnReal(const TPaneView& v, long double spacing, int x)
 
 } // namespace
 
-EscapeKernel ActiveEscapeKernel()
-{
-    return ChosenKernel().load(std::memory_order_relaxed);
-}
-
-void SetActiveEscapeKernel(EscapeKernel kernel)
-{
-    ChosenKernel().store(kernel == EscapeKernel::Auto ? DefaultEscapeKernel() : kernel, std::memory_order_relaxed);
-}
-
 void RenderMandelRow(const TPaneView& view, int y, int width, int height, const Picture& strip,
-                     std::span<TColor> row, int& done, EscapeKernel kernel)
+                     std::span<TColor> row, int& done, RowKernelChoice& choice)
 {
     if (width <= 0)
         return;
@@ -178,7 +119,7 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
     params.escapeSquare = kMandelEscapeSquare;
     params.roundModulus = true;
     params.fromZero = true;
-    RunKernel(kernel, lanes, width, params);
+    RunKernel(choice, lanes, width, params);
     FinishRow(lanes, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);
@@ -188,7 +129,7 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
 }
 
 void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int height, const Picture& strip,
-                    std::span<TColor> row, int& done, EscapeKernel kernel)
+                    std::span<TColor> row, int& done, RowKernelChoice& choice)
 {
     if (width <= 0)
         return;
@@ -212,7 +153,7 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
     params.ci = in.c.im;
     params.escapeSquare = kJuliaEscapeSquare;
     params.roundModulus = false;
-    RunKernel(kernel, lanes, width, params);
+    RunKernel(choice, lanes, width, params);
     FinishRow(lanes, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);

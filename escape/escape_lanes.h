@@ -1,4 +1,4 @@
-// The escape-time row kernel of explorer/escape_x87.h in AVX-512 lanes: the
+// The escape-time row kernel of escape/escape_x87.h in AVX-512 lanes: the
 // same counts and the same fault flags, several pixels per instruction.
 //
 // Every extended value of the iteration is carried exactly in the vector
@@ -9,13 +9,13 @@
 // What stays on x87, so that values and fault flags are exactly those of
 // the x87 kernel:
 //  * a pixel whose inputs (first iterate, c) lie outside the lanes' working
-//    range (0 or magnitudes 2^-400 ... 2^400): iterated wholly on x87, like
+//    range (core/lane_range.h): iterated wholly on x87, like
 //    the x87 kernel does (so an overflow raises its flag as there);
 //  * a lane step whose rounding the lanes cannot decide (near a tie), whose
 //    escape test lies within a hair of the threshold, or whose new iterate
 //    falls below the working range: that step is computed on x87 from the
-//    lane's state; if its iterate leaves the range, the pixel is finished on
-//    x87.
+//    lane's state, through the x87 kernel's own step (EscapeLaneSteps); if
+//    its iterate leaves the range, the pixel is finished on x87.
 // Within the range no operation of the iteration can overflow or become
 // invalid (iterates below the escape radius are below 4, c below 2^400), so
 // the lanes raise no flag where the x87 kernel raises none.
@@ -23,24 +23,11 @@
 // Only call it when CpuHasAvx512Kernels() (platform/cpu_features.h).
 #pragma once
 
-#include <cstdint>
-
-#include "explorer/escape_x87.h"
-
-// How much of a row's work fell to x87 (for the benchmark's report).
-struct EscapeVectorStats {
-    std::uint64_t laneSteps = 0; // iteration steps of the pixels run in lanes
-    std::uint64_t x87Steps = 0;  // of them computed on x87
-    std::uint64_t x87Pixels = 0; // pixels run wholly or to their end on x87
-};
-
-// The sums over every row any thread ran through EscapeRowVector since the
-// last reset (for the benchmark; added once per row).
-EscapeVectorStats EscapeVectorTotals();
-void ResetEscapeVectorTotals();
+#include "core/lane_stats.h"
+#include "escape/escape_x87.h"
 
 // The contract of EscapeRowX87: counts lanes[0 .. width) (lanes[width] must
-// exist and be zero), leaves fault flags raised, never clears them.
-// `stats`, when given, is added to.
-void EscapeRowVector(EscapeLane* lanes, int width, const EscapeRowParams& params,
-                     EscapeVectorStats* stats = nullptr);
+// exist and be zero), leaves fault flags raised, never clears them. `x87`
+// takes the steps the lanes leave open. Returns what fell to x87 (also added
+// to LaneTotals()).
+LaneStats EscapeRowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, const EscapeLaneSteps& x87);

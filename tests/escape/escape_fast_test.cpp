@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "explorer/escape.h"
-#include "explorer/escape_rows.h"
-#include "explorer/escape_x87.h"
+#include "escape/escape.h"
+#include "escape/escape_rows.h"
+#include "escape/escape_x87.h"
 #include "explorer/explorer_core.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"

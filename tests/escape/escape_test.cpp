@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "explorer/escape.h"
+#include "escape/escape.h"
 #include "platform/fpenv.h"
 #include "tests/explorer/explorer_test_support.h"
 

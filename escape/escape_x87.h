@@ -90,6 +90,21 @@ struct EscapeRowParams {
     bool fromZero = false;
 };
 
+struct EscapeScalarLane;
+
+// The steps the vector lanes leave to x87: one step from z_k (true with the
+// pixel's count when it is finished there, z_k escaped or k = 256), or the
+// pixel iterated step by step to its end (its count; the steps are added to
+// `steps`).
+class EscapeLaneSteps {
+public:
+    virtual bool Step(EscapeScalarLane& lane, int& count) const = 0;
+    virtual int Finish(EscapeScalarLane& lane, std::uint64_t& steps) const = 0;
+
+protected:
+    ~EscapeLaneSteps() = default;
+};
+
 // Counts lanes[0 .. width). lanes[width] must exist and be all zero: a lane
 // without a pixel left iterates it while the other finishes (its count is
 // written there and means nothing). Fault flags are left raised, never
@@ -99,3 +114,26 @@ void EscapeRowX87(EscapeLane* lanes, int width, const EscapeRowParams& params);
 // The same in plain C++, one pixel at a time: the reference the x87 kernel
 // is tested against (and a portable fallback).
 void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params);
+
+// One pixel between single steps, as the vector lanes hand it to x87:
+// z_k = (x, y), the real part of c, and k.
+struct EscapeScalarLane {
+    long double x;
+    long double y;
+    long double cr;
+    long long k;
+};
+
+// The x87 side of the vector lanes (escape/escape_lanes.h): the plain
+// kernel's step, reached through virtual calls from code built for AVX-512
+// (see core/plot_lane.h for why). Its functions are defined in
+// escape_x87.cpp only.
+class EscapeX87Steps final : public EscapeLaneSteps {
+public:
+    explicit EscapeX87Steps(const EscapeRowParams& params);
+    bool Step(EscapeScalarLane& lane, int& count) const override;
+    int Finish(EscapeScalarLane& lane, std::uint64_t& steps) const override;
+
+private:
+    EscapeRowParams params_;
+};

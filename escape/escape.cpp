@@ -1,4 +1,4 @@
-#include "explorer/escape.h"
+#include "escape/escape.h"
 
 TExtComplex ExtSquare(TExtComplex z)
 {

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "explorer/escape.h"
-#include "explorer/escape_avx512.h"
-#include "explorer/escape_rows.h"
-#include "explorer/escape_x87.h"
+#include "escape/escape.h"
+#include "escape/escape_lanes.h"
+#include "escape/escape_rows.h"
+#include "escape/escape_x87.h"
 #include "explorer/explorer_core.h"
 #include "platform/cpu_features.h"
 #include "platform/errors.h"

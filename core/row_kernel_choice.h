@@ -1,0 +1,100 @@
+// Which kernel computes a picture's rows: the one place that decides, for the
+// escape-time renders and the plotters alike.
+//
+// Every kernel gives the same pixels and the same first fault: the x87
+// kernels (two pixels interleaved on the x87 unit), the vector kernels
+// (AVX-512 lanes, where the processor has them) and the plain one-pixel
+// loops. So the choice is a matter of speed only, and the default measures
+// rather than guesses: which kernel is faster depends on the processor (the
+// lanes gain up to 3x over x87 on one x86 vendor's cores and little on the
+// other's) and on the picture (rows whose pixels leave the lanes' range, or
+// whose steps the lanes cannot decide, run faster on x87).
+//
+// The environment variable PLANEPLOT_KERNEL, read here and nowhere else,
+// forces a kernel for tests and measurements: "x87", "vector" (x87 on a
+// processor without AVX-512) or "reference" (the checked one-pixel reference
+// loops of the whole picture, the baseline of the speed report). Unset or
+// any other text: Auto.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/lane_stats.h"
+
+enum class RowKernel : std::uint8_t { Auto, X87, Vector, Reference };
+
+// PLANEPLOT_KERNEL's text as a kernel (nullptr, "" and unknown texts: Auto).
+RowKernel ParseRowKernel(const char* text);
+
+// The process's kernel: the one set by SetRowKernel, else PLANEPLOT_KERNEL's.
+RowKernel ActiveRowKernel();
+// Overrides PLANEPLOT_KERNEL for the whole process (tests, benchmarks); set
+// it only while no render runs.
+void SetRowKernel(RowKernel kernel);
+// Back to PLANEPLOT_KERNEL's choice.
+void ResetRowKernel();
+
+// True when whole pictures run the checked reference loops.
+bool ReferenceLoopsChosen();
+
+// What one row runs on.
+enum class LaneKernel : std::uint8_t { X87, Vector, Plain };
+
+// The measured choice for the rows of one render, shared by its workers.
+//
+// Auto keeps, per class of rows (by the steps per pixel of the thread's
+// previous row: short rows pay the lanes' setup per pixel, long rows gain
+// most from them), the time per iteration step each kernel took, samples
+// both kernels on the first rows of each class and then runs the faster
+// one, trying the other again now and then (the less often the more it
+// lost, so that trying costs at most about 1 %). A thread whose vector row
+// handed many pixels or steps to x87 runs its next rows on x87 (kX87Rows),
+// where such a stretch of the picture is faster.
+class RowKernelChoice {
+public:
+    // `kernel`: Auto measures; X87 and Vector force (Vector on a processor
+    // without AVX-512 runs X87); Reference runs the plain one-pixel rows.
+    explicit RowKernelChoice(RowKernel kernel = ActiveRowKernel());
+    RowKernelChoice(const RowKernelChoice&) = delete;
+    RowKernelChoice& operator=(const RowKernelChoice&) = delete;
+
+    // The kernel for the calling thread's next row; `lanesTake` false when the
+    // row's constants keep it off the lanes (it then runs on x87).
+    LaneKernel Pick(bool lanesTake = true);
+
+    // What the row the thread just ran cost: its wall time, its iteration
+    // steps (the same count for every kernel) and, for a vector row, what
+    // its lanes left to x87.
+    void Record(LaneKernel ran, std::int64_t nanoseconds, std::uint64_t steps, int width,
+                const LaneStats& lanes = {});
+
+    // Rows handed to x87 after a heavy vector row, and what counts as heavy.
+    static constexpr int kX87Rows = 64;
+    static constexpr int kHeavyShare = 8; // more than 1/8 of pixels or steps on x87
+
+private:
+    static constexpr int kClasses = 4;
+    struct Cost {
+        std::atomic<std::int64_t> nanoseconds{0};
+        std::atomic<std::uint64_t> steps{0};
+        std::atomic<int> rows{0};
+    };
+    struct Class {
+        Cost kernel[2]; // X87, Vector
+        std::atomic<unsigned> picks{0};
+    };
+    struct ThreadState;
+
+    ThreadState& Thread();
+    static int ClassOf(std::uint64_t steps, int width);
+    LaneKernel PickAuto(int rowClass);
+
+    RowKernel kernel_;
+    bool vector_;
+    std::uint64_t id_;
+    Class classes_[kClasses];
+};
+
+// Times a row for RowKernelChoice::Record.
+std::int64_t RowClockNanoseconds();
