@@ -1,6 +1,7 @@
-// Checks the vector lanes' extended arithmetic (core/ext80_avx512.h) and the
-// plotters' complex operations in lanes (core/complex_avx512.h) against x87,
-// operand pair by operand pair:
+// Checks the vector lanes' arithmetic against x87 operand by operand: the
+// escape-time kernels' extended arithmetic (core/ext80_avx512.h) and the
+// plotters' complex operations (core/complex_avx512.h), the table in
+// tools/lane_check.cpp:
 //     build/tools/ext80_check --pairs 100000000 [--seed N]
 // Prints per operation the pairs checked, how many the lanes leave to x87
 // (open: undecided roundings, values outside the working range) and the
@@ -9,13 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "platform/cpu_features.h"
 #include "platform/fpenv.h"
-#include "tools/complex_check_lib.h"
-#include "tools/ext80_check_lib.h"
+#include "tools/lane_check.h"
 
 int main(int argc, char** argv)
 {
@@ -38,21 +36,16 @@ int main(int argc, char** argv)
     SetFloatEnvironment();
     bool clean = true;
     std::printf("%-22s %14s %12s %10s %8s\n", "operation", "pairs", "open", "mismatches", "seconds");
-    const auto print = [&clean](const std::vector<Ext80CheckTally>& tallies) {
-        for (const Ext80CheckTally& t : tallies) {
-            std::printf("%-22s %14llu %12llu %10llu %8.1f\n", t.operation.c_str(),
-                        static_cast<unsigned long long>(t.pairs), static_cast<unsigned long long>(t.open),
-                        static_cast<unsigned long long>(t.mismatches), t.seconds);
-            if (t.mismatches != 0) {
-                std::printf("  first mismatch: %s\n", t.firstMismatch.c_str());
-                clean = false;
-            }
-        }
-        std::fflush(stdout); // the long run takes minutes: each table as it is done
-    };
     const auto start = std::chrono::steady_clock::now();
-    print(RunExt80Check(pairs, seed));
-    print(RunComplexLaneCheck(pairs, seed));
+    RunLaneCheck(pairs, seed, LaneCheckRows::All, [&clean](const LaneCheckTally& t) {
+        std::printf("%-22s %14llu %12llu %10llu %8.1f\n", t.operation.c_str(), static_cast<unsigned long long>(t.pairs),
+                    static_cast<unsigned long long>(t.open), static_cast<unsigned long long>(t.mismatches), t.seconds);
+        if (t.mismatches != 0) {
+            std::printf("  first mismatch: %s\n", t.firstMismatch.c_str());
+            clean = false;
+        }
+        std::fflush(stdout); // the long run takes minutes: each line as it is done
+    });
     std::printf("%.0f s in all\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return clean ? 0 : 1;
 }

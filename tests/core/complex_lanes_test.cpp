@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/complex.h"
-#include "core/complex_batch.h"
 #include "platform/cpu_features.h"
 #include "platform/fpenv.h"
-#include "tools/complex_check_lib.h"
+#include "tools/complex_batch.h"
+#include "tools/lane_check.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
 
 TEST_F(ComplexLanes, EveryOperationLikeX87)
 {
-    for (const Ext80CheckTally& t : RunComplexLaneCheck(50000, 99)) {
+    for (const LaneCheckTally& t : RunLaneCheck(50000, 99, LaneCheckRows::Plotters)) {
         EXPECT_EQ(t.mismatches, 0u) << t.operation << ": " << t.firstMismatch;
         EXPECT_EQ(t.pairs, 50000u) << t.operation;
         // The near-tie quotients reach the band the lanes must leave to x87,
@@ -62,23 +62,22 @@ TEST_F(ComplexLanes, FarApartSumsNextToTiesRoundLikeX87)
         {DoubleLaneOp::Difference, -0x1.ffbffffffffffp-40, -0x1.fffffffffffffp+14},
     };
     for (const auto& c : cases) {
-        Ext80Parts got{};
-        std::uint8_t open = 0;
-        DoubleLaneBatch(c.op, &c.a, &c.b, &got, &open, 1);
+        const Operands<double> operands{c.a, c.b};
+        LaneResult<Ext80Parts> got{};
+        DoubleLaneBatch(c.op, &operands, &got, 1);
         const long double a = c.a, b = c.b;
         const long double want = c.op == DoubleLaneOp::Sum ? a + b : a - b;
-        if (!open) {
-            EXPECT_EQ(static_cast<long double>(got.h) + got.l, want)
+        if (!got.open) {
+            EXPECT_EQ(static_cast<long double>(got.value.h) + got.value.l, want)
                 << Hex(a) << (c.op == DoubleLaneOp::Sum ? " + " : " - ") << Hex(b);
         }
     }
     // Stored, the unit decides a double midpoint: x87 keeps ...dd9.
-    const TComplex a{-0x1.b167105ab8dd9p+53, 1.0}, b{0x1.ffbffffffffffp-1, 1.0};
-    TComplex got{};
-    std::uint8_t open = 1;
-    ComplexLaneBatch(ComplexLaneOp::AddOf, &a, &b, &got, &open, 1);
-    if (!open) {
-        EXPECT_EQ(got.re, ComplexAdd(a, b).re) << Hex(got.re);
+    const Operands<TComplex> sum{{-0x1.b167105ab8dd9p+53, 1.0}, {0x1.ffbffffffffffp-1, 1.0}};
+    LaneResult<TComplex> got{};
+    ComplexLaneBatch(ComplexLaneOp::AddOf, &sum, &got, 1);
+    if (!got.open) {
+        EXPECT_EQ(got.value.re, ComplexAdd(sum.a, sum.b).re) << Hex(got.value.re);
     }
 }
 
@@ -93,13 +92,13 @@ TEST_F(ComplexLanes, SubnormalQuotientsStoredAsX87OrOpen)
         {-0x1.5b07de7ae57bcp+362, 0x1.d66e555f162f7p-351},
     };
     for (const TComplex& z : cases) {
-        TComplex got{};
-        std::uint8_t open = 0;
-        ComplexLaneBatch(ComplexLaneOp::Reciprocal, &z, &z, &got, &open, 1);
+        const Operands<TComplex> operands{z, z};
+        LaneResult<TComplex> got{};
+        ComplexLaneBatch(ComplexLaneOp::Reciprocal, &operands, &got, 1);
         const TComplex want = ComplexRecip(z);
-        if (!open) {
-            EXPECT_EQ(got.re, want.re) << Hex(z.re) << " " << Hex(z.im);
-            EXPECT_EQ(got.im, want.im) << Hex(z.re) << " " << Hex(z.im);
+        if (!got.open) {
+            EXPECT_EQ(got.value.re, want.re) << Hex(z.re) << " " << Hex(z.im);
+            EXPECT_EQ(got.value.im, want.im) << Hex(z.re) << " " << Hex(z.im);
         }
     }
 }

@@ -4,7 +4,7 @@
 
 #include "platform/cpu_features.h"
 #include "platform/fpenv.h"
-#include "tools/ext80_check_lib.h"
+#include "tools/lane_check.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ TEST(Ext80Lanes, EveryOperationLikeX87)
     if (!CpuHasAvx512Kernels())
         GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
     SetFloatEnvironment();
-    for (const Ext80CheckTally& t : RunExt80Check(200000, 99)) {
+    for (const LaneCheckTally& t : RunLaneCheck(200000, 99, LaneCheckRows::EscapeTime)) {
         EXPECT_EQ(t.mismatches, 0u) << t.operation << ": " << t.firstMismatch;
         // The lanes decide almost everything themselves, even from operands
         // built to sit on and next to midpoints.

@@ -1,6 +1,7 @@
-#include "core/ext80_batch.h"
-
-#include <cmath>
+// Compiled for AVX-512 (see tools/CMakeLists.txt). Like every vector
+// translation unit it calls no inline function shared with the x87 code:
+// a copy built for AVX-512 could be the one the linker keeps.
+#include "tools/ext80_batch.h"
 
 #include "core/ext80_avx512.h"
 
@@ -21,45 +22,35 @@ struct Block {
     alignas(64) double l[8];
 };
 
-Vec LoadBlock(const long double* v, std::size_t count)
+// The first (or second) operands of `count` lanes; the lanes past them hold 0.
+Vec LoadBlock(const Operands<long double>* v, std::size_t count, bool second)
 {
     Block b{};
     for (std::size_t i = 0; i < count; ++i)
-        Split(v[i], b.h[i], b.l[i]);
+        Split(second ? v[i].b : v[i].a, b.h[i], b.l[i]);
     return {_mm512_load_pd(b.h), _mm512_load_pd(b.l)};
 }
 
-void StoreBlock(const Vec& v, long double* out, std::size_t count)
+void StoreBlock(const Vec& v, __mmask8 open, LaneResult<long double>* out, std::size_t count)
 {
     Block b;
     _mm512_store_pd(b.h, v.h);
     _mm512_store_pd(b.l, v.l);
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = static_cast<long double>(b.h[i]) + b.l[i]; // exact: an extended value
-}
-
-void StoreMask(__mmask8 mask, std::uint8_t* out, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = (mask >> i) & 1u;
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i].value = static_cast<long double>(b.h[i]) + b.l[i]; // exact: an extended value
+        out[i].open = (open >> i) & 1u;
+    }
 }
 
 } // namespace
 
-bool Ext80InRange(long double v)
-{
-    const long double a = std::fabs(v);
-    return a == 0 || (a >= kLaneRangeLow && a <= kLaneRangeHigh);
-}
-
-void Ext80Batch(Ext80Op op, const long double* a, const long double* b, long double* out,
-                std::uint8_t* undecided, std::size_t n)
+void Ext80Batch(Ext80Op op, const Operands<long double>* operands, LaneResult<long double>* out, std::size_t n)
 {
     for (std::size_t i = 0; i < n; i += 8) {
         const std::size_t count = n - i < 8 ? n - i : 8;
-        const Vec va = LoadBlock(a + i, count);
+        const Vec va = LoadBlock(operands + i, count, false);
         const bool binary = op == Ext80Op::Mul || op == Ext80Op::Add || op == Ext80Op::Sub;
-        const Vec vb = binary ? LoadBlock(b + i, count) : va;
+        const Vec vb = binary ? LoadBlock(operands + i, count, true) : va;
         Vec result;
         __mmask8 open = 0;
         switch (op) {
@@ -86,12 +77,11 @@ void Ext80Batch(Ext80Op op, const long double* a, const long double* b, long dou
             break;
         }
         }
-        StoreBlock(result, out + i, count);
-        StoreMask(open, undecided + i, count);
+        StoreBlock(result, open, out + i, count);
     }
 }
 
-void Ext80EscapeBatch(const long double* p1, const long double* p2, double threshold, std::uint8_t* decision,
+void Ext80EscapeBatch(const Operands<long double>* squares, double threshold, std::uint8_t* decision,
                       std::size_t n)
 {
     const __m512d escapedFrom = _mm512_set1_pd(threshold + ext80::kEscapeMargin);
@@ -99,7 +89,8 @@ void Ext80EscapeBatch(const long double* p1, const long double* p2, double thres
     for (std::size_t i = 0; i < n; i += 8) {
         const std::size_t count = n - i < 8 ? n - i : 8;
         const ext80::EscapeDecision d =
-            ext80::DecideEscape(LoadBlock(p1 + i, count), LoadBlock(p2 + i, count), escapedFrom, insideBelow);
+            ext80::DecideEscape(LoadBlock(squares + i, count, false), LoadBlock(squares + i, count, true),
+                                escapedFrom, insideBelow);
         for (std::size_t j = 0; j < count; ++j)
             decision[i + j] = (d.escaped >> j) & 1u ? 1 : ((d.inside >> j) & 1u ? 0 : 2);
     }

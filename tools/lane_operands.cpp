@@ -1,64 +1,132 @@
-#include "tools/complex_check_lib.h"
+// The operand generators (tools/lane_operands.h). Every random choice comes
+// from the generator passed in, in a fixed order: changing the order changes
+// the operands a seed names.
+#include "tools/lane_operands.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
-#include <string>
 #include <utility>
 
-#include "core/complex.h"
-#include "core/complex_batch.h"
+#include "core/lane_range.h"
 #include "core/plot_rows.h"
 #include "euler/euler_rows.h"
 #include "newton/newton_rows.h"
-#include "tools/ext80_operands.h"
+
+namespace lane_operands {
 
 namespace {
 
-using namespace ext80_operands;
-
-// The lanes' working range for stored values (kLaneRangeLow/High in
-// core/ext80_avx512.h, which only AVX-512 code may include).
-constexpr double kRangeLow = 0x1p-400;
-constexpr double kRangeHigh = 0x1p400;
-
-bool InRange(double v)
+// ±sig·2^(exp − 63): sig carries the full 64-bit significand (top bit set),
+// exp is the binade.
+long double Make(std::uint64_t sig, int exp, bool negative)
 {
-    const double a = std::fabs(v);
-    return a == 0 || (a >= kRangeLow && a <= kRangeHigh); // false for NaN
+    const long double v = std::ldexp(static_cast<long double>(sig), exp - 63);
+    return negative ? -v : v;
 }
 
-bool InRange(const TComplex& z)
+int Uniform(Rng& rng, int lo, int hi)
 {
-    return InRange(z.re) && InRange(z.im);
+    return lo + static_cast<int>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
 }
 
-// Results are compared by value: equal values have equal bits, except that
-// a zero's sign may differ; a NaN never matches.
-bool Same(const TComplex& a, const TComplex& b)
+// Significands of the kinds that stress rounding: random, all ones, a power
+// of two, short (few leading bits: exact products and exact ties), sparse
+// (a few scattered bits: products near ties), runs of ones and zeros, and
+// the neighbours of a power of two.
+std::uint64_t Significand(Rng& rng)
 {
-    return a.re == b.re && a.im == b.im;
+    constexpr std::uint64_t top = 1ull << 63;
+    switch (rng() % 8) {
+    case 0:
+        return ~0ull;
+    case 1:
+        return top;
+    case 2: { // short
+        const int bits = Uniform(rng, 1, 40);
+        return (rng() | top) & ~((1ull << (64 - bits)) - 1);
+    }
+    case 3: { // sparse
+        std::uint64_t s = top;
+        for (int i = Uniform(rng, 1, 4); i > 0; --i)
+            s |= 1ull << Uniform(rng, 0, 62);
+        return s;
+    }
+    case 4: { // a run of ones, then zeros or random
+        const int from = Uniform(rng, 0, 62);
+        const std::uint64_t ones = ~0ull << from;
+        return (rng() % 2 ? ones : (ones | (rng() & ((1ull << from) - 1)))) | top;
+    }
+    case 5: // just below a power of two
+        return ~0ull - (rng() % 4096);
+    case 6: // just above one
+        return top + (rng() % 4096);
+    default:
+        return rng() | top;
+    }
 }
 
-long double Value(const Ext80Parts& p)
+long double RandomValue(Rng& rng, int expLo, int expHi)
 {
-    return static_cast<long double>(p.h) + p.l; // exact for the lanes' forms
+    return Make(Significand(rng), Uniform(rng, expLo, expHi), rng() % 2);
 }
 
-using ext80_operands::Hex;
-
-std::string Hex(const TComplex& z)
+// The same kinds for doubles: 53-bit significands (top bit 52).
+std::uint64_t DoubleSignificand(Rng& rng)
 {
-    return "(" + Hex(z.re) + ", " + Hex(z.im) + ")";
+    constexpr std::uint64_t top = 1ull << 52;
+    constexpr std::uint64_t all = (1ull << 53) - 1;
+    switch (rng() % 8) {
+    case 0:
+        return all;
+    case 1:
+        return top;
+    case 2: { // short
+        const int bits = Uniform(rng, 1, 30);
+        return ((rng() & all) | top) & ~((1ull << (53 - bits)) - 1);
+    }
+    case 3: { // sparse
+        std::uint64_t s = top;
+        for (int i = Uniform(rng, 1, 4); i > 0; --i)
+            s |= 1ull << Uniform(rng, 0, 51);
+        return s;
+    }
+    case 4: { // a run of ones, then zeros or random
+        const int from = Uniform(rng, 0, 51);
+        const std::uint64_t ones = all & (~0ull << from);
+        return (rng() % 2 ? ones : (ones | (rng() & ((1ull << from) - 1)))) | top;
+    }
+    case 5: // just below a power of two
+        return all - (rng() % 64);
+    case 6: // just above one
+        return top + (rng() % 64);
+    default:
+        return (rng() & all) | top;
+    }
 }
 
-std::string Hex(const Ext80Parts& p)
+// An odd significand of exactly `bits` bits (1 to 53).
+std::uint64_t OddSignificand(Rng& rng, int bits)
 {
-    return Hex(p.h) + "+" + Hex(p.l) + " (" + Hex(Value(p)) + ")";
+    if (bits == 1)
+        return 1;
+    const std::uint64_t top = 1ull << (bits - 1);
+    return ((rng() & (top - 1)) | top | 1u);
+}
+
+// ±sig·2^(exp − 52) for a double significand (top bit 52).
+double MakeDouble(std::uint64_t sig, int exp, bool negative)
+{
+    const double v = std::ldexp(static_cast<double>(sig), exp - 52);
+    return negative ? -v : v;
+}
+
+double RandomDouble(Rng& rng, int expLo, int expHi)
+{
+    return MakeDouble(DoubleSignificand(rng), Uniform(rng, expLo, expHi), rng() % 2);
 }
 
 // The forms in which the lanes may hold an extended value v as h + l:
@@ -147,37 +215,114 @@ double SpecialDouble(Rng& rng, int exp)
     return MakeDouble(kinds[rng() % 4], exp, rng() % 2);
 }
 
-struct Checker {
-    Ext80CheckTally tally;
+// ---- The escape-time kernels' operands ----
 
-    template <class Describe>
-    void Record(bool open, bool wrong, Describe describe)
-    {
-        ++tally.pairs;
-        if (open)
-            ++tally.open;
-        if (wrong) {
-            if (tally.mismatches == 0)
-                tally.firstMismatch = describe();
-            ++tally.mismatches;
-        }
-    }
-};
-
-constexpr std::size_t kBlock = 4096;
-
-// Runs `block(n)` on blocks of at most kBlock until `pairs` are done.
-template <class Block>
-void InBlocks(std::uint64_t pairs, Block block)
+// 0 or a magnitude within [kLaneRangeLow, kLaneRangeHigh] (the upper end
+// included: the kernels leave 2^400 itself to x87, but the arithmetic is
+// built for it too).
+bool InExtendedRange(long double v)
 {
-    for (std::uint64_t done = 0; done < pairs;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, pairs - done));
-        block(n);
-        done += n;
+    const long double a = std::fabs(v);
+    return a == 0 || (a >= kLaneRangeLow && a <= kLaneRangeHigh);
+}
+
+// Operand pairs for sums: exponent gaps 0 to 70 (and a few far beyond),
+// exact ties and near ties built into the smaller addend, cancellation to
+// zero and near zero, carries and borrows across powers of two.
+void SumPair(Rng& rng, long double& a, long double& b)
+{
+    const int ea = Uniform(rng, -60, 60);
+    const int gap = rng() % 16 == 0 ? Uniform(rng, 71, 140) : Uniform(rng, 0, 70);
+    switch (rng() % 6) {
+    case 0:
+    case 1: // plain: random kinds of significands at the gap
+        a = Make(Significand(rng), ea, rng() % 2);
+        b = Make(Significand(rng), ea - gap, rng() % 2);
+        break;
+    case 2: { // b puts the sum on a midpoint of a's grid (gaps 1 to 64), or next to it
+        const int g = Uniform(rng, 1, 64);
+        a = Make(Significand(rng), ea, rng() % 2);
+        std::uint64_t sig = (rng() | (1ull << 63)) & ~((1ull << (g - 1)) - 1);
+        sig |= 1ull << (g - 1);
+        if (g == 64)
+            sig = 1ull << 63;
+        const int nudge = Uniform(rng, -2, 2);
+        b = Make(sig, ea - g, rng() % 2);
+        if (nudge != 0)
+            b = std::nextafter(b, nudge > 0 ? 1e10L : -1e10L);
+        break;
+    }
+    case 3: { // cancellation: b close to −a
+        a = Make(Significand(rng), ea, rng() % 2);
+        b = -a;
+        for (int i = Uniform(rng, -3, 3); i != 0; i += i > 0 ? -1 : 1)
+            b = std::nextafter(b, i > 0 ? 1e10L : -1e10L);
+        if (rng() % 4 == 0) // or a part of a from a nearby binade
+            b = -std::ldexp(static_cast<long double>(static_cast<double>(a)), Uniform(rng, -2, 0));
+        break;
+    }
+    case 4: { // a power of two and a small term: borrows below it, carries above
+        a = Make(rng() % 2 ? (1ull << 63) : ~0ull, ea, false);
+        b = Make(Significand(rng), ea - gap, rng() % 2);
+        if (rng() % 2)
+            a = -a, b = -b;
+        break;
+    }
+    default: // values just below a power of two whose sum reaches it
+        a = Make(~0ull - (rng() % 8), ea, false);
+        b = Make(Significand(rng), ea - Uniform(rng, 62, 66), false);
+        break;
     }
 }
 
-// ---- Operands ----
+// Operand pairs for products: random and special significands over exponents
+// whose products stay in range; sparse and short significands (exact ties
+// and near ties); a·b forced near a midpoint by division.
+void ProductPair(Rng& rng, long double& a, long double& b)
+{
+    switch (rng() % 4) {
+    case 0:
+        a = RandomValue(rng, -60, 60);
+        b = RandomValue(rng, -60, 60);
+        break;
+    case 1: // far apart binades, near the working range's ends
+        a = RandomValue(rng, -399, -300);
+        b = RandomValue(rng, -399, 399);
+        if (rng() % 2)
+            a = -std::ldexp(a, 700);
+        break;
+    case 2: { // 1 + sparse bits: products with exact and near ties
+        auto sparse = [&rng] {
+            std::uint64_t s = 1ull << 63;
+            for (int i = Uniform(rng, 1, 3); i > 0; --i)
+                s |= 1ull << Uniform(rng, 0, 45);
+            return s;
+        };
+        a = Make(sparse(), Uniform(rng, -5, 5), rng() % 2);
+        b = Make(sparse(), Uniform(rng, -5, 5), rng() % 2);
+        break;
+    }
+    default: { // b = X(m / a) for a midpoint m of the grid: a·b near m
+        a = RandomValue(rng, -20, 20);
+        const int e = Uniform(rng, -20, 20);
+        const long double m = Make(rng() | (1ull << 63), e, false) + std::ldexp(1.0L, e - 64);
+        volatile long double q = m / a;
+        b = q;
+        break;
+    }
+    }
+}
+
+// Squares: the product operands, a with itself (short significands square to
+// exact ties).
+void SquareOperand(Rng& rng, long double& a)
+{
+    long double b = 0;
+    ProductPair(rng, a, b);
+}
+
+// ---- The plotters' operands ----
+
 
 // Double pairs for products: random and special significands over the
 // working range, short odd significands whose product has 60 to 70 bits
@@ -281,13 +426,16 @@ TComplex Parts(Rng& rng, int e, int gap)
     return z;
 }
 
+} // namespace
+
 // Operand pairs for the complex product: random parts with gaps 0 to 70,
 // parts over the working range, exact and near cancellation of either part,
 // short odd parts (products and their sums at ties), a product on a double
 // midpoint with a far smaller second product (the stored part rounds twice),
 // zero parts, all-ones and power-of-two parts, carries across a power of two.
-void ComplexProductPair(Rng& rng, TComplex& a, TComplex& b)
+Operands<TComplex> ComplexProductOperands(Rng& rng)
 {
+    TComplex a{}, b{};
     const int e = Uniform(rng, -60, 60);
     switch (rng() % 10) {
     case 0:
@@ -359,12 +507,14 @@ void ComplexProductPair(Rng& rng, TComplex& a, TComplex& b)
         break;
     }
     }
+    return {a, b};
 }
 
 // Operands of (k, 0)·z: products of k with both parts at ties, on double
 // midpoints, over the range, the plotters' step sizes.
-void ScaledPair(Rng& rng, TComplex& k, TComplex& z)
+Operands<TComplex> ScaledOperands(Rng& rng)
 {
+    TComplex k{};
     double re = 0, im = 0;
     DoubleProductPair(rng, k.re, re);
     k.im = 0;
@@ -387,18 +537,20 @@ void ScaledPair(Rng& rng, TComplex& k, TComplex& z)
         im = RandomDouble(rng, -60, 60);
         break;
     }
-    z = rng() % 2 ? TComplex{re, im} : TComplex{im, re};
+    return {k, rng() % 2 ? TComplex{re, im} : TComplex{im, re}};
 }
 
 // Operand pairs for the complex sum and difference: both parts from the
 // double sum pairs (for a difference with b negated, so that the pair's
 // cancellation, ties and carries hold for a − b).
-void ComplexSumPair(Rng& rng, TComplex& a, TComplex& b, bool difference)
+Operands<TComplex> ComplexSumOperands(Rng& rng, bool difference)
 {
+    TComplex a{}, b{};
     DoubleSumPair(rng, a.re, b.re);
     DoubleSumPair(rng, a.im, b.im);
     if (difference)
         b = {-b.re, -b.im};
+    return {a, b};
 }
 
 // Operands for the norm and the reciprocal: parts with gaps 0 to 70 (squares
@@ -452,6 +604,8 @@ TComplex NormOperand(Rng& rng)
     return z;
 }
 
+namespace {
+
 // Reciprocals: the norm's operands, zero (which the lanes must leave open),
 // and quotients in the subnormal range, where the stored part is 0 or a
 // subnormal: a part of 2^-400 and more over a norm of 2^676 and more, the
@@ -498,7 +652,7 @@ long double StoreValue(Rng& rng)
     case 3:
         return RandomValue(rng, e, e);
     case 4: { // around the ends of the working range
-        const double end = RandomSign(rng, rng() % 2 ? kRangeLow : kRangeHigh);
+        const double end = RandomSign(rng, rng() % 2 ? kLaneRangeLow : kLaneRangeHigh);
         const double x = Nudge(end, Uniform(rng, -3, 3));
         const double next = std::nextafter(x, rng() % 2 ? 1e308 : -1e308);
         long double v = x;
@@ -554,227 +708,6 @@ void QuotientPair(Rng& rng, double& a, long double& d)
     }
 }
 
-// ---- Quotients near midpoints ----
-
-using I128 = __int128;
-using U128 = unsigned __int128;
-
-// Quotients a/d within a chosen distance of a midpoint of the extended grid.
-//
-// For an odd significand D of L bits and s = L + 12, the pairs (ρ, K) with
-// K·D + ρ ≡ 0 (mod 2^s) form a lattice. For such a pair with K odd in
-// [2^64, 2^65), A = (K·D + ρ)/2^s is an integer below 2^53 with
-// A·2^s/D = K + ρ/D: the quotient of a double with significand A by an
-// extended value with significand D lies |ρ|/(2D) units of its last place
-// from the midpoint K/2 of the 64-bit grid. The lattice's basis is reduced
-// (Lagrange) with ρ weighted so that its short vectors change ρ by about
-// D·2^-51 and K by about 2^64; the lattice point next to a target (ρ0, K0)
-// is then found by rounding the target's coordinates in that basis (Babai):
-// its ρ is ρ0 to within about D·2^-51.
-class MidpointQuotients {
-public:
-    MidpointQuotients(std::uint64_t d, int bits)
-        : d_(d), shift_(bits + 12), weight_(std::ldexp(1.0L, 63 - bits + 52))
-    {
-        const U128 modulus = U128{1} << shift_;
-        U128 inverse = d; // d·d = 1 (mod 8); each step doubles the bits
-        for (int i = 0; i < 7; ++i)
-            inverse *= 2 - U128{d} * inverse;
-        inverse &= modulus - 1;
-        b1_ = {1, static_cast<I128>((modulus - inverse) & (modulus - 1))};
-        b2_ = {0, static_cast<I128>(modulus)};
-        for (int i = 0; i < 400; ++i) {
-            if (Norm(b1_) > Norm(b2_))
-                std::swap(b1_, b2_);
-            const long double mu = std::round(Dot(b1_, b2_) / Norm(b1_));
-            if (mu == 0)
-                break;
-            const I128 m = static_cast<I128>(mu);
-            const Point next{b2_.rho - m * b1_.rho, b2_.k - m * b1_.k};
-            if (Norm(next) >= Norm(b2_))
-                break;
-            b2_ = next;
-        }
-    }
-
-    // A (below 2^53) of a point with ρ near `rho0` and K near a random
-    // target; false when the lattice offers no usable point there.
-    bool Next(Rng& rng, long double rho0, std::uint64_t& a) const
-    {
-        const long double k0 = std::ldexp(1.125L + 0.75L * static_cast<long double>(rng() >> 11) * 0x1p-53L, 64);
-        const long double x = weight_ * rho0;
-        const long double det = weight_ * (static_cast<long double>(b1_.rho) * static_cast<long double>(b2_.k) -
-                                           static_cast<long double>(b2_.rho) * static_cast<long double>(b1_.k));
-        if (det == 0)
-            return false;
-        const long double alpha = (x * static_cast<long double>(b2_.k) -
-                                   weight_ * static_cast<long double>(b2_.rho) * k0) /
-                                  det;
-        const long double beta = (weight_ * static_cast<long double>(b1_.rho) * k0 -
-                                  static_cast<long double>(b1_.k) * x) /
-                                 det;
-        Point p = Combine(static_cast<I128>(std::llround(alpha)), b1_, static_cast<I128>(std::llround(beta)), b2_);
-        if ((p.k & 1) == 0) { // K odd: add the basis vector with odd K
-            const Point& odd = (b1_.k & 1) ? b1_ : b2_;
-            p = rng() % 2 ? Point{p.rho + odd.rho, p.k + odd.k} : Point{p.rho - odd.rho, p.k - odd.k};
-        }
-        const I128 lowK = I128{1} << 64;
-        if (p.k < lowK || p.k >= 2 * lowK || p.rho > (I128{1} << 62) || p.rho < -(I128{1} << 62))
-            return false;
-        const long double exact = (static_cast<long double>(p.k) * static_cast<long double>(d_) +
-                                   static_cast<long double>(p.rho)) /
-                                  std::ldexp(1.0L, shift_);
-        const std::uint64_t quotientA = static_cast<std::uint64_t>(std::llround(exact));
-        const U128 lhs = U128{quotientA} << shift_;
-        const U128 rhs = static_cast<U128>(p.k) * d_ + static_cast<U128>(p.rho);
-        if (lhs != rhs || quotientA == 0 || quotientA >= (1ull << 53))
-            return false;
-        a = quotientA;
-        return true;
-    }
-
-private:
-    struct Point {
-        I128 rho;
-        I128 k;
-    };
-
-    long double Dot(const Point& u, const Point& v) const
-    {
-        return weight_ * weight_ * static_cast<long double>(u.rho) * static_cast<long double>(v.rho) +
-               static_cast<long double>(u.k) * static_cast<long double>(v.k);
-    }
-    long double Norm(const Point& u) const { return Dot(u, u); }
-
-    static Point Combine(I128 x, const Point& u, I128 y, const Point& v)
-    {
-        return {x * u.rho + y * v.rho, x * u.k + y * v.k};
-    }
-
-    std::uint64_t d_;
-    int shift_;
-    long double weight_;
-    Point b1_{}, b2_{};
-};
-
-// Near-tie quotients, several per lattice: significands of d of 64 bits
-// (a tail beyond the double) or of 30 to 63, distances 2^-16 to 2^-50 units
-// of the last place (the lanes leave those within 2^-32 undecided; the
-// quotient's error is stated to stay below 2^-39), exponents spread.
-class NearTieQuotients {
-public:
-    void Pair(Rng& rng, double& a, long double& d)
-    {
-        for (;;) {
-            if (left_ == 0) {
-                bits_ = rng() % 2 ? 64 : Uniform(rng, 30, 63);
-                d_ = (rng() >> (64 - bits_)) | (1ull << (bits_ - 1)) | 1u;
-                lattice_ = MidpointQuotients(d_, bits_);
-                left_ = 16;
-            }
-            --left_;
-            // ρ/(2D) = ±2^-distance·(1 to 2)
-            const long double rho0 = std::ldexp(static_cast<long double>(d_) * (1 + (rng() >> 11) * 0x1p-53L),
-                                                1 - Uniform(rng, 16, 50));
-            std::uint64_t sigA = 0;
-            if (!lattice_.Next(rng, rng() % 2 ? rho0 : -rho0, sigA))
-                continue;
-            a = RandomSign(rng, std::ldexp(static_cast<double>(sigA), Uniform(rng, -100, 50)));
-            d = std::ldexp(static_cast<long double>(d_), Uniform(rng, -100, 50) - bits_);
-            if (rng() % 2)
-                d = -d;
-            return;
-        }
-    }
-
-private:
-    int left_ = 0;
-    int bits_ = 64;
-    std::uint64_t d_ = 1;
-    MidpointQuotients lattice_{1, 1};
-};
-
-// ---- The checks ----
-
-void CheckDoubleOperation(DoubleLaneOp op, std::uint64_t pairs, Rng& rng, Checker& checker)
-{
-    std::vector<double> a(kBlock), b(kBlock);
-    std::vector<Ext80Parts> got(kBlock);
-    std::vector<std::uint8_t> open(kBlock);
-    InBlocks(pairs, [&](std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            do {
-                if (op == DoubleLaneOp::Product)
-                    DoubleProductPair(rng, a[i], b[i]);
-                else
-                    DoubleSumPair(rng, a[i], b[i]);
-                if (op == DoubleLaneOp::Difference)
-                    b[i] = -b[i];
-            } while (!InRange(a[i]) || !InRange(b[i]));
-        }
-        DoubleLaneBatch(op, a.data(), b.data(), got.data(), open.data(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const long double x = a[i], y = b[i];
-            const long double want = op == DoubleLaneOp::Product ? x * y : op == DoubleLaneOp::Sum ? x + y : x - y;
-            // Products are never open.
-            const bool wrong = (op == DoubleLaneOp::Product && open[i]) || (!open[i] && Value(got[i]) != want);
-            checker.Record(open[i], wrong, [&] {
-                return Hex(a[i]) + " " + Hex(b[i]) + " -> " + Hex(got[i]) + ", x87 " + Hex(want);
-            });
-        }
-    });
-}
-
-void CheckStore(std::uint64_t pairs, Rng& rng, Checker& checker)
-{
-    std::vector<long double> v(kBlock);
-    std::vector<Ext80Parts> parts(kBlock);
-    std::vector<double> got(kBlock);
-    std::vector<std::uint8_t> open(kBlock);
-    InBlocks(pairs, [&](std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            v[i] = StoreValue(rng);
-            parts[i] = Split(v[i], RandomForm(rng));
-        }
-        StoreLaneBatch(parts.data(), got.data(), open.data(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double want = static_cast<double>(v[i]);
-            const bool wrong = open[i] != !InRange(want) || (!open[i] && got[i] != want);
-            checker.Record(open[i], wrong, [&] {
-                return Hex(parts[i]) + " -> " + Hex(got[i]) + (open[i] ? " open" : " decided") + ", x87 " +
-                       Hex(want);
-            });
-        }
-    });
-}
-
-template <class Generator>
-void CheckQuotient(std::uint64_t pairs, Rng& rng, Checker& checker, Generator generate)
-{
-    std::vector<double> a(kBlock);
-    std::vector<Ext80Parts> d(kBlock), got(kBlock);
-    std::vector<std::uint8_t> open(kBlock);
-    InBlocks(pairs, [&](std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            long double divisor = 1;
-            long double q = 1;
-            do {
-                generate(rng, a[i], divisor);
-                q = std::fabs(a[i] / divisor);
-            } while (!InRange(a[i]) || (a[i] != 0 && (q < 0x1p-800L || q > 0x1p800L)) ||
-                     !(std::fabs(divisor) >= 0x1p-800L && std::fabs(divisor) <= 0x1p800L));
-            d[i] = Split(divisor, RandomForm(rng));
-        }
-        QuotientLaneBatch(a.data(), d.data(), got.data(), open.data(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const long double want = static_cast<long double>(a[i]) / Value(d[i]);
-            checker.Record(open[i], !open[i] && Value(got[i]) != want, [&] {
-                return Hex(a[i]) + " / " + Hex(d[i]) + " -> " + Hex(got[i]) + ", x87 " + Hex(want);
-            });
-        }
-    });
-}
-
 // The production thresholds of the comparisons.
 long double ProductionThreshold(Rng& rng)
 {
@@ -794,116 +727,6 @@ TComplex NormNear(Rng& rng, long double t)
     return rng() % 2 ? TComplex{re, im} : TComplex{im, re};
 }
 
-// Above and Below: the lanes' own norms against thresholds on, one and a few
-// units above and below them; the production thresholds against norms next to
-// them; and extended values in every form against thresholds on either side,
-// within and beyond a factor two.
-void CheckComparisons(std::uint64_t pairs, Rng& rng, Checker& aboveChecker, Checker& belowChecker)
-{
-    std::vector<TComplex> z(kBlock);
-    std::vector<Ext80Parts> v(kBlock), t(kBlock);
-    std::vector<long double> value(kBlock), threshold(kBlock);
-    std::vector<std::uint8_t> fromNorm(kBlock), open(kBlock), above(kBlock), below(kBlock);
-    InBlocks(pairs, [&](std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            fromNorm[i] = rng() % 4 != 3;
-            if (rng() % 4 == 0 && fromNorm[i]) {
-                threshold[i] = ProductionThreshold(rng);
-                z[i] = NormNear(rng, threshold[i]);
-                value[i] = ComplexNormExtended<FreeOrder>(z[i]);
-            } else if (fromNorm[i]) {
-                do
-                    z[i] = NormOperand(rng);
-                while (!InRange(z[i]));
-                value[i] = ComplexNormExtended<FreeOrder>(z[i]);
-                // (A zero norm against a production threshold: no extended
-                // neighbour of 0 splits into doubles.)
-                threshold[i] = value[i] == 0 ? ProductionThreshold(rng) : NudgeExtended(value[i], Uniform(rng, -3, 3));
-            } else {
-                z[i] = {1, 0};
-                value[i] = RandomValue(rng, -60, 60);
-                const long double near = std::ldexp(value[i], Uniform(rng, -2, 2));
-                threshold[i] = rng() % 2 ? RandomValue(rng, -60, 60) : NudgeExtended(near, Uniform(rng, -3, 3));
-            }
-            t[i] = Split(threshold[i], rng() % 4 == 0 ? Form::TowardZero : Form::Nearest);
-        }
-        NormLaneBatch(z.data(), v.data(), open.data(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!fromNorm[i]) {
-                open[i] = 0;
-                v[i] = Split(value[i], RandomForm(rng));
-            }
-        }
-        CompareLaneBatch(v.data(), t.data(), above.data(), below.data(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto describe = [&] {
-                return Hex(z[i]) + ": " + Hex(v[i]) + " against " + Hex(t[i]) + " above " +
-                       std::to_string(above[i]) + " below " + std::to_string(below[i]) + ", x87 " +
-                       Hex(value[i]) + " against " + Hex(threshold[i]);
-            };
-            aboveChecker.Record(open[i], !open[i] && above[i] != (value[i] > threshold[i]), describe);
-            belowChecker.Record(open[i], !open[i] && below[i] != (value[i] < threshold[i]), describe);
-        }
-    });
-}
-
-TComplex X87Complex(ComplexLaneOp op, const TComplex& a, const TComplex& b)
-{
-    switch (op) {
-    case ComplexLaneOp::Mul: return ComplexMul<FreeOrder>(a, b);
-    case ComplexLaneOp::ScaledBy: return ComplexMul<FreeOrder>(TComplex{a.re, 0.0}, b);
-    case ComplexLaneOp::AddOf: return ComplexAdd<FreeOrder>(a, b);
-    case ComplexLaneOp::SubOf: return ComplexSub<FreeOrder>(a, b);
-    case ComplexLaneOp::Reciprocal: break;
-    }
-    return ComplexRecip<FreeOrder>(a);
-}
-
-void CheckComplex(ComplexLaneOp op, std::uint64_t pairs, Rng& rng, Checker& checker)
-{
-    std::vector<TComplex> a(kBlock), b(kBlock), got(kBlock);
-    std::vector<std::uint8_t> open(kBlock);
-    InBlocks(pairs, [&](std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            switch (op) {
-            case ComplexLaneOp::Mul: ComplexProductPair(rng, a[i], b[i]); break;
-            case ComplexLaneOp::ScaledBy: ScaledPair(rng, a[i], b[i]); break;
-            case ComplexLaneOp::AddOf: ComplexSumPair(rng, a[i], b[i], false); break;
-            case ComplexLaneOp::SubOf: ComplexSumPair(rng, a[i], b[i], true); break;
-            case ComplexLaneOp::Reciprocal: a[i] = ReciprocalOperand(rng); b[i] = {}; break;
-            }
-        }
-        ComplexLaneBatch(op, a.data(), b.data(), got.data(), open.data(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const TComplex want = X87Complex(op, a[i], b[i]);
-            // Decided lanes: x87's value, in range; a zero norm is open.
-            const bool zeroNorm = op == ComplexLaneOp::Reciprocal && a[i].re == 0 && a[i].im == 0;
-            const bool wrong = !open[i] && (!Same(got[i], want) || !InRange(got[i]) || zeroNorm);
-            checker.Record(open[i], wrong, [&] {
-                return Hex(a[i]) + " " + Hex(b[i]) + " -> " + Hex(got[i]) + ", x87 " + Hex(want);
-            });
-        }
-    });
-}
-
-void CheckNorm(std::uint64_t pairs, Rng& rng, Checker& checker)
-{
-    std::vector<TComplex> z(kBlock);
-    std::vector<Ext80Parts> got(kBlock);
-    std::vector<std::uint8_t> open(kBlock);
-    InBlocks(pairs, [&](std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            z[i] = NormOperand(rng);
-        NormLaneBatch(z.data(), got.data(), open.data(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const long double want = ComplexNormExtended<FreeOrder>(z[i]);
-            checker.Record(open[i], !open[i] && Value(got[i]) != want, [&] {
-                return Hex(z[i]) + " -> " + Hex(got[i]) + ", x87 " + Hex(want);
-            });
-        }
-    });
-}
-
 // Values for the range check: zeros, the range's ends and their neighbours,
 // subnormals, infinities, NaNs, the largest and smallest doubles, powers of
 // two, in-range and out-of-range values, any bit pattern.
@@ -914,9 +737,9 @@ double RangeValue(Rng& rng)
     case 0:
         return RandomSign(rng, 0.0);
     case 1:
-        return RandomSign(rng, Nudge(kRangeLow, Uniform(rng, -4, 4)));
+        return RandomSign(rng, Nudge(kLaneRangeLow, Uniform(rng, -4, 4)));
     case 2:
-        return RandomSign(rng, Nudge(kRangeHigh, Uniform(rng, -4, 4)));
+        return RandomSign(rng, Nudge(kLaneRangeHigh, Uniform(rng, -4, 4)));
     case 3: // subnormal
         return std::bit_cast<double>((rng() & 0x800FFFFFFFFFFFFFull) | (rng() % 2 ? 1u : 0u));
     case 4:
@@ -944,81 +767,305 @@ double RangeValue(Rng& rng)
     }
 }
 
-void CheckRangeDoubt(std::uint64_t pairs, Rng& rng, Checker& checker)
+} // namespace
+
+// ---- Quotients near midpoints ----
+
+using I128 = __int128;
+using U128 = unsigned __int128;
+
+// For an odd significand D of L bits and s = L + 12, the pairs (ρ, K) with
+// K·D + ρ ≡ 0 (mod 2^s) form a lattice. For such a pair with K odd in
+// [2^64, 2^65), A = (K·D + ρ)/2^s is an integer below 2^53 with
+// A·2^s/D = K + ρ/D: the quotient of a double with significand A by an
+// extended value with significand D lies |ρ|/(2D) units of its last place
+// from the midpoint K/2 of the 64-bit grid. The lattice's basis is reduced
+// (Lagrange) with ρ weighted so that its short vectors change ρ by about
+// D·2^-51 and K by about 2^64; the lattice point next to a target (ρ0, K0)
+// is then found by rounding the target's coordinates in that basis (Babai):
+// its ρ is ρ0 to within about D·2^-51.
+MidpointQuotients::MidpointQuotients(std::uint64_t d, int bits)
+    : d_(d), shift_(bits + 12), weight_(std::ldexp(1.0L, 63 - bits + 52))
 {
-    constexpr std::size_t kMostPerLane = 3;
-    std::vector<double> v(kBlock * kMostPerLane);
-    std::vector<std::uint8_t> open(kBlock);
-    std::size_t perLane = 0;
-    InBlocks(pairs, [&](std::size_t n) {
-        perLane = perLane % kMostPerLane + 1;
-        for (std::size_t i = 0; i < n * perLane; ++i)
-            v[i] = rng() % 2 ? RangeValue(rng) : RandomDouble(rng, -60, 60);
-        RangeDoubtBatch(v.data(), perLane, open.data(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            bool outside = false;
-            std::string values;
-            for (std::size_t k = 0; k < perLane; ++k) {
-                outside = outside || !InRange(v[i * perLane + k]);
-                values += Hex(v[i * perLane + k]) + " ";
-            }
-            checker.Record(open[i], open[i] != outside,
-                           [&] { return values + (open[i] ? "open" : "in range"); });
+    const U128 modulus = U128{1} << shift_;
+    U128 inverse = d; // d·d = 1 (mod 8); each step doubles the bits
+    for (int i = 0; i < 7; ++i)
+        inverse *= 2 - U128{d} * inverse;
+    inverse &= modulus - 1;
+    b1_ = {1, static_cast<I128>((modulus - inverse) & (modulus - 1))};
+    b2_ = {0, static_cast<I128>(modulus)};
+    for (int i = 0; i < 400; ++i) {
+        if (Norm(b1_) > Norm(b2_))
+            std::swap(b1_, b2_);
+        const long double mu = std::round(Dot(b1_, b2_) / Norm(b1_));
+        if (mu == 0)
+            break;
+        const I128 m = static_cast<I128>(mu);
+        const Point next{b2_.rho - m * b1_.rho, b2_.k - m * b1_.k};
+        if (Norm(next) >= Norm(b2_))
+            break;
+        b2_ = next;
+    }
+}
+
+bool MidpointQuotients::Next(Rng& rng, long double rho0, std::uint64_t& a) const
+{
+    const long double k0 = std::ldexp(1.125L + 0.75L * static_cast<long double>(rng() >> 11) * 0x1p-53L, 64);
+    const long double x = weight_ * rho0;
+    const long double det = weight_ * (static_cast<long double>(b1_.rho) * static_cast<long double>(b2_.k) -
+                                       static_cast<long double>(b2_.rho) * static_cast<long double>(b1_.k));
+    if (det == 0)
+        return false;
+    const long double alpha = (x * static_cast<long double>(b2_.k) -
+                               weight_ * static_cast<long double>(b2_.rho) * k0) /
+                              det;
+    const long double beta = (weight_ * static_cast<long double>(b1_.rho) * k0 -
+                              static_cast<long double>(b1_.k) * x) /
+                             det;
+    Point p = Combine(static_cast<I128>(std::llround(alpha)), b1_, static_cast<I128>(std::llround(beta)), b2_);
+    if ((p.k & 1) == 0) { // K odd: add the basis vector with odd K
+        const Point& odd = (b1_.k & 1) ? b1_ : b2_;
+        p = rng() % 2 ? Point{p.rho + odd.rho, p.k + odd.k} : Point{p.rho - odd.rho, p.k - odd.k};
+    }
+    const I128 lowK = I128{1} << 64;
+    if (p.k < lowK || p.k >= 2 * lowK || p.rho > (I128{1} << 62) || p.rho < -(I128{1} << 62))
+        return false;
+    const long double exact = (static_cast<long double>(p.k) * static_cast<long double>(d_) +
+                               static_cast<long double>(p.rho)) /
+                              std::ldexp(1.0L, shift_);
+    const std::uint64_t quotientA = static_cast<std::uint64_t>(std::llround(exact));
+    const U128 lhs = U128{quotientA} << shift_;
+    const U128 rhs = static_cast<U128>(p.k) * d_ + static_cast<U128>(p.rho);
+    if (lhs != rhs || quotientA == 0 || quotientA >= (1ull << 53))
+        return false;
+    a = quotientA;
+    return true;
+}
+
+long double MidpointQuotients::Dot(const Point& u, const Point& v) const
+{
+    return weight_ * weight_ * static_cast<long double>(u.rho) * static_cast<long double>(v.rho) +
+           static_cast<long double>(u.k) * static_cast<long double>(v.k);
+}
+
+MidpointQuotients::Point MidpointQuotients::Combine(I128 x, const Point& u, I128 y, const Point& v)
+{
+    return {x * u.rho + y * v.rho, x * u.k + y * v.k};
+}
+
+// Significands of d of 64 bits (a tail beyond the double) or of 30 to 63,
+// distances 2^-16 to 2^-50 units of the last place (the lanes leave those
+// within 2^-32 undecided; the quotient's error is stated to stay below
+// 2^-39), exponents spread.
+void NearTieQuotients::Pair(Rng& rng, double& a, long double& d)
+{
+    for (;;) {
+        if (left_ == 0) {
+            bits_ = rng() % 2 ? 64 : Uniform(rng, 30, 63);
+            d_ = (rng() >> (64 - bits_)) | (1ull << (bits_ - 1)) | 1u;
+            lattice_ = MidpointQuotients(d_, bits_);
+            left_ = 16;
         }
-    });
+        --left_;
+        // ρ/(2D) = ±2^-distance·(1 to 2)
+        const long double rho0 = std::ldexp(static_cast<long double>(d_) * (1 + (rng() >> 11) * 0x1p-53L),
+                                            1 - Uniform(rng, 16, 50));
+        std::uint64_t sigA = 0;
+        if (!lattice_.Next(rng, rng() % 2 ? rho0 : -rho0, sigA))
+            continue;
+        a = RandomSign(rng, std::ldexp(static_cast<double>(sigA), Uniform(rng, -100, 50)));
+        d = std::ldexp(static_cast<long double>(d_), Uniform(rng, -100, 50) - bits_);
+        if (rng() % 2)
+            d = -d;
+        return;
+    }
+}
+
+// ---- The generators the table names ----
+
+namespace {
+
+// Draws pairs until both operands lie in range.
+template <class T, class Draw, class InRange>
+Operands<T> DrawInRange(Rng& rng, Draw draw, InRange inRange)
+{
+    Operands<T> o{};
+    do
+        draw(rng, o.a, o.b);
+    while (!inRange(o.a) || !inRange(o.b));
+    return o;
+}
+
+template <class Draw>
+Operands<long double> ExtendedInRange(Rng& rng, Draw draw)
+{
+    return DrawInRange<long double>(rng, draw, InExtendedRange);
+}
+
+template <class Draw>
+Operands<double> DoublesInRange(Rng& rng, Draw draw)
+{
+    return DrawInRange<double>(rng, draw, [](double v) { return InLaneRange(v); });
+}
+
+// The divisor's split is drawn once the pair is accepted.
+template <class Draw>
+Operands<double, Ext80Parts> Quotient(Rng& rng, Draw draw)
+{
+    double a = 1;
+    long double divisor = 1;
+    long double q = 1;
+    do {
+        draw(rng, a, divisor);
+        q = std::fabs(a / divisor);
+    } while (!InLaneRange(a) || (a != 0 && (q < 0x1p-800L || q > 0x1p800L)) ||
+             !(std::fabs(divisor) >= 0x1p-800L && std::fabs(divisor) <= 0x1p800L));
+    return {a, Split(divisor, RandomForm(rng))};
 }
 
 } // namespace
 
-std::vector<Ext80CheckTally> RunComplexLaneCheck(std::uint64_t pairs, std::uint64_t seed)
+bool PartsInLaneRange(const TComplex& z)
 {
-    std::vector<Ext80CheckTally> tallies;
-    std::uint64_t stream = 100; // apart from the extended operations' streams
-    const auto seconds = [](std::clock_t start) {
-        return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    };
-    const auto run = [&](const char* name, auto check) {
-        Rng rng(seed * 1000003u + stream++);
-        Checker checker;
-        checker.tally.operation = name;
-        const std::clock_t start = std::clock();
-        check(rng, checker);
-        checker.tally.seconds = seconds(start);
-        tallies.push_back(checker.tally);
-    };
-    run("product of doubles",
-        [&](Rng& rng, Checker& c) { CheckDoubleOperation(DoubleLaneOp::Product, pairs, rng, c); });
-    run("sum of doubles", [&](Rng& rng, Checker& c) { CheckDoubleOperation(DoubleLaneOp::Sum, pairs, rng, c); });
-    run("difference of doubles",
-        [&](Rng& rng, Checker& c) { CheckDoubleOperation(DoubleLaneOp::Difference, pairs, rng, c); });
-    run("store", [&](Rng& rng, Checker& c) { CheckStore(pairs, rng, c); });
-    run("quotient", [&](Rng& rng, Checker& c) { CheckQuotient(pairs, rng, c, QuotientPair); });
-    run("quotient near ties", [&](Rng& rng, Checker& c) {
-        NearTieQuotients nearTies;
-        CheckQuotient(pairs, rng, c, [&](Rng& r, double& a, long double& d) { nearTies.Pair(r, a, d); });
-    });
-    {
-        Rng rng(seed * 1000003u + stream++);
-        Checker above, below;
-        above.tally.operation = "above";
-        below.tally.operation = "below";
-        const std::clock_t start = std::clock();
-        CheckComparisons(pairs, rng, above, below);
-        above.tally.seconds = below.tally.seconds = seconds(start) / 2; // one pass for both
-        tallies.push_back(above.tally);
-        tallies.push_back(below.tally);
-    }
-    const struct {
-        ComplexLaneOp op;
-        const char* name;
-    } complexOperations[] = {
-        {ComplexLaneOp::Mul, "complex product"},  {ComplexLaneOp::ScaledBy, "complex scaled"},
-        {ComplexLaneOp::AddOf, "complex sum"},    {ComplexLaneOp::SubOf, "complex difference"},
-        {ComplexLaneOp::Reciprocal, "reciprocal"},
-    };
-    for (const auto& o : complexOperations)
-        run(o.name, [&](Rng& rng, Checker& c) { CheckComplex(o.op, pairs, rng, c); });
-    run("norm", [&](Rng& rng, Checker& c) { CheckNorm(pairs, rng, c); });
-    run("doubt range", [&](Rng& rng, Checker& c) { CheckRangeDoubt(pairs, rng, c); });
-    return tallies;
+    return InLaneRange(z.re) && InLaneRange(z.im);
 }
+
+Operands<long double> ProductOperands(Rng& rng)
+{
+    return ExtendedInRange(rng, ProductPair);
+}
+
+Operands<long double> SquareOperands(Rng& rng)
+{
+    return ExtendedInRange(rng, [](Rng& r, long double& a, long double& b) {
+        SquareOperand(r, a);
+        b = 0;
+    });
+}
+
+// Halves of the product operands: the doubled value stays in range.
+Operands<long double> TwiceOperands(Rng& rng)
+{
+    return ExtendedInRange(rng, [](Rng& r, long double& a, long double& b) {
+        ProductPair(r, a, b);
+        a = std::ldexp(a, -1);
+    });
+}
+
+Operands<long double> SumOperands(Rng& rng)
+{
+    return ExtendedInRange(rng, SumPair);
+}
+
+// Squares a, b >= 0 whose sum lies near the threshold: a random split of a
+// value a few grid steps around it, and random squares.
+Operands<long double> EscapeOperands(Rng& rng, double threshold)
+{
+    Operands<long double> o{};
+    if (rng() % 4 == 0) {
+        o.a = std::fabs(RandomValue(rng, -70, 6));
+        o.b = std::fabs(RandomValue(rng, -70, 6));
+        return o;
+    }
+    // a few grid steps from the threshold, or near the edge of the band the
+    // lanes leave undecided; a random split of it
+    long double target = threshold;
+    if (rng() % 2)
+        target += std::ldexp(static_cast<long double>(static_cast<std::int64_t>(rng() % 4096) - 2048), -46);
+    for (int k = Uniform(rng, -40, 40); k != 0; k += k > 0 ? -1 : 1)
+        target = std::nextafter(target, k > 0 ? 100.0L : 0.0L);
+    o.a = std::fabs(RandomValue(rng, -70, 3));
+    if (o.a > target)
+        o.a = std::ldexp(o.a, -2);
+    volatile long double rest = target - o.a;
+    o.b = rest;
+    return o;
+}
+
+Operands<double> DoubleProductOperands(Rng& rng)
+{
+    return DoublesInRange(rng, DoubleProductPair);
+}
+
+Operands<double> DoubleSumOperands(Rng& rng)
+{
+    return DoublesInRange(rng, DoubleSumPair);
+}
+
+Operands<double> DoubleDifferenceOperands(Rng& rng)
+{
+    return DoublesInRange(rng, [](Rng& r, double& a, double& b) {
+        DoubleSumPair(r, a, b);
+        b = -b;
+    });
+}
+
+Ext80Parts StoreOperand(Rng& rng)
+{
+    const long double v = StoreValue(rng);
+    return Split(v, RandomForm(rng));
+}
+
+Operands<double, Ext80Parts> QuotientOperands(Rng& rng)
+{
+    return Quotient(rng, QuotientPair);
+}
+
+Operands<double, Ext80Parts> NearTieQuotients::operator()(Rng& rng)
+{
+    return Quotient(rng, [this](Rng& r, double& a, long double& d) { Pair(r, a, d); });
+}
+
+// The lanes' own norms against thresholds on, one and a few units above and
+// below them; the production thresholds against norms next to them; and
+// extended values in every form against thresholds on either side, within
+// and beyond a factor two.
+void ComparisonOperands(Rng& rng, std::span<ComparisonOperand> block)
+{
+    for (ComparisonOperand& o : block) {
+        o.fromNorm = rng() % 4 != 3;
+        if (rng() % 4 == 0 && o.fromNorm) {
+            o.threshold = ProductionThreshold(rng);
+            o.z = NormNear(rng, o.threshold);
+            o.value = ComplexNormExtended<FreeOrder>(o.z);
+        } else if (o.fromNorm) {
+            do
+                o.z = NormOperand(rng);
+            while (!PartsInLaneRange(o.z));
+            o.value = ComplexNormExtended<FreeOrder>(o.z);
+            // (A zero norm against a production threshold: no extended
+            // neighbour of 0 splits into doubles.)
+            o.threshold = o.value == 0 ? ProductionThreshold(rng) : NudgeExtended(o.value, Uniform(rng, -3, 3));
+        } else {
+            o.z = {1, 0};
+            o.value = RandomValue(rng, -60, 60);
+            const long double near = std::ldexp(o.value, Uniform(rng, -2, 2));
+            o.threshold = rng() % 2 ? RandomValue(rng, -60, 60) : NudgeExtended(near, Uniform(rng, -3, 3));
+        }
+        o.lanesThreshold = Split(o.threshold, rng() % 4 == 0 ? Form::TowardZero : Form::Nearest);
+        o.given = {};
+    }
+    for (ComparisonOperand& o : block) {
+        if (!o.fromNorm)
+            o.given = Split(o.value, RandomForm(rng));
+    }
+}
+
+Operands<TComplex> ReciprocalOperands(Rng& rng)
+{
+    return {ReciprocalOperand(rng), {}};
+}
+
+void RangeOperands::operator()(Rng& rng, std::span<CheckedValues> block)
+{
+    const auto count = static_cast<std::uint8_t>(blocks_++ % CheckedValues::kMost + 1);
+    for (CheckedValues& c : block) {
+        c.count = count;
+        for (std::size_t k = 0; k < count; ++k)
+            c.values[k] = rng() % 2 ? RangeValue(rng) : RandomDouble(rng, -60, 60);
+        for (std::size_t k = count; k < CheckedValues::kMost; ++k)
+            c.values[k] = 0;
+    }
+}
+
+} // namespace lane_operands
