@@ -1,5 +1,5 @@
 // The escape-time loop of a whole picture row, fast, with exactly the counts
-// of MandelCount and JuliaCount (explorer/escape.h).
+// of MandelCount and JuliaCount (escape/escape.h).
 //
 // Why it is faster than the one-pixel kernel:
 //  * no square root: the modulus test is done on the sum of squares with a

@@ -38,8 +38,8 @@ std::vector<std::string> StepListItems(char separator);
 std::string StartingStepText(PlotVariant variant, char separator);
 
 // Draws a variant's picture of `view` into `target` with the fast rows, or
-// with the reference loop below where PLANEPLOT_KERNEL=reference (see
-// platform/cpu_features.h). The step text (Euler only; ignored otherwise) is
+// with the reference loop below where the checked reference loops are
+// chosen (core/row_kernel_choice.h). The step text (Euler only; ignored otherwise) is
 // converted with `separator` once, before any pixel: a text that is no
 // number throws EConvertError and one beyond the double range EOverflow, and
 // the picture is unchanged.
