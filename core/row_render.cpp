@@ -1,5 +1,7 @@
 #include "core/row_render.h"
 
+#include "core/row_kernel_choice.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -250,4 +252,11 @@ void RenderRows(Picture& target, const RowFunction& rowFunction, int threads)
         pool.clear(); // joins
         rows.FinishOnCallingThread();
     }
+}
+
+void RenderChosenRows(Picture& target, const ChosenRowFunction& rowFunction, int threads)
+{
+    RowKernelChoice choice;
+    RenderRows(
+        target, [&](int y, std::span<TColor> row, int& done) { rowFunction(y, row, done, choice); }, threads);
 }

@@ -19,6 +19,8 @@
 
 #include "platform/picture.h"
 
+class RowKernelChoice;
+
 // Computes the pixels of row y from left to right into row[0..width) and
 // counts each finished pixel in `done`; throws at a failing pixel (leaving
 // `done` at its column). Called concurrently for different rows.
@@ -51,3 +53,8 @@ void SetRenderProgress(RenderProgress* progress);
 // threads <= 0 means DefaultRenderThreads(). Rethrows the first failure in
 // row order after committing the pixels before it.
 void RenderRows(Picture& target, const RowFunction& rowFunction, int threads = 0);
+
+// The same for fast rows: each row also gets the render's RowKernelChoice
+// (core/row_kernel_choice.h), one per render, shared by its workers.
+using ChosenRowFunction = std::function<void(int y, std::span<TColor> row, int& done, RowKernelChoice& choice)>;
+void RenderChosenRows(Picture& target, const ChosenRowFunction& rowFunction, int threads = 0);

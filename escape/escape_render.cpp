@@ -36,10 +36,9 @@ void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& pict
     }
     const int width = picture.width;
     const int height = picture.height;
-    RowKernelChoice choice;
-    RenderRows(
+    RenderChosenRows(
         picture,
-        [&view, &strip, width, height, &choice](int y, std::span<TColor> row, int& done) {
+        [&view, &strip, width, height](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
             RenderMandelRow(view, y, width, height, strip, row, done, choice);
         },
         threads);
@@ -53,10 +52,9 @@ void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip,
     }
     const int width = picture.width;
     const int height = picture.height;
-    RowKernelChoice choice;
-    RenderRows(
+    RenderChosenRows(
         picture,
-        [c, &view, &strip, width, height, &choice](int y, std::span<TColor> row, int& done) {
+        [c, &view, &strip, width, height](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
             RenderJuliaRow(c, view, y, width, height, strip, row, done, choice);
         },
         threads);

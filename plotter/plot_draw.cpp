@@ -58,10 +58,11 @@ void DrawInto(const std::function<Picture&()>& canvas, int width, int height, co
     }
     const int targetWidth = target.width;
     const int targetHeight = target.height;
-    RowKernelChoice choice;
-    RenderRows(
+    RenderChosenRows(
         target,
-        [&](int y, std::span<TColor> row, int& done) { fastRow(y, targetWidth, targetHeight, row, done, choice); },
+        [&](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
+            fastRow(y, targetWidth, targetHeight, row, done, choice);
+        },
         threads);
 }
 
