@@ -140,8 +140,11 @@ LaneKernel RowKernelChoice::PickAuto(int rowClass)
     const double faster = vectorFaster ? vector : x87;
     // Try the slower kernel again once every `period` rows of the class: a
     // loss of ratio r costs (r − 1)/period, kept near 1 %.
+    // (Capped, so that even absurd timings give a period.)
     const double ratio = faster > 0 ? slower / faster : 1.0;
-    const unsigned period = ratio > 1.16 ? static_cast<unsigned>((ratio - 1) * 100) : 16u;
+    constexpr double kLongestPeriod = 1 << 20;
+    const double wanted = (ratio - 1) * 100;
+    const unsigned period = ratio > 1.16 ? static_cast<unsigned>(wanted < kLongestPeriod ? wanted : kLongestPeriod) : 16u;
     const unsigned pick = c.picks.fetch_add(1, std::memory_order_relaxed);
     const bool tryOther = pick % period == period - 1;
     return vectorFaster != tryOther ? LaneKernel::Vector : LaneKernel::X87;

@@ -1,6 +1,5 @@
 #include "fuzz/bmp_seeds.h"
 
-#include <optional>
 #include <utility>
 
 #include "core/bmp_codec.h"
@@ -14,103 +13,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put(Bytes& out, std::uint64_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-Bytes WithField(Bytes file, std::size_t at, std::uint32_t value, int width = 4)
-{
-    for (int i = 0; i < width; ++i)
-        file.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
-    return file;
-}
-
-Bytes Prefix(const Bytes& file, std::size_t length)
-{
-    return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
-}
-
-// A BMP file put together field by field: file header, bitmap header (12 bytes
-// for the core form, else `headerSize` bytes of the info form), masks after a
-// 40-byte header, colour table, pixel data.
-struct Layout {
-    std::uint32_t headerSize = 40;
-    std::int32_t width = 5;
-    std::int32_t height = 3;
-    std::uint16_t planes = 1;
-    std::uint16_t bitsPerPixel = 24;
-    std::uint32_t compression = 0;
-    std::optional<std::uint32_t> imageSize; // default: the pixel data's length
-    std::uint32_t coloursUsed = 0;
-    std::vector<std::uint32_t> masks; // after a 40-byte header, at byte 40 of larger ones
-    std::vector<std::uint32_t> table; // RRGGBB
-    Bytes gap;                        // between table and pixel data
-    Bytes pixels;
-    std::optional<std::uint32_t> offset; // default: where the pixel data begins
-
-    Bytes Build() const
-    {
-        Bytes header;
-        Put(header, headerSize, 4);
-        if (headerSize == 12) {
-            Put(header, static_cast<std::uint16_t>(width), 2);
-            Put(header, static_cast<std::uint16_t>(height), 2);
-            Put(header, planes, 2);
-            Put(header, bitsPerPixel, 2);
-        } else {
-            Put(header, static_cast<std::uint32_t>(width), 4);
-            Put(header, static_cast<std::uint32_t>(height), 4);
-            Put(header, planes, 2);
-            Put(header, bitsPerPixel, 2);
-            Put(header, compression, 4);
-            Put(header, imageSize.value_or(static_cast<std::uint32_t>(pixels.size())), 4);
-            Put(header, 2835, 4);
-            Put(header, 2835, 4);
-            Put(header, coloursUsed, 4);
-            Put(header, 0, 4);
-            if (headerSize >= 52)
-                for (auto mask : masks)
-                    Put(header, mask, 4);
-            while (header.size() < headerSize)
-                header.push_back(0);
-        }
-        Bytes tail;
-        if (headerSize == 40)
-            for (auto mask : masks)
-                Put(tail, mask, 4);
-        for (auto rgb : table) {
-            Put(tail, rgb & 0xFF, 1);
-            Put(tail, (rgb >> 8) & 0xFF, 1);
-            Put(tail, (rgb >> 16) & 0xFF, 1);
-            if (headerSize != 12)
-                Put(tail, 0, 1);
-        }
-        tail.insert(tail.end(), gap.begin(), gap.end());
-        const std::size_t dataStart = 14 + header.size() + tail.size();
-        Bytes file = {'B', 'M'};
-        Put(file, dataStart + pixels.size(), 4);
-        Put(file, 0, 4);
-        Put(file, offset.value_or(static_cast<std::uint32_t>(dataStart)), 4);
-        file.insert(file.end(), header.begin(), header.end());
-        file.insert(file.end(), tail.begin(), tail.end());
-        file.insert(file.end(), pixels.begin(), pixels.end());
-        return file;
-    }
-};
-
-std::vector<std::uint32_t> Palette(std::size_t entries)
-{
-    std::vector<std::uint32_t> table;
-    for (std::size_t i = 0; i < entries; ++i)
-        table.push_back((static_cast<std::uint32_t>(0x010203 * i) ^ 0x00A05A) & 0xFFFFFF);
-    return table;
-}
-
 // Uncompressed rows of varied bytes, each padded to its 4-byte stride. Indexed
 // depths only use indices the table holds.
-Bytes Rows(const Layout& layout, std::size_t tableEntries)
+Bytes Rows(const BmpLayout& layout, std::size_t tableEntries)
 {
     const int rows = layout.height < 0 ? -layout.height : layout.height;
     const std::size_t stride = ((static_cast<std::size_t>(layout.width) * layout.bitsPerPixel + 31) / 32) * 4;
@@ -126,18 +31,22 @@ Bytes Rows(const Layout& layout, std::size_t tableEntries)
     return data;
 }
 
-Layout Uncompressed(std::uint32_t headerSize, std::uint16_t bitsPerPixel)
+// The seeds are 5 x 3 pictures whose image size field gives the pixel data's
+// length.
+BmpLayout Uncompressed(std::uint32_t headerSize, std::uint16_t bitsPerPixel)
 {
-    Layout layout{.headerSize = headerSize, .bitsPerPixel = bitsPerPixel};
+    BmpLayout layout{.headerSize = headerSize, .width = 5, .height = 3, .bitsPerPixel = bitsPerPixel,
+                     .imageSize = std::nullopt};
     if (bitsPerPixel <= 8)
-        layout.table = Palette(std::size_t{1} << bitsPerPixel);
+        layout.table = BmpPalette(std::size_t{1} << bitsPerPixel);
     layout.pixels = Rows(layout, layout.table.size());
     return layout;
 }
 
-Layout BitFields(std::uint32_t headerSize, std::uint16_t bitsPerPixel)
+BmpLayout BitFields(std::uint32_t headerSize, std::uint16_t bitsPerPixel)
 {
-    Layout layout{.headerSize = headerSize, .bitsPerPixel = bitsPerPixel, .compression = 3};
+    BmpLayout layout{.headerSize = headerSize, .width = 5, .height = 3, .bitsPerPixel = bitsPerPixel,
+                     .compression = 3, .imageSize = std::nullopt};
     if (bitsPerPixel == 16)
         layout.masks = {0xF800, 0x07E0, 0x001F};
     else
@@ -148,16 +57,18 @@ Layout BitFields(std::uint32_t headerSize, std::uint16_t bitsPerPixel)
 
 // 5 x 3 run-length data: runs, an absolute run (padded), end of row, a delta,
 // end of picture.
-Layout RunLength8()
+BmpLayout RunLength8()
 {
-    return Layout{.bitsPerPixel = 8, .compression = 1, .table = Palette(256),
-                  .pixels = {2, 4, 0, 3, 1, 2, 3, 0, 0, 0, 5, 7, 0, 0, 0, 2, 1, 0, 3, 9, 0, 1}};
+    return BmpLayout{.width = 5, .height = 3, .bitsPerPixel = 8, .compression = 1, .imageSize = std::nullopt,
+                     .table = BmpPalette(256),
+                     .pixels = {2, 4, 0, 3, 1, 2, 3, 0, 0, 0, 5, 7, 0, 0, 0, 2, 1, 0, 3, 9, 0, 1}};
 }
 
-Layout RunLength4()
+BmpLayout RunLength4()
 {
-    return Layout{.bitsPerPixel = 4, .compression = 2, .table = Palette(16),
-                  .pixels = {3, 0x45, 0, 2, 0x12, 0, 0, 0, 5, 0x67, 0, 0, 0, 2, 1, 0, 2, 0x89, 0, 1}};
+    return BmpLayout{.width = 5, .height = 3, .bitsPerPixel = 4, .compression = 2, .imageSize = std::nullopt,
+                     .table = BmpPalette(16),
+                     .pixels = {3, 0x45, 0, 2, 0x12, 0, 0, 0, 5, 0x67, 0, 0, 0, 2, 1, 0, 2, 0x89, 0, 1}};
 }
 
 Picture Gradient(int width, int height)
@@ -192,24 +103,24 @@ void AddAccepted(std::vector<BmpSeed>& seeds)
     seeds.push_back({"info40-8bpp-rle8.bmp", RunLength8().Build()});
     seeds.push_back({"info40-4bpp-rle4.bmp", RunLength4().Build()});
     for (std::uint32_t size : {108u, 124u}) {
-        Layout rle = RunLength8();
+        BmpLayout rle = RunLength8();
         rle.headerSize = size;
         seeds.push_back({"info" + std::to_string(size) + "-8bpp-rle8.bmp", rle.Build()});
     }
 
-    Layout topDown = Uncompressed(40, 24);
+    BmpLayout topDown = Uncompressed(40, 24);
     topDown.height = -3;
     seeds.push_back({"info40-24bpp-top-down.bmp", topDown.Build()});
     topDown = Uncompressed(40, 8);
     topDown.height = -3;
     seeds.push_back({"info40-8bpp-top-down.bmp", topDown.Build()});
-    Layout rleTopDown = RunLength8();
+    BmpLayout rleTopDown = RunLength8();
     rleTopDown.height = -3;
     seeds.push_back({"info40-8bpp-rle8-top-down.bmp", rleTopDown.Build()});
 
-    Layout fewColours = Uncompressed(40, 8);
+    BmpLayout fewColours = Uncompressed(40, 8);
     fewColours.coloursUsed = 6;
-    fewColours.table = Palette(6);
+    fewColours.table = BmpPalette(6);
     fewColours.pixels = Rows(fewColours, 6);
     seeds.push_back({"info40-8bpp-6-colours.bmp", fewColours.Build()});
     fewColours.gap = {9, 9, 9, 9, 9, 9};
@@ -219,16 +130,16 @@ void AddAccepted(std::vector<BmpSeed>& seeds)
     seeds.push_back({"info40-8bpp-offset-zero.bmp", fewColours.Build()});
 
     // An OS/2 writer's short table: the offset ends it after 6 entries.
-    Layout shortTable = Uncompressed(12, 8);
-    shortTable.table = Palette(6);
+    BmpLayout shortTable = Uncompressed(12, 8);
+    shortTable.table = BmpPalette(6);
     shortTable.pixels = Rows(shortTable, 6);
     shortTable.pixels.resize(shortTable.pixels.size() + 3 * 250, 0);
     seeds.push_back({"core-8bpp-short-table.bmp", shortTable.Build()});
 
-    Layout noSize = Uncompressed(40, 24);
+    BmpLayout noSize = Uncompressed(40, 24);
     noSize.imageSize = 0;
     seeds.push_back({"info40-24bpp-no-image-size.bmp", noSize.Build()});
-    Layout zero = Uncompressed(40, 24);
+    BmpLayout zero = Uncompressed(40, 24);
     zero.width = 0;
     zero.pixels = {};
     seeds.push_back({"info40-no-columns.bmp", zero.Build()});
@@ -240,38 +151,38 @@ void AddRefused(std::vector<BmpSeed>& seeds)
     const Bytes goodCore = Uncompressed(12, 24).Build();
     const std::pair<const char*, Bytes> refused[] = {
         {"one-byte", {'B'}},
-        {"file-header-cut", Prefix(good, 13)},
-        {"not-bm", WithField(good, 0, 'B' | ('A' << 8), 2)},
-        {"no-header-size", Prefix(good, 14)},
-        {"header-size-cut", Prefix(good, 16)},
-        {"info-header-cut", Prefix(good, 14 + 39)},
-        {"header-size-0", WithField(good, 14, 0)},
-        {"header-size-16", WithField(good, 14, 16)},
-        {"header-size-39", WithField(good, 14, 39)},
-        {"header-size-beyond-file", WithField(good, 14, 0xFFFFFFFF)},
-        {"core-header-cut", Prefix(goodCore, 14 + 11)},
-        {"planes-0", WithField(good, 26, 0, 2)},
-        {"planes-2", WithField(good, 26, 2, 2)},
-        {"core-planes-2", WithField(goodCore, 22, 2, 2)},
-        {"0bpp", WithField(good, 28, 0, 2)},
-        {"2bpp", WithField(good, 28, 2, 2)},
-        {"30000bpp", WithField(good, 28, 30000, 2)},
-        {"rle8-at-24bpp", WithField(good, 30, 1)},
-        {"rle4-at-8bpp", WithField(Uncompressed(40, 8).Build(), 30, 2)},
-        {"bitfields-at-24bpp", WithField(good, 30, 3)},
-        {"bitfields-in-os2-header", WithField(Uncompressed(64, 16).Build(), 30, 3)},
-        {"jpeg-compression", WithField(good, 30, 4)},
-        {"png-compression", WithField(good, 30, 5)},
-        {"alpha-bitfields-compression", WithField(good, 30, 6)},
-        {"negative-width", WithField(good, 18, static_cast<std::uint32_t>(-5))},
-        {"3000000x2000000", WithField(WithField(good, 18, 3000000), 22, 2000000)},
-        {"4097x4096", WithField(WithField(good, 18, 4097), 22, 4096)},
-        {"most-negative-height", WithField(good, 22, 0x80000000u)},
-        {"4096x4096-with-48-bytes", WithField(WithField(good, 18, 4096), 22, 4096)},
-        {"masks-cut", Prefix(BitFields(40, 16).Build(), 54 + 10)},
-        {"colour-table-cut", Prefix(Uncompressed(40, 8).Build(), 54 + 1023)},
-        {"absurd-colours-used", WithField(Uncompressed(40, 8).Build(), 46, 0xFFFFFFFF)},
-        {"core-table-cut", Prefix(Uncompressed(12, 1).Build(), 26 + 5)},
+        {"file-header-cut", BmpPrefix(good, 13)},
+        {"not-bm", BmpWithField(good, 0, 'B' | ('A' << 8), 2)},
+        {"no-header-size", BmpPrefix(good, 14)},
+        {"header-size-cut", BmpPrefix(good, 16)},
+        {"info-header-cut", BmpPrefix(good, 14 + 39)},
+        {"header-size-0", BmpWithField(good, 14, 0)},
+        {"header-size-16", BmpWithField(good, 14, 16)},
+        {"header-size-39", BmpWithField(good, 14, 39)},
+        {"header-size-beyond-file", BmpWithField(good, 14, 0xFFFFFFFF)},
+        {"core-header-cut", BmpPrefix(goodCore, 14 + 11)},
+        {"planes-0", BmpWithField(good, 26, 0, 2)},
+        {"planes-2", BmpWithField(good, 26, 2, 2)},
+        {"core-planes-2", BmpWithField(goodCore, 22, 2, 2)},
+        {"0bpp", BmpWithField(good, 28, 0, 2)},
+        {"2bpp", BmpWithField(good, 28, 2, 2)},
+        {"30000bpp", BmpWithField(good, 28, 30000, 2)},
+        {"rle8-at-24bpp", BmpWithField(good, 30, 1)},
+        {"rle4-at-8bpp", BmpWithField(Uncompressed(40, 8).Build(), 30, 2)},
+        {"bitfields-at-24bpp", BmpWithField(good, 30, 3)},
+        {"bitfields-in-os2-header", BmpWithField(Uncompressed(64, 16).Build(), 30, 3)},
+        {"jpeg-compression", BmpWithField(good, 30, 4)},
+        {"png-compression", BmpWithField(good, 30, 5)},
+        {"alpha-bitfields-compression", BmpWithField(good, 30, 6)},
+        {"negative-width", BmpWithField(good, 18, static_cast<std::uint32_t>(-5))},
+        {"3000000x2000000", BmpWithField(BmpWithField(good, 18, 3000000), 22, 2000000)},
+        {"4097x4096", BmpWithField(BmpWithField(good, 18, 4097), 22, 4096)},
+        {"most-negative-height", BmpWithField(good, 22, 0x80000000u)},
+        {"4096x4096-with-48-bytes", BmpWithField(BmpWithField(good, 18, 4096), 22, 4096)},
+        {"masks-cut", BmpPrefix(BitFields(40, 16).Build(), 54 + 10)},
+        {"colour-table-cut", BmpPrefix(Uncompressed(40, 8).Build(), 54 + 1023)},
+        {"absurd-colours-used", BmpWithField(Uncompressed(40, 8).Build(), 46, 0xFFFFFFFF)},
+        {"core-table-cut", BmpPrefix(Uncompressed(12, 1).Build(), 26 + 5)},
     };
     for (const auto& [name, bytes] : refused)
         seeds.push_back({std::string("bad-") + name + ".bmp", bytes});
@@ -280,19 +191,19 @@ void AddRefused(std::vector<BmpSeed>& seeds)
 // Files whose pixel data lies: the reader decodes what is valid.
 void AddDamaged(std::vector<BmpSeed>& seeds)
 {
-    auto withPixels = [](Layout layout, Bytes pixels) {
+    auto withPixels = [](BmpLayout layout, Bytes pixels) {
         layout.pixels = std::move(pixels);
         return layout.Build();
     };
-    const Layout rle8 = RunLength8();
-    const Layout rle4 = RunLength4();
-    Layout cut = Uncompressed(40, 24);
+    const BmpLayout rle8 = RunLength8();
+    const BmpLayout rle4 = RunLength4();
+    BmpLayout cut = Uncompressed(40, 24);
     cut.pixels.resize(cut.pixels.size() - 9);
-    Layout smaller = Uncompressed(40, 24);
+    BmpLayout smaller = Uncompressed(40, 24);
     smaller.imageSize = 12;
-    Layout larger = Uncompressed(40, 24);
+    BmpLayout larger = Uncompressed(40, 24);
     larger.imageSize = 0x7FFFFFF0;
-    Layout rleNoSize = RunLength8();
+    BmpLayout rleNoSize = RunLength8();
     rleNoSize.imageSize = 0;
     const std::pair<const char*, Bytes> damaged[] = {
         {"24bpp-cut-inside-a-row", cut.Build()},
@@ -311,11 +222,11 @@ void AddDamaged(std::vector<BmpSeed>& seeds)
         {"rle4-ending-inside-absolute-run", withPixels(rle4, {0, 6, 0x12})},
         {"rle8-4096x4096-from-few-bytes",
          [&] {
-             Layout big = RunLength8();
+             BmpLayout big = RunLength8();
              big.width = 4096;
              big.height = 4096;
              big.coloursUsed = 2;
-             big.table = Palette(2);
+             big.table = BmpPalette(2);
              big.pixels = {0, 2, 255, 255, 0, 2, 255, 255, 2, 1, 0, 1};
              return big.Build();
          }()},
@@ -325,6 +236,81 @@ void AddDamaged(std::vector<BmpSeed>& seeds)
 }
 
 } // namespace
+
+void AppendLittleEndian(Bytes& out, std::uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+Bytes BmpWithField(Bytes file, std::size_t at, std::uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        file.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+    return file;
+}
+
+Bytes BmpPrefix(const Bytes& file, std::size_t length)
+{
+    return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+std::vector<std::uint32_t> BmpPalette(std::size_t entries)
+{
+    std::vector<std::uint32_t> table;
+    for (std::size_t i = 0; i < entries; ++i)
+        table.push_back((static_cast<std::uint32_t>(0x010203 * i) ^ 0x00A05A) & 0xFFFFFF);
+    return table;
+}
+
+Bytes BmpLayout::Build() const
+{
+    Bytes header;
+    AppendLittleEndian(header, headerSize, 4);
+    if (headerSize == 12) {
+        AppendLittleEndian(header, static_cast<std::uint16_t>(width), 2);
+        AppendLittleEndian(header, static_cast<std::uint16_t>(height), 2);
+        AppendLittleEndian(header, planes, 2);
+        AppendLittleEndian(header, bitsPerPixel, 2);
+    } else {
+        AppendLittleEndian(header, static_cast<std::uint32_t>(width), 4);
+        AppendLittleEndian(header, static_cast<std::uint32_t>(height), 4);
+        AppendLittleEndian(header, planes, 2);
+        AppendLittleEndian(header, bitsPerPixel, 2);
+        AppendLittleEndian(header, compression, 4);
+        AppendLittleEndian(header, imageSize.value_or(static_cast<std::uint32_t>(pixels.size())), 4);
+        AppendLittleEndian(header, 2835, 4);
+        AppendLittleEndian(header, 2835, 4);
+        AppendLittleEndian(header, coloursUsed, 4);
+        AppendLittleEndian(header, 0, 4);
+        if (headerSize >= 52)
+            for (auto mask : masks)
+                AppendLittleEndian(header, mask, 4);
+        while (header.size() < headerSize)
+            header.push_back(0);
+    }
+    Bytes tail;
+    if (headerSize == 40)
+        for (auto mask : masks)
+            AppendLittleEndian(tail, mask, 4);
+    for (auto rgb : table) {
+        AppendLittleEndian(tail, rgb & 0xFF, 1);
+        AppendLittleEndian(tail, (rgb >> 8) & 0xFF, 1);
+        AppendLittleEndian(tail, (rgb >> 16) & 0xFF, 1);
+        if (headerSize != 12)
+            AppendLittleEndian(tail, 0, 1);
+    }
+    tail.insert(tail.end(), gap.begin(), gap.end());
+    const std::size_t dataStart = 14 + header.size() + tail.size();
+    Bytes file = {'B', 'M'};
+    AppendLittleEndian(file, dataStart + pixels.size(), 4);
+    AppendLittleEndian(file, 0, 4);
+    AppendLittleEndian(file, offset.value_or(static_cast<std::uint32_t>(dataStart)), 4);
+    file.insert(file.end(), header.begin(), header.end());
+    file.insert(file.end(), tail.begin(), tail.end());
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    return file;
+}
 
 std::vector<BmpSeed> BmpSeedFiles()
 {

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/bmp_codec.h"
+#include "fuzz/bmp_seeds.h"
 #include "platform/errors.h"
 
 // The test files below are written with designated initialisers that leave
@@ -20,12 +20,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void Put(Bytes& out, std::uint64_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 std::uint32_t Field(const Bytes& bytes, std::size_t at, int width)
 {
@@ -40,74 +34,6 @@ constexpr TColor FromRgb(std::uint32_t rgb)
     return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
 }
 
-// A BMP file put together field by field. Defaults: 40-byte header, offset
-// field pointing right after the colour table.
-struct TestBmp {
-    std::uint32_t headerSize = 40;
-    std::int32_t width = 3;
-    std::int32_t height = 2;
-    std::uint16_t planes = 1;
-    std::uint16_t bitsPerPixel = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t imageSize = 0;
-    std::uint32_t coloursUsed = 0;
-    std::vector<std::uint32_t> masks;  // after a 40-byte header, at byte 40 of larger ones
-    std::vector<std::uint32_t> table;  // RRGGBB
-    Bytes gap;                         // bytes between table and pixel data
-    Bytes pixels;
-    std::optional<std::uint32_t> offset;
-    bool sizeFieldIsDataSize = false;  // image-size field = bytes of pixel data
-
-    Bytes Build() const
-    {
-        Bytes header;
-        Put(header, headerSize, 4);
-        if (headerSize == 12) {
-            Put(header, static_cast<std::uint16_t>(width), 2);
-            Put(header, static_cast<std::uint16_t>(height), 2);
-            Put(header, planes, 2);
-            Put(header, bitsPerPixel, 2);
-        } else {
-            Put(header, static_cast<std::uint32_t>(width), 4);
-            Put(header, static_cast<std::uint32_t>(height), 4);
-            Put(header, planes, 2);
-            Put(header, bitsPerPixel, 2);
-            Put(header, compression, 4);
-            Put(header, sizeFieldIsDataSize ? pixels.size() : imageSize, 4);
-            Put(header, 2835, 4);
-            Put(header, 2835, 4);
-            Put(header, coloursUsed, 4);
-            Put(header, 0, 4);
-            if (headerSize >= 52)
-                for (auto m : masks)
-                    Put(header, m, 4);
-            while (header.size() < headerSize)
-                header.push_back(0);
-        }
-        Bytes tail;
-        if (headerSize == 40)
-            for (auto m : masks)
-                Put(tail, m, 4);
-        for (auto rgb : table) {
-            Put(tail, rgb & 0xFF, 1);
-            Put(tail, (rgb >> 8) & 0xFF, 1);
-            Put(tail, (rgb >> 16) & 0xFF, 1);
-            if (headerSize != 12)
-                Put(tail, 0, 1);
-        }
-        tail.insert(tail.end(), gap.begin(), gap.end());
-        const std::size_t dataStart = 14 + header.size() + tail.size();
-        Bytes file = {'B', 'M'};
-        Put(file, dataStart + pixels.size(), 4);
-        Put(file, 0, 4);
-        Put(file, offset.value_or(static_cast<std::uint32_t>(dataStart)), 4);
-        file.insert(file.end(), header.begin(), header.end());
-        file.insert(file.end(), tail.begin(), tail.end());
-        file.insert(file.end(), pixels.begin(), pixels.end());
-        return file;
-    }
-};
-
 // A 3 x 2 picture, top row first, as RRGGBB.
 using Expected = std::vector<std::uint32_t>;
 
@@ -118,14 +44,6 @@ void ExpectPicture(const Picture& picture, int width, int height, const Expected
     ASSERT_EQ(picture.pixels.size(), rgb.size());
     for (std::size_t i = 0; i < rgb.size(); ++i)
         EXPECT_EQ(picture.pixels[i], FromRgb(rgb[i])) << "pixel " << i % width << ", " << i / width;
-}
-
-std::vector<std::uint32_t> Palette(std::size_t entries)
-{
-    std::vector<std::uint32_t> table;
-    for (std::size_t i = 0; i < entries; ++i)
-        table.push_back((static_cast<std::uint32_t>(0x010203 * i) ^ 0x00A000) & 0xFFFFFF);
-    return table;
 }
 
 // ---------------------------------------------------------------------------
@@ -269,7 +187,7 @@ Bytes Rows24TopRowLast()
 
 struct FormCase {
     const char* name;
-    TestBmp bmp;
+    BmpLayout bmp;
     int width, height;
     Expected expected;
 };
@@ -277,31 +195,33 @@ struct FormCase {
 std::vector<FormCase> AcceptedForms()
 {
     std::vector<FormCase> cases;
+    const std::vector<std::uint32_t> p = BmpPalette(256), p16 = BmpPalette(16);
 
-    cases.push_back({"24 bits bottom-up", TestBmp{.pixels = Rows24TopRowLast()}, 3, 2, kSix});
+    cases.push_back({"24 bits bottom-up", BmpLayout{.pixels = Rows24TopRowLast()}, 3, 2, kSix});
     {
-        TestBmp bmp{.height = -2};
+        BmpLayout bmp{.height = -2};
         Bytes rows = Rows24TopRowLast();
         std::rotate(rows.begin(), rows.begin() + 12, rows.end()); // top row first
         cases.push_back({"24 bits top-down", bmp, 3, 2, kSix});
         cases.back().bmp.pixels = rows;
     }
     {
-        TestBmp bmp{.bitsPerPixel = 24, .coloursUsed = 2, .table = {0x111111, 0x222222}, .pixels = Rows24TopRowLast()};
+        BmpLayout bmp{.bitsPerPixel = 24, .coloursUsed = 2, .table = {0x111111, 0x222222},
+                      .pixels = Rows24TopRowLast()};
         cases.push_back({"24 bits with a colour table to skip", bmp, 3, 2, kSix});
     }
     {
         // Top byte of each pixel is not colour.
-        TestBmp bmp{.bitsPerPixel = 32,
-                    .pixels = {0x56, 0x34, 0x12, 0x99, 0xFF, 0xFF, 0xFF, 0x99, 0, 0, 0, 0x99,
-                               0, 0, 0xFF, 0x99, 0, 0xFF, 0, 0x99, 0xFF, 0, 0, 0x99}};
+        BmpLayout bmp{.bitsPerPixel = 32,
+                      .pixels = {0x56, 0x34, 0x12, 0x99, 0xFF, 0xFF, 0xFF, 0x99, 0, 0, 0, 0x99,
+                                 0, 0, 0xFF, 0x99, 0, 0xFF, 0, 0x99, 0xFF, 0, 0, 0x99}};
         cases.push_back({"32 bits", bmp, 3, 2, kSix});
     }
     {
         // Masks in an unusual order: red in the low byte, blue in the top byte.
-        TestBmp bmp{.bitsPerPixel = 32, .compression = 3, .masks = {0x000000FF, 0x0000FF00, 0xFF000000},
-                    .pixels = {0x12, 0x34, 0, 0x56, 0xFF, 0xFF, 0, 0xFF, 0, 0, 0, 0,
-                               0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0xFF}};
+        BmpLayout bmp{.bitsPerPixel = 32, .compression = 3, .masks = {0x000000FF, 0x0000FF00, 0xFF000000},
+                      .pixels = {0x12, 0x34, 0, 0x56, 0xFF, 0xFF, 0, 0xFF, 0, 0, 0, 0,
+                                 0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0xFF}};
         cases.push_back({"32 bits, masks after a 40-byte header", bmp, 3, 2,
                          {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000}});
         bmp.pixels = {0x12, 0x34, 0x56, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0,
@@ -316,51 +236,50 @@ std::vector<FormCase> AcceptedForms()
         // Default 16-bit layout x RRRRR GGGGG BBBBB; 5-bit levels scale to the
         // nearest 8-bit level (16 -> 132, 3 -> 25).
         const std::uint16_t a = 0x7C00, b = 0x03E0, c = 0x001F, d = (16 << 10) | (3 << 5) | 31, e = 0x7FFF, f = 0x8000;
-        TestBmp bmp{.bitsPerPixel = 16};
+        BmpLayout bmp{.bitsPerPixel = 16};
         for (std::uint16_t pixel : {d, e, f, std::uint16_t{0xEEEE}, a, b, c, std::uint16_t{0xEEEE}})
-            Put(bmp.pixels, pixel, 2);
+            AppendLittleEndian(bmp.pixels, pixel, 2);
         cases.push_back({"16 bits, 5-5-5", bmp, 3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x8419FF, 0xFFFFFF, 0x000000}});
     }
     {
         // 5-6-5 bit fields; 6-bit green 32 -> 130.
-        TestBmp bmp{.bitsPerPixel = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}};
+        BmpLayout bmp{.bitsPerPixel = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}};
         for (std::uint16_t pixel : {32 << 5, 0xFFFF, 0, 0, 0xF800, 0x07E0, 0x001F, 0})
-            Put(bmp.pixels, pixel, 2);
+            AppendLittleEndian(bmp.pixels, pixel, 2);
         cases.push_back({"16 bits, 5-6-5 fields", bmp, 3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x008200, 0xFFFFFF, 0x000000}});
     }
     {
         // A field of 8 red, 8 green and no blue bits: blue is 0.
-        TestBmp bmp{.width = 1, .height = 1, .bitsPerPixel = 16, .compression = 3, .masks = {0xFF00, 0x00FF, 0}};
+        BmpLayout bmp{.width = 1, .height = 1, .bitsPerPixel = 16, .compression = 3, .masks = {0xFF00, 0x00FF, 0}};
         for (std::uint16_t pixel : {0x1234, 0})
-            Put(bmp.pixels, pixel, 2);
+            AppendLittleEndian(bmp.pixels, pixel, 2);
         cases.push_back({"16 bits, a channel without bits", bmp, 1, 1, {0x123400}});
     }
-    const Expected kIndexed = {Palette(256)[1], Palette(256)[2], Palette(256)[3], Palette(256)[4], Palette(256)[5],
-                               Palette(256)[0]};
+    const Expected kIndexed = {p[1], p[2], p[3], p[4], p[5], p[0]};
     {
-        TestBmp bmp{.bitsPerPixel = 8, .table = Palette(256), .pixels = {4, 5, 0, 0xEE, 1, 2, 3, 0xEE}};
+        BmpLayout bmp{.bitsPerPixel = 8, .table = p, .pixels = {4, 5, 0, 0xEE, 1, 2, 3, 0xEE}};
         cases.push_back({"8 bits, default table of 256", bmp, 3, 2, kIndexed});
         bmp.coloursUsed = 6;
-        bmp.table = Palette(6);
+        bmp.table = BmpPalette(6);
         cases.push_back({"8 bits, 6 colours used", bmp, 3, 2, kIndexed});
         bmp.coloursUsed = 300;
-        bmp.table = Palette(300);
+        bmp.table = BmpPalette(300);
         cases.push_back({"8 bits, 300 colours used", bmp, 3, 2, kIndexed});
         bmp.coloursUsed = 6;
-        bmp.table = Palette(6);
+        bmp.table = BmpPalette(6);
         bmp.pixels = {4, 200, 6, 0xEE, 1, 2, 3, 0xEE};
         cases.push_back({"8 bits, indices beyond the table are black", bmp, 3, 2,
                          {kIndexed[0], kIndexed[1], kIndexed[2], kIndexed[3], 0, 0}});
     }
     {
-        TestBmp bmp{.bitsPerPixel = 4, .table = Palette(16), .pixels = {0x45, 0x00, 0, 0, 0x12, 0x30, 0, 0}};
+        BmpLayout bmp{.bitsPerPixel = 4, .table = p16, .pixels = {0x45, 0x00, 0, 0, 0x12, 0x30, 0, 0}};
         cases.push_back({"4 bits", bmp, 3, 2, kIndexed});
     }
     {
         // 1 bit: the highest bit is the leftmost pixel.
-        const auto table = Palette(2);
-        TestBmp bmp{.width = 9, .bitsPerPixel = 1, .table = table,
-                    .pixels = {0b10000000, 0b10000000, 0, 0, 0b01010101, 0b00000000, 0, 0}};
+        const auto table = BmpPalette(2);
+        BmpLayout bmp{.width = 9, .bitsPerPixel = 1, .table = table,
+                      .pixels = {0b10000000, 0b10000000, 0, 0, 0b01010101, 0b00000000, 0, 0}};
         Expected expected;
         const int top[9] = {0, 1, 0, 1, 0, 1, 0, 1, 0}, bottom[9] = {1, 0, 0, 0, 0, 0, 0, 0, 1};
         for (int v : top)
@@ -370,17 +289,17 @@ std::vector<FormCase> AcceptedForms()
         cases.push_back({"1 bit, 9 wide", bmp, 9, 2, expected});
     }
     {
-        TestBmp bmp{.headerSize = 12, .bitsPerPixel = 8, .table = Palette(256), .pixels = {4, 5, 0, 0xEE, 1, 2, 3, 0xEE}};
+        BmpLayout bmp{.headerSize = 12, .bitsPerPixel = 8, .table = p, .pixels = {4, 5, 0, 0xEE, 1, 2, 3, 0xEE}};
         cases.push_back({"core header, 3-byte entries", bmp, 3, 2, kIndexed});
         // Fewer entries than 8 bits call for; the offset says where the
         // pixels begin (the file still holds the length of a full table).
-        bmp.table = Palette(6);
+        bmp.table = BmpPalette(6);
         bmp.pixels.resize(bmp.pixels.size() + 800, 0xEE);
         cases.push_back({"core header, short table ending at the offset", bmp, 3, 2, kIndexed});
     }
     {
-        TestBmp bmp{.bitsPerPixel = 8, .coloursUsed = 6, .table = Palette(6), .gap = {9, 9, 9, 9, 9},
-                    .pixels = {4, 5, 0, 0xEE, 1, 2, 3, 0xEE}};
+        BmpLayout bmp{.bitsPerPixel = 8, .coloursUsed = 6, .table = BmpPalette(6), .gap = {9, 9, 9, 9, 9},
+                      .pixels = {4, 5, 0, 0xEE, 1, 2, 3, 0xEE}};
         cases.push_back({"gap between table and pixels, offset followed", bmp, 3, 2, kIndexed});
         bmp.gap = {};
         for (std::uint32_t offset : {0u, 10u, 1000000u}) {
@@ -390,28 +309,25 @@ std::vector<FormCase> AcceptedForms()
     }
     {
         // RLE8: a run, an absolute run (padded), end of row, end of picture.
-        TestBmp bmp{.bitsPerPixel = 8, .compression = 1, .table = Palette(256),
-                    .pixels = {2, 4, 1, 0, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1}, .sizeFieldIsDataSize = true};
-        cases.push_back({"RLE8", bmp, 3, 2, {Palette(256)[1], Palette(256)[2], Palette(256)[3], Palette(256)[4],
-                                             Palette(256)[4], Palette(256)[0]}});
+        BmpLayout bmp{.bitsPerPixel = 8, .compression = 1, .imageSize = std::nullopt, .table = p,
+                      .pixels = {2, 4, 1, 0, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1}};
+        cases.push_back({"RLE8", bmp, 3, 2, {p[1], p[2], p[3], p[4], p[4], p[0]}});
         // A delta of (1, 1) from the start leaves the bottom row and the
         // top-left pixel black.
         bmp.pixels = {0, 2, 1, 1, 2, 7, 0, 1};
-        cases.push_back({"RLE8 delta", bmp, 3, 2, {0, Palette(256)[7], Palette(256)[7], 0, 0, 0}});
+        cases.push_back({"RLE8 delta", bmp, 3, 2, {0, p[7], p[7], 0, 0, 0}});
         bmp.height = -2; // top-down run-length data, read from the top
         bmp.pixels = {3, 7, 0, 0, 1, 9, 0, 1};
-        cases.push_back({"RLE8 top-down", bmp, 3, 2, {Palette(256)[7], Palette(256)[7], Palette(256)[7],
-                                                      Palette(256)[9], 0, 0}});
+        cases.push_back({"RLE8 top-down", bmp, 3, 2, {p[7], p[7], p[7], p[9], 0, 0}});
     }
     {
         // RLE4: runs alternate the two nibbles; absolute runs hold two pixels a byte.
-        TestBmp bmp{.bitsPerPixel = 4, .compression = 2, .table = Palette(16),
-                    .pixels = {3, 0x45, 0, 0, 0, 3, 0x12, 0x30, 0, 1}, .sizeFieldIsDataSize = true};
-        cases.push_back({"RLE4", bmp, 3, 2, {Palette(16)[1], Palette(16)[2], Palette(16)[3], Palette(16)[4],
-                                             Palette(16)[5], Palette(16)[4]}});
+        BmpLayout bmp{.bitsPerPixel = 4, .compression = 2, .imageSize = std::nullopt, .table = p16,
+                      .pixels = {3, 0x45, 0, 0, 0, 3, 0x12, 0x30, 0, 1}};
+        cases.push_back({"RLE4", bmp, 3, 2, {p16[1], p16[2], p16[3], p16[4], p16[5], p16[4]}});
     }
     {
-        TestBmp bmp{.width = 0, .pixels = {}};
+        BmpLayout bmp{.width = 0, .pixels = {}};
         cases.push_back({"no columns", bmp, 0, 2, {}});
         bmp.width = 3;
         bmp.height = 0;
@@ -447,60 +363,55 @@ struct BadCase {
     Refusal refusal;
 };
 
-Bytes Prefix(const Bytes& file, std::size_t length)
-{
-    return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
-}
-
-Bytes WithField(Bytes file, std::size_t at, std::uint32_t value, int width = 4)
-{
-    for (int i = 0; i < width; ++i)
-        file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    return file;
-}
-
 std::vector<BadCase> RefusedFiles()
 {
-    const Bytes good = TestBmp{.pixels = Rows24TopRowLast()}.Build();
+    const Bytes good = BmpLayout{.pixels = Rows24TopRowLast()}.Build();
     std::vector<BadCase> cases = {
         {"one byte", {'B'}, Refusal::Read},
-        {"file header cut short", Prefix(good, 13), Refusal::Read},
-        {"not BM", WithField(good, 0, 'B' | ('A' << 8), 2), Refusal::Invalid},
+        {"file header cut short", BmpPrefix(good, 13), Refusal::Read},
+        {"not BM", BmpWithField(good, 0, 'B' | ('A' << 8), 2), Refusal::Invalid},
         {"plain text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!'}, Refusal::Invalid},
-        {"no header size", Prefix(good, 14), Refusal::Read},
-        {"header size cut short", Prefix(good, 16), Refusal::Read},
-        {"info header cut short", Prefix(good, 14 + 39), Refusal::Read},
-        {"header size 0", WithField(good, 14, 0), Refusal::Invalid},
-        {"header size 16", WithField(good, 14, 16), Refusal::Invalid},
-        {"header size 39", WithField(good, 14, 39), Refusal::Invalid},
-        {"header size beyond the file", WithField(good, 14, 0xFFFFFFFF), Refusal::Read},
-        {"core header cut short", Prefix(TestBmp{.headerSize = 12, .bitsPerPixel = 24}.Build(), 14 + 11), Refusal::Read},
-        {"planes 0", WithField(good, 26, 0, 2), Refusal::Invalid},
-        {"planes 2", WithField(good, 26, 2, 2), Refusal::Invalid},
-        {"0 bits per pixel", WithField(good, 28, 0, 2), Refusal::Invalid},
-        {"2 bits per pixel", WithField(good, 28, 2, 2), Refusal::Invalid},
-        {"30000 bits per pixel", WithField(good, 28, 30000, 2), Refusal::Invalid},
-        {"RLE8 at 24 bits", WithField(good, 30, 1), Refusal::Invalid},
-        {"RLE4 at 8 bits", TestBmp{.bitsPerPixel = 8, .compression = 2, .table = Palette(256)}.Build(), Refusal::Invalid},
-        {"bit fields at 24 bits", WithField(good, 30, 3), Refusal::Invalid},
-        {"bit fields in an OS/2 header", TestBmp{.headerSize = 64, .bitsPerPixel = 16, .compression = 3}.Build(),
+        {"no header size", BmpPrefix(good, 14), Refusal::Read},
+        {"header size cut short", BmpPrefix(good, 16), Refusal::Read},
+        {"info header cut short", BmpPrefix(good, 14 + 39), Refusal::Read},
+        {"header size 0", BmpWithField(good, 14, 0), Refusal::Invalid},
+        {"header size 16", BmpWithField(good, 14, 16), Refusal::Invalid},
+        {"header size 39", BmpWithField(good, 14, 39), Refusal::Invalid},
+        {"header size beyond the file", BmpWithField(good, 14, 0xFFFFFFFF), Refusal::Read},
+        {"core header cut short", BmpPrefix(BmpLayout{.headerSize = 12}.Build(), 14 + 11), Refusal::Read},
+        {"planes 0", BmpWithField(good, 26, 0, 2), Refusal::Invalid},
+        {"planes 2", BmpWithField(good, 26, 2, 2), Refusal::Invalid},
+        {"0 bits per pixel", BmpWithField(good, 28, 0, 2), Refusal::Invalid},
+        {"2 bits per pixel", BmpWithField(good, 28, 2, 2), Refusal::Invalid},
+        {"30000 bits per pixel", BmpWithField(good, 28, 30000, 2), Refusal::Invalid},
+        {"RLE8 at 24 bits", BmpWithField(good, 30, 1), Refusal::Invalid},
+        {"RLE4 at 8 bits", BmpLayout{.bitsPerPixel = 8, .compression = 2, .table = BmpPalette(256)}.Build(),
          Refusal::Invalid},
-        {"JPEG compression", WithField(good, 30, 4), Refusal::Invalid},
-        {"negative width", WithField(good, 18, static_cast<std::uint32_t>(-3)), Refusal::Invalid},
-        {"3000000 x 2000000", WithField(WithField(good, 18, 3000000), 22, 2000000), Refusal::Invalid},
-        {"2^24 + 1 pixels", WithField(WithField(good, 18, 4097), 22, 4096), Refusal::Invalid},
-        {"most negative height", WithField(good, 22, 0x80000000u), Refusal::Invalid},
-        {"no columns, most negative height", WithField(WithField(good, 18, 0), 22, 0x80000000u), Refusal::Invalid},
-        {"4096 x 4096 with 24 bytes of pixels", WithField(WithField(good, 18, 4096), 22, 4096), Refusal::Invalid},
+        {"bit fields at 24 bits", BmpWithField(good, 30, 3), Refusal::Invalid},
+        {"bit fields in an OS/2 header", BmpLayout{.headerSize = 64, .bitsPerPixel = 16, .compression = 3}.Build(),
+         Refusal::Invalid},
+        {"JPEG compression", BmpWithField(good, 30, 4), Refusal::Invalid},
+        {"negative width", BmpWithField(good, 18, static_cast<std::uint32_t>(-3)), Refusal::Invalid},
+        {"3000000 x 2000000", BmpWithField(BmpWithField(good, 18, 3000000), 22, 2000000), Refusal::Invalid},
+        {"2^24 + 1 pixels", BmpWithField(BmpWithField(good, 18, 4097), 22, 4096), Refusal::Invalid},
+        {"most negative height", BmpWithField(good, 22, 0x80000000u), Refusal::Invalid},
+        {"no columns, most negative height", BmpWithField(BmpWithField(good, 18, 0), 22, 0x80000000u),
+         Refusal::Invalid},
+        {"4096 x 4096 with 24 bytes of pixels", BmpWithField(BmpWithField(good, 18, 4096), 22, 4096),
+         Refusal::Invalid},
         {"masks cut short",
-         Prefix(TestBmp{.bitsPerPixel = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}}.Build(), 54 + 10),
+         BmpPrefix(BmpLayout{.bitsPerPixel = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}}.Build(),
+                   54 + 10),
          Refusal::Read},
-        {"colour table cut short", Prefix(TestBmp{.bitsPerPixel = 8, .table = Palette(256)}.Build(), 54 + 1023),
+        {"colour table cut short",
+         BmpPrefix(BmpLayout{.bitsPerPixel = 8, .table = BmpPalette(256)}.Build(), 54 + 1023),
          Refusal::Read},
         {"absurd colours used",
-         TestBmp{.bitsPerPixel = 8, .coloursUsed = 0xFFFFFFFF, .table = Palette(256), .pixels = Bytes(8, 0)}.Build(),
+         BmpLayout{.bitsPerPixel = 8, .coloursUsed = 0xFFFFFFFF, .table = BmpPalette(256), .pixels = Bytes(8, 0)}
+             .Build(),
          Refusal::Read},
-        {"core table cut short", Prefix(TestBmp{.headerSize = 12, .bitsPerPixel = 1, .table = Palette(2)}.Build(), 26 + 5),
+        {"core table cut short",
+         BmpPrefix(BmpLayout{.headerSize = 12, .bitsPerPixel = 1, .table = BmpPalette(2)}.Build(), 26 + 5),
          Refusal::Read},
     };
     return cases;
@@ -536,24 +447,24 @@ TEST(DecodeBmp, RefusalMessages)
 // Files that lie about their pixel data decode what is valid; the rest is black.
 TEST(DecodeBmp, DamagedPixelDataDecodesWhatIsThere)
 {
-    const auto p = Palette(256);
+    const auto p = BmpPalette(256);
     struct DamagedCase {
         const char* name;
-        TestBmp bmp;
+        BmpLayout bmp;
         Expected expected;
     };
-    const TestBmp rle8{.bitsPerPixel = 8, .compression = 1, .table = p, .sizeFieldIsDataSize = true};
-    const TestBmp rle4{.bitsPerPixel = 4, .compression = 2, .table = Palette(16), .sizeFieldIsDataSize = true};
+    const BmpLayout rle8{.bitsPerPixel = 8, .compression = 1, .imageSize = std::nullopt, .table = p};
+    const BmpLayout rle4{.bitsPerPixel = 4, .compression = 2, .imageSize = std::nullopt, .table = BmpPalette(16)};
     std::vector<DamagedCase> cases;
-    auto add = [&](const char* name, TestBmp bmp, Bytes pixels, Expected expected) {
+    auto add = [&](const char* name, BmpLayout bmp, Bytes pixels, Expected expected) {
         bmp.pixels = std::move(pixels);
         cases.push_back({name, bmp, std::move(expected)});
     };
     const Bytes rows = Rows24TopRowLast();
-    add("24 bits cut inside the top row", TestBmp{}, Bytes(rows.begin(), rows.begin() + 12 + 7),
+    add("24 bits cut inside the top row", BmpLayout{}, Bytes(rows.begin(), rows.begin() + 12 + 7),
         {0xFF0000, 0x00FF00, 0, 0x123456, 0xFFFFFF, 0x000000});
-    add("image size smaller than the data", TestBmp{.imageSize = 12}, rows, {0, 0, 0, 0x123456, 0xFFFFFF, 0});
-    add("image size far beyond the file", TestBmp{.imageSize = 0x7FFFFFF0}, rows, kSix);
+    add("image size smaller than the data", BmpLayout{.imageSize = 12}, rows, {0, 0, 0, 0x123456, 0xFFFFFF, 0});
+    add("image size far beyond the file", BmpLayout{.imageSize = 0x7FFFFFF0}, rows, kSix);
     add("RLE8 run past the end of the row", rle8, {5, 7, 0, 0, 0, 1}, {0, 0, 0, p[7], p[7], p[7]});
     add("RLE8 absolute run past the end of the row", rle8, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1},
         {0, 0, 0, p[1], p[2], p[3]});
@@ -565,11 +476,11 @@ TEST(DecodeBmp, DamagedPixelDataDecodesWhatIsThere)
         {p[8], 0, 0, 0, 0, 0});
     add("RLE8 rows beyond the picture", rle8, {3, 1, 0, 0, 3, 2, 0, 0, 3, 3, 0, 0, 3, 4},
         {p[2], p[2], p[2], p[1], p[1], p[1]});
-    add("RLE4 run past the end of the row", rle4, {9, 0x12, 0, 1}, {0, 0, 0, Palette(16)[1], Palette(16)[2],
-                                                                      Palette(16)[1]});
-    add("RLE4 ending inside an absolute run", rle4, {0, 6, 0x12}, {0, 0, 0, Palette(16)[1], Palette(16)[2], 0});
-    TestBmp noSizeField = rle8;
-    noSizeField.sizeFieldIsDataSize = false; // data then ends after stride x height = 8 bytes
+    add("RLE4 run past the end of the row", rle4, {9, 0x12, 0, 1}, {0, 0, 0, BmpPalette(16)[1], BmpPalette(16)[2],
+                                                                      BmpPalette(16)[1]});
+    add("RLE4 ending inside an absolute run", rle4, {0, 6, 0x12}, {0, 0, 0, BmpPalette(16)[1], BmpPalette(16)[2], 0});
+    BmpLayout noSizeField = rle8;
+    noSizeField.imageSize = 0; // data then ends after stride x height = 8 bytes
     add("RLE8 without image size", noSizeField, {2, 9, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1}, {p[1], p[2], 0, p[9], p[9], 0});
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -585,7 +496,7 @@ TEST(DecodeBmp, EveryTruncationIsHandled)
         const Bytes file = c.bmp.Build();
         for (std::size_t length = 0; length < file.size(); ++length) {
             try {
-                DecodeBmp(Prefix(file, length));
+                DecodeBmp(BmpPrefix(file, length));
             } catch (const EReadError&) {
             } catch (const EInvalidGraphic&) {
             }
@@ -617,13 +528,13 @@ TEST(DecodeBmp, RandomDamageIsHandled)
 // takes; decoding it is bounded by the data, not by the picture.
 TEST(DecodeBmp, LargeRunLengthPictureFromFewBytes)
 {
-    TestBmp bmp{.width = 4096, .height = 4096, .bitsPerPixel = 8, .compression = 1, .coloursUsed = 2, .table = Palette(2),
-                .pixels = {0, 2, 255, 255, 0, 2, 255, 255, 2, 1, 0, 1}};
+    BmpLayout bmp{.width = 4096, .height = 4096, .bitsPerPixel = 8, .compression = 1, .coloursUsed = 2,
+                  .table = BmpPalette(2), .pixels = {0, 2, 255, 255, 0, 2, 255, 255, 2, 1, 0, 1}};
     const Picture picture = DecodeBmp(bmp.Build());
     ASSERT_EQ(picture.width, 4096);
     ASSERT_EQ(picture.height, 4096);
-    EXPECT_EQ(picture.At(510, 4095 - 510), FromRgb(Palette(2)[1]));
-    EXPECT_EQ(picture.At(511, 4095 - 510), FromRgb(Palette(2)[1]));
+    EXPECT_EQ(picture.At(510, 4095 - 510), FromRgb(BmpPalette(2)[1]));
+    EXPECT_EQ(picture.At(511, 4095 - 510), FromRgb(BmpPalette(2)[1]));
     EXPECT_EQ(picture.At(0, 4095), clBlack);
 }
 

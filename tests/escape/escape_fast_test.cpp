@@ -1,7 +1,6 @@
-// The fast escape-time path against the reference: the thresholds that
-// replace the square root, the x87 two-lane kernel against its plain C++
-// twin and the reference counts, and whole pictures (views, deep zooms,
-// faults) for several thread counts.
+// The x87 escape-time rows against the reference: the thresholds that
+// replace the square root, and the two-lane x87 kernel against its plain C++
+// twin and the reference counts (whole pictures: escape_render_test.cpp).
 #include <cmath>
 #include <random>
 #include <vector>
@@ -9,23 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "escape/escape.h"
-#include "escape/escape_rows.h"
 #include "escape/escape_x87.h"
-#include "explorer/explorer_core.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
-#include "tests/explorer/explorer_test_support.h"
+#include "tests/support/float_environment.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using namespace explorer_test;
-
-// A strip whose every column has its own colour.
-Picture DistinctStrip()
-{
-    return test_support::StripWithColourPerColumn();
-}
+using test_support::Hex;
+using test_support::Pow2;
 
 // ---- Thresholds ------------------------------------------------------------------
 
@@ -50,7 +42,7 @@ TEST(EscapeThresholds, SumOfSquaresDecidesLikeTheModulus)
     AroundBoundary(16.0L, 1 << 17, [&](long double s) {
         volatile long double vs = s;
         const long double m = std::sqrt(static_cast<long double>(vs));
-        ASSERT_EQ(m < 4.0L, s < kJuliaEscapeSquare) << std::hexfloat << s;
+        ASSERT_EQ(m < 4.0L, s < kJuliaEscapeSquare) << Hex(s);
         sink = m;
     });
     // The double test, around its boundary 16 - 2^-49 and around 16.
@@ -59,7 +51,7 @@ TEST(EscapeThresholds, SumOfSquaresDecidesLikeTheModulus)
             volatile long double vs = s;
             const long double m = std::sqrt(static_cast<long double>(vs));
             volatile double md = static_cast<double>(m);
-            ASSERT_EQ(md < 4.0, s < kMandelEscapeSquare) << std::hexfloat << s;
+            ASSERT_EQ(md < 4.0, s < kMandelEscapeSquare) << Hex(s);
         });
     }
     // And the two boundaries themselves, named.
@@ -78,8 +70,8 @@ TEST(EscapeThresholds, RandomSumsOfSquares)
         const long double s = std::ldexp(static_cast<long double>(random() | (1ull << 63)), -63 + 3) *
                               (1 + static_cast<long double>(exponent(random)) / 64);
         const long double m = std::sqrt(s);
-        ASSERT_EQ(m < 4.0L, s < kJuliaEscapeSquare) << std::hexfloat << s;
-        ASSERT_EQ(static_cast<double>(m) < 4.0, s < kMandelEscapeSquare) << std::hexfloat << s;
+        ASSERT_EQ(m < 4.0L, s < kJuliaEscapeSquare) << Hex(s);
+        ASSERT_EQ(static_cast<double>(m) < 4.0, s < kMandelEscapeSquare) << Hex(s);
     }
 }
 
@@ -171,7 +163,7 @@ TEST(EscapeKernels, RandomMandelbrotPointsCountLikeTheReference)
             v = re(random) + static_cast<long double>(re(random)) * Pow2(-55);
         const std::vector<int> counts = BothKernels(MandelKernelRow(cr, ci));
         for (std::size_t i = 0; i < cr.size(); ++i)
-            ASSERT_EQ(counts[i], MandelCount({cr[i], ci})) << std::hexfloat << cr[i] << " " << ci;
+            ASSERT_EQ(counts[i], MandelCount({cr[i], ci})) << Hex(cr[i]) << " " << Hex(ci);
     }
 }
 
@@ -208,9 +200,9 @@ TEST(EscapeKernels, IteratesOnTheEscapeBoundary)
     }
     const std::vector<int> mandel = BothKernels(MandelKernelRow(cr, 0));
     for (std::size_t i = 0; i < cr.size(); ++i) {
-        EXPECT_EQ(mandel[i], MandelCount({cr[i], 0})) << std::hexfloat << cr[i];
+        EXPECT_EQ(mandel[i], MandelCount({cr[i], 0})) << Hex(cr[i]);
         const std::vector<int> julia = BothKernels(JuliaKernelRow({cr[i], 0}, {TExtComplex{0, 0}}));
-        EXPECT_EQ(julia[0], JuliaCount({cr[i], 0}, {0, 0})) << std::hexfloat << cr[i];
+        EXPECT_EQ(julia[0], JuliaCount({cr[i], 0}, {0, 0})) << Hex(cr[i]);
     }
     // The two tests part exactly here.
     EXPECT_EQ(MandelCount({4.0L - Pow2(-60), 0}), 0);
@@ -289,118 +281,6 @@ TEST(EscapeKernels, FaultFlagsWhereTheReferenceFaults)
     }
     EXPECT_THROW(MandelCount({1e400L, 0}), EOverflow);
     EXPECT_EQ(JuliaCount({0, 0}, {1e200L, 0}), 0);
-}
-
-// ---- Whole pictures ------------------------------------------------------------------
-
-void ExpectMandelLikeReference(const TPaneView& view, int width, int height, FloatFault expectedFault)
-{
-    const Picture strip = DistinctStrip();
-    const Picture before = test_support::NumberedPicture(width, height);
-    const RenderOutcome reference =
-        Outcome(before, [&](Picture& p) { RenderMandelViewReference(view, strip, p, 1); });
-    EXPECT_EQ(reference.fault, expectedFault);
-    for (int threads : {1, 2, 3}) {
-        const RenderOutcome fast = Outcome(before, [&](Picture& p) { RenderMandelView(view, strip, p, threads); });
-        EXPECT_EQ(fast.fault, reference.fault) << threads << " threads";
-        EXPECT_EQ(fast.picture.pixels, reference.picture.pixels) << threads << " threads";
-    }
-    EXPECT_FALSE(FloatFaultPending());
-}
-
-void ExpectJuliaLikeReference(TExtComplex c, const TPaneView& view, int width, int height,
-                              FloatFault expectedFault)
-{
-    const Picture strip = DistinctStrip();
-    const Picture before = test_support::NumberedPicture(width, height);
-    const RenderOutcome reference =
-        Outcome(before, [&](Picture& p) { RenderJuliaViewReference(c, view, strip, p, 1); });
-    EXPECT_EQ(reference.fault, expectedFault);
-    for (int threads : {1, 2, 3}) {
-        const RenderOutcome fast = Outcome(before, [&](Picture& p) { RenderJuliaView(c, view, strip, p, threads); });
-        EXPECT_EQ(fast.fault, reference.fault) << threads << " threads";
-        EXPECT_EQ(fast.picture.pixels, reference.picture.pixels) << threads << " threads";
-    }
-    EXPECT_FALSE(FloatFaultPending());
-}
-
-TEST(FastRender, MandelbrotViewsLikeTheReference)
-{
-    // The start view; a zoom on the boundary; zooms so deep that neighbouring
-    // points differ only in the bits the extended format adds to a double;
-    // one and two columns; a view far outside.
-    const TPaneView views[] = {
-        kMandelStartView,
-        {-0.7435L, 0.1314L, Pow2(-10)},
-        {-0.743643887037151L, 0.131825904205330L, Pow2(-52)},
-        {-1.7497591451303665L, 0.0L, Pow2(-60)},
-        {0.2500000000000000001L, 0.0L, Pow2(-40)},
-        {100.0L, -100.0L, 2.0L},
-    };
-    for (const TPaneView& view : views)
-        ExpectMandelLikeReference(view, 67, 45, FloatFault::None);
-    ExpectMandelLikeReference(kMandelStartView, 1, 30, FloatFault::None);
-    ExpectMandelLikeReference(kMandelStartView, 2, 30, FloatFault::None);
-    ExpectMandelLikeReference(kMandelStartView, kPaneSize, kPaneSize, FloatFault::None);
-}
-
-TEST(FastRender, JuliaViewsLikeTheReference)
-{
-    struct JuliaView {
-        TExtComplex c;
-        TPaneView view;
-    };
-    const JuliaView views[] = {
-        {{0, 0}, kJuliaStartView},
-        {{-0.8L, 0.156L}, kJuliaStartView},
-        {{-0.7526L, 0.2105L}, {0.1L, -0.2L, Pow2(-8)}},
-        {{-0.74543L, 0.11301L}, {0.0L, 0.0L, Pow2(-58)}},
-        {{-5, -5}, kJuliaStartView},
-        {{16, 0}, {0, 4, 2}}, // z0 = 4i is never tested
-        {{-8.5L, -8}, {0, 0, 16}},
-    };
-    for (const JuliaView& v : views)
-        ExpectJuliaLikeReference(v.c, v.view, 59, 43, FloatFault::None);
-    ExpectJuliaLikeReference({-0.8L, 0.156L}, kJuliaStartView, kPaneSize, kPaneSize, FloatFault::None);
-}
-
-// Faults: the first failing pixel in row order, its error, the pixels before
-// it set and the rest kept, for every thread count.
-TEST(FastRender, FaultsLikeTheReference)
-{
-    // Moduli beyond the double range in the lower right (the Mandelbrot
-    // test's rounding to double overflows), from a row in the middle on.
-    const long double h = Pow2(1023);
-    ExpectMandelLikeReference({h, h, h}, 40, 40, FloatFault::Overflow);
-    volatile long double dblMax = 1.7976931348623157e308L;
-    ExpectMandelLikeReference({0, 0.5L * dblMax, 0.5L * dblMax}, 37, 29, FloatFault::Overflow);
-    // Squares beyond the extended range.
-    ExpectMandelLikeReference({0, 0, 1e3000L}, 9, 9, FloatFault::Overflow);
-    // Julia: the first sum of squares leaves the extended range where
-    // |z0| exceeds about 2^4096.
-    const long double j = Pow2(4096);
-    ExpectJuliaLikeReference({0, 0}, {0.9L * j, 0.9L * j, j}, 31, 23, FloatFault::Overflow);
-    ExpectJuliaLikeReference({1e2500L, 0}, kJuliaStartView, 5, 5, FloatFault::Overflow);
-    // Huge but harmless: moduli beyond the double range are fine for Julia.
-    ExpectJuliaLikeReference({0, 0}, {0, 0, 1e400L}, 13, 11, FloatFault::None);
-}
-
-// The plain C++ row kernel gives the production pictures too.
-TEST(FastRender, PlainRowKernelMatches)
-{
-    const Picture strip = DistinctStrip();
-    const TPaneView view{-0.7435L, 0.1314L, Pow2(-7)};
-    Picture fast = MakeWhitePicture(50, 20);
-    Picture plain = fast;
-    RenderMandelView(view, strip, fast, 1);
-    for (int y = 0; y < plain.height; ++y) {
-        int done = 0;
-        RenderMandelRow(view, y, plain.width, plain.height, strip,
-                        std::span<TColor>(plain.Row(y), static_cast<std::size_t>(plain.width)), done,
-                        EscapeKernel::Plain);
-        EXPECT_EQ(done, plain.width);
-    }
-    EXPECT_EQ(fast.pixels, plain.pixels);
 }
 
 } // namespace

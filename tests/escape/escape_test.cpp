@@ -4,11 +4,9 @@
 
 #include "escape/escape.h"
 #include "platform/fpenv.h"
-#include "tests/explorer/explorer_test_support.h"
+#include "tests/support/float_environment.h"
 
 namespace {
-
-using namespace explorer_test;
 
 // Every computing thread runs in the programs' floating-point environment.
 // Inputs go through volatile variables so that nothing is folded at compile

@@ -1,18 +1,22 @@
+// The explorer without a window: start-up and palette files, the pane and XXL
+// renders of its state, click zoom, parameter pick and clamp, and the texts
+// the window shows. (How a view is rendered, on every kernel and thread
+// count, is tested with the escape-time renders.)
 #include <cmath>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "tests/explorer/explorer_test_support.h"
-
 #include "core/picture_files.h"
 #include "explorer/explorer_core.h"
 #include "platform/errors.h"
+#include "tests/support/float_environment.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-using namespace explorer_test;
+using test_support::Pow2;
 
 // A strip whose every column has its own colour; `salt` tells two strips apart.
 Picture DistinctStrip(int width = 256, TColor salt = 0)
@@ -39,26 +43,6 @@ bool SameView(const TPaneView& a, const TPaneView& b)
     return a.CenterRe == b.CenterRe && a.CenterIm == b.CenterIm && a.HalfWidth == b.HalfWidth;
 }
 
-// The render loop written out one pixel at a time with the reference counts:
-// what every render must produce, including where it stops on a fault.
-struct LoopResult {
-    Picture picture;
-    bool failed = false;
-};
-LoopResult MandelByPixel(const TPaneView& view, const Picture& strip, Picture picture)
-{
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            try {
-                const int n = MandelCount(PixelToPoint(view, x, y, picture.width, picture.height));
-                SetPixel(picture, x, y, StripLookup(strip, std::min(n, 255), 0));
-            } catch (const EOverflow&) {
-                return {picture, true};
-            }
-        }
-    return {picture, false};
-}
-
 // ---- Start-up ----------------------------------------------------------------
 
 TEST(StartUp, ViewsPixelsAndCaptions)
@@ -80,22 +64,6 @@ TEST(StartUp, ViewsPixelsAndCaptions)
     EXPECT_EQ(mandel.At(190, 190), state.MandelStrip.At(255, 0));
     for (TColor pixel : julia.pixels)
         ASSERT_EQ(pixel, state.JuliaStrip.At(0, 0));
-}
-
-TEST(PixelToPoint, EdgesAndCentre)
-{
-    const TPaneView start = kMandelStartView;
-    const TExtComplex corner = PixelToPoint(start, 0, 0, kPaneSize, kPaneSize);
-    EXPECT_EQ(corner.re, -2.5L);
-    EXPECT_EQ(corner.im, -2.0L);
-    const TExtComplex centre = PixelToPoint(start, 800, 800, kXXLSize, kXXLSize);
-    EXPECT_EQ(centre.re, -0.5L);
-    EXPECT_EQ(centre.im, 0.0L);
-    // Rows grow downwards in the imaginary part; the far edges are not reached.
-    const TExtComplex last = PixelToPoint(start, 379, 379, kPaneSize, kPaneSize);
-    EXPECT_LT(last.re, 1.5L);
-    EXPECT_GT(last.im, 1.9L);
-    EXPECT_LT(last.im, 2.0L);
 }
 
 TEST(StartUp, XXLOfTheStartViews)
@@ -275,62 +243,6 @@ TEST(ParameterText, SignAndFourDecimals)
 
 // ---- Renders ---------------------------------------------------------------------
 
-TEST(Render, CountsBeyondANarrowStripPaintBlack)
-{
-    const Picture narrow = DistinctStrip(100);
-    EXPECT_EQ(CountColour(narrow, 99), narrow.At(99, 0));
-    EXPECT_EQ(CountColour(narrow, 100), clBlack);
-    EXPECT_EQ(CountColour(Picture{}, 0), clBlack);
-    Picture strip = DistinctStrip();
-    strip.pixels[7] = clNone; // a no-colour value in a strip paints black too
-    EXPECT_EQ(CountColour(strip, 7), clBlack);
-}
-
-TEST(Render, SamePictureForAnyNumberOfThreads)
-{
-    const ExplorerState state = StartedState();
-    const TPaneView view{-0.7435L, 0.1314L, Pow2(-6)};
-    const Picture blank = MakeWhitePicture(61, 47);
-    const LoopResult expected = MandelByPixel(view, state.MandelStrip, blank);
-    ASSERT_FALSE(expected.failed);
-    for (int threads : {1, 2, 3}) {
-        Picture picture = blank;
-        RenderMandelView(view, state.MandelStrip, picture, threads);
-        EXPECT_EQ(picture.pixels, expected.picture.pixels) << threads << " threads";
-    }
-
-    Picture one = MakeWhitePicture(53, 41);
-    Picture three = one;
-    RenderJuliaView({-0.8L, 0.156L}, kJuliaStartView, state.JuliaStrip, one, 1);
-    RenderJuliaView({-0.8L, 0.156L}, kJuliaStartView, state.JuliaStrip, three, 3);
-    EXPECT_EQ(one.pixels, three.pixels);
-}
-
-// Points of the lower right part have a modulus beyond the double range: the
-// render stops at the first of them in row order, keeps the pixels before it
-// and leaves the rest as they were.
-TEST(Render, StopsAtTheFirstFailingPixel)
-{
-    const ExplorerState state = StartedState();
-    const long double h = Pow2(1023);
-    const TPaneView view{h, h, h}; // pixel (0, 0) is 0 + 0i
-    Picture before = MakeWhitePicture(40, 40);
-    for (std::size_t i = 0; i < before.pixels.size(); ++i)
-        before.pixels[i] = static_cast<TColor>(0x00010000 + i);
-
-    const LoopResult expected = MandelByPixel(view, state.MandelStrip, before);
-    ASSERT_TRUE(expected.failed);
-    // |(39 + 9i)·2^1024/40| is the first modulus beyond the double range.
-    EXPECT_NE(expected.picture.At(38, 9), before.At(38, 9));
-    EXPECT_EQ(expected.picture.At(39, 9), before.At(39, 9));
-
-    for (int threads : {1, 2, 3}) {
-        Picture picture = before;
-        EXPECT_THROW(RenderMandelView(view, state.MandelStrip, picture, threads), EOverflow);
-        EXPECT_EQ(picture.pixels, expected.picture.pixels) << threads << " threads";
-    }
-}
-
 TEST(Render, JuliaPaneClampsTheParameterXXLDoesNot)
 {
     ExplorerState state = StartedState();
@@ -346,45 +258,6 @@ TEST(Render, JuliaPaneClampsTheParameterXXLDoesNot)
     EXPECT_EQ(pane.pixels, clamped.pixels);
     EXPECT_EQ(xxl.pixels, unclamped.pixels);
     EXPECT_NE(xxl.pixels, pane.pixels);
-}
-
-// A render counts as unable to fail only within ±2^64; at the very edge of
-// that, with every point and the parameter as far out as allowed, the checked
-// reference indeed does not fail, in any corner of the picture.
-TEST(Render, OnlyRendersOfModerateViewsCountAsUnableToFail)
-{
-    const long double b = Pow2(64);
-    const long double nan = std::nanl("");
-    EXPECT_FALSE(EscapeRenderMayFail(kMandelStartView, {}));
-    EXPECT_FALSE(EscapeRenderMayFail(kJuliaStartView, {5, -5}));
-    EXPECT_FALSE(EscapeRenderMayFail({-b, b, b}, {-b, b}));
-    EXPECT_FALSE(EscapeRenderMayFail({0, 0, Pow2(-16000)}, {}));
-    for (const auto& [view, c] : {std::pair{TPaneView{0, 0, 2 * b}, TExtComplex{}},
-                                  {TPaneView{-2 * b, 0, 2}, TExtComplex{}},
-                                  {TPaneView{0, 2 * b, 2}, TExtComplex{}},
-                                  {kJuliaStartView, TExtComplex{2 * b, 0}},
-                                  {kJuliaStartView, TExtComplex{0, -2 * b}},
-                                  {TPaneView{0, 0, Pow2(16380)}, TExtComplex{}},
-                                  {TPaneView{nan, 0, 2}, TExtComplex{}},
-                                  {kJuliaStartView, TExtComplex{0, nan}}})
-        EXPECT_TRUE(EscapeRenderMayFail(view, c)) << view.CenterRe << " " << view.CenterIm << " " << view.HalfWidth;
-
-    const ExplorerState state = StartedState();
-    for (const TPaneView view : {TPaneView{b, b, b}, TPaneView{-b, -b, b}}) {
-        Picture picture = MakeWhitePicture(7, 5);
-        EXPECT_NO_THROW(RenderMandelViewReference(view, state.MandelStrip, picture));
-        EXPECT_NO_THROW(RenderJuliaViewReference({b, -b}, view, state.JuliaStrip, picture));
-    }
-}
-
-TEST(Render, HugeJuliaViewOverflows)
-{
-    const ExplorerState state = StartedState();
-    volatile long double h = 1e3000L;
-    Picture picture = MakeWhitePicture(8, 8);
-    const Picture before = picture;
-    EXPECT_THROW(RenderJuliaView({0, 0}, TPaneView{0, 0, h}, state.JuliaStrip, picture), EOverflow);
-    EXPECT_EQ(picture.pixels, before.pixels); // pixel (0, 0) already fails
 }
 
 } // namespace

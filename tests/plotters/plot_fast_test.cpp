@@ -1,7 +1,7 @@
 // The plotters' fast rows against the plain one-pixel loop: whole pictures
 // of every variant, view and step size for several thread counts, on the x87
-// kernels and in the vector lanes; faults; and random points through both x87
-// row drivers.
+// kernels, in the vector lanes and with the measured choice between them;
+// faults; and random points through both x87 row drivers.
 #include <cmath>
 #include <random>
 #include <string>
@@ -10,69 +10,63 @@
 #include <gtest/gtest.h>
 
 #include "core/builtin_strip.h"
-#include "core/plot_lane.h"
-#include "plotter/plot_draw.h"
+#include "core/lane_stats.h"
 #include "core/plot_rows.h"
-#include "euler/euler_rows.h"
-#include "newton/newton_rows.h"
+#include "core/row_kernel_choice.h"
 #include "euler/euler.h"
+#include "euler/euler_rows.h"
 #include "newton/newton.h"
+#include "newton/newton_rows.h"
+#include "platform/cpu_features.h"
 #include "platform/errors.h"
+#include "plotter/plot_draw.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using test_support::Outcome;
+using test_support::RenderOutcome;
 
 class PlotFastTest : public ::testing::Test {
 protected:
     void SetUp() override { SetFloatEnvironment(); }
 };
 
-// The picture tests run on each kernel (Vector runs x87 on a processor
-// without the AVX-512 features).
-class PlotKernelTest : public ::testing::TestWithParam<PlotKernel> {
+// The picture tests run on x87, in the lanes (where the processor has them)
+// and with the measured choice between the two, the programs' default.
+class PlotKernelTest : public ::testing::TestWithParam<RowKernel> {
 protected:
     void SetUp() override
     {
+        if (GetParam() == RowKernel::Vector && !CpuHasAvx512Kernels())
+            GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
         SetFloatEnvironment();
-        SetActivePlotKernel(GetParam());
+        SetRowKernel(GetParam());
     }
-    void TearDown() override { SetActivePlotKernel(PlotKernel::Auto); }
+    void TearDown() override { ResetRowKernel(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kernels, PlotKernelTest, ::testing::Values(PlotKernel::X87, PlotKernel::Vector),
-                         [](const ::testing::TestParamInfo<PlotKernel>& info) {
-                             return info.param == PlotKernel::X87 ? "x87" : "vector";
+INSTANTIATE_TEST_SUITE_P(Kernels, PlotKernelTest,
+                         ::testing::Values(RowKernel::X87, RowKernel::Vector, RowKernel::Auto),
+                         [](const ::testing::TestParamInfo<RowKernel>& info) {
+                             switch (info.param) {
+                             case RowKernel::X87: return std::string("x87");
+                             case RowKernel::Vector: return std::string("vector");
+                             default: return std::string("auto");
+                             }
                          });
-
-struct DrawOutcome {
-    Picture picture;
-    FloatFault fault = FloatFault::None;
-};
-
-template <class Draw>
-DrawOutcome Outcome(int width, int height, Draw draw)
-{
-    // A distinct colour in every pixel, so that kept pixels show.
-    DrawOutcome outcome{test_support::NumberedPicture(width, height), FloatFault::None};
-    try {
-        draw(outcome.picture);
-    } catch (const EMathError& error) {
-        outcome.fault = FaultOf(error);
-        ClearFloatFlags(); // a fault leaves its flag raised on the failing thread
-    }
-    return outcome;
-}
 
 // The fast draw gives the reference's picture and error for 1, 2 and 3
 // threads; returns the reference's outcome.
-DrawOutcome ExpectLikeReference(PlotVariant v, const TPlotView& view, const std::string& step, int width,
-                                int height)
+RenderOutcome ExpectLikeReference(PlotVariant v, const TPlotView& view, const std::string& step, int width,
+                                  int height)
 {
-    const DrawOutcome reference =
-        Outcome(width, height, [&](Picture& p) { DrawVariantReference(v, p, view, step, ',', 1); });
+    // A distinct colour in every pixel, so that kept pixels show.
+    const Picture before = test_support::NumberedPicture(width, height);
+    const RenderOutcome reference =
+        Outcome(before, [&](Picture& p) { DrawVariantReference(v, p, view, step, ',', 1); });
     for (int threads : {1, 2, 3}) {
-        const DrawOutcome fast =
-            Outcome(width, height, [&](Picture& p) { DrawVariant(v, p, view, step, ',', threads); });
+        const RenderOutcome fast = Outcome(before, [&](Picture& p) { DrawVariant(v, p, view, step, ',', threads); });
         EXPECT_EQ(fast.fault, reference.fault) << int(v) << " step " << step << ", " << threads << " threads";
         EXPECT_EQ(fast.picture.pixels, reference.picture.pixels)
             << int(v) << " step " << step << ", " << threads << " threads: "
@@ -188,7 +182,7 @@ TEST_P(PlotKernelTest, FaultsLikeThePlainLoop)
         {PlotVariant::EulerA, {0.0, 0.0, 1.5e308}, "0", FloatFault::Overflow, false},
     };
     constexpr int kSize = 37;
-    ResetPlotLaneTotals();
+    ResetLaneTotals();
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.v)) + " step " + c.step);
         Picture plain = test_support::NumberedPicture(kSize, kSize);
@@ -199,14 +193,17 @@ TEST_P(PlotKernelTest, FaultsLikeThePlainLoop)
             EXPECT_LT(failing, plain.pixels.size() / 2);
             EXPECT_NE(failing % kSize, 0u);
         }
-        const DrawOutcome reference = ExpectLikeReference(c.v, c.view, c.step, kSize, kSize);
+        const RenderOutcome reference = ExpectLikeReference(c.v, c.view, c.step, kSize, kSize);
         EXPECT_EQ(reference.fault, c.fault);
         EXPECT_EQ(reference.picture.pixels, plain.pixels) << test_support::FirstDifference(reference.picture, plain);
     }
-    // In the lanes, the faulting steps were among those left to x87.
-    if (PlotRowsInLanes()) {
-        EXPECT_GT(PlotLaneTotals().laneSteps, 0u);
-        EXPECT_GT(PlotLaneTotals().x87Steps, 0u);
+    // In the lanes, the faulting steps were among those left to x87; on x87
+    // the lanes took nothing.
+    if (GetParam() == RowKernel::Vector) {
+        EXPECT_GT(LaneTotals().laneSteps, 0u);
+        EXPECT_GT(LaneTotals().x87Steps, 0u);
+    } else if (GetParam() == RowKernel::X87) {
+        EXPECT_EQ(LaneTotals().laneSteps, 0u);
     }
 }
 

@@ -1,6 +1,7 @@
 // Helpers shared by the GoogleTest programs: a fresh temporary folder per
 // test, files as bytes or text, pictures and strips whose pixels tell where
-// they came from, readable picture comparisons, and running a program with
+// they came from, readable picture comparisons, the outcome of a render that
+// may fault, extended values in readable form, and running a program with
 // its exit status and output captured.
 //
 // Header-only; link the CMake target planeplot_test_support (which brings the
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/errors.h"
+#include "platform/fpenv.h"
 #include "platform/picture.h"
 
 namespace test_support {
@@ -148,6 +152,44 @@ inline std::string FirstDifference(const Picture& a, const Picture& b)
             return text.str();
         }
     return "none";
+}
+
+// ---- Renders that may fault --------------------------------------------------------
+
+struct RenderOutcome {
+    Picture picture;
+    FloatFault fault = FloatFault::None;
+};
+
+// Runs `render(picture)` on a copy of `before`; a floating-point fault is
+// kept as its kind, with the pixels the render set before it. Start from a
+// NumberedPicture so that the pixels a render must keep show.
+template <class Render>
+RenderOutcome Outcome(const Picture& before, Render render)
+{
+    RenderOutcome outcome{before, FloatFault::None};
+    try {
+        render(outcome.picture);
+    } catch (const EMathError& error) {
+        outcome.fault = FaultOf(error);
+        ClearFloatFlags(); // a fault leaves its flag raised on the failing thread
+    }
+    return outcome;
+}
+
+// ---- Numbers --------------------------------------------------------------------
+
+inline long double Pow2(int exponent)
+{
+    return std::ldexp(1.0L, exponent);
+}
+
+// An extended value with every bit of its significand, for failure messages.
+inline std::string Hex(long double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%La", value);
+    return text;
 }
 
 // ---- Errors -------------------------------------------------------------------
