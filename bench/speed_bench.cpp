@@ -1,46 +1,49 @@
 // Each picture workload in the same process through two one-pixel-at-a-time
 // loops on one thread and through the production path's row kernels (x87 and
-// AVX-512 vector) on one thread and on all cores:
+// AVX-512 vector, and the default that chooses between them) on one thread
+// and on all cores:
+//  * "plain": the baseline, the loop as a straightforward program writes it
+//    (bench/plain_loops.h: plain long double and double arithmetic, compiled
+//    at -O2, no barriers, no flag tests);
 //  * "reference": the kept reference loop, the checked kernels (a barrier
 //    after every operation) under one flag test per pixel;
-//  * "plain": the loop as simply written, the same kernels with no barriers
-//    and no fault test (what a straightforward program would run);
 //  * "x87", "vector": the fast rows with that kernel forced; "auto": the
-//    production default.
-// After the runs a summary gives each workload's times, the ratios, and the
-// share of the vector lanes' steps that were taken on x87.
+//    production default, which measures both kernels and keeps the faster.
+// After the runs a summary gives each workload's times, the speed-ups over
+// the plain loop, how far the default is from the faster of the two kernels,
+// and the share of the vector lanes' steps that were taken on x87. Every
+// run's picture must be the reference loop's; the summary says so, and the
+// program fails where one differs.
 //
 // Wall-clock time is measured (the production path runs on several threads).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/plain_loops.h"
 #include "core/bmp_codec.h"
-#include "core/builtin_strip.h"
+#include "core/lane_stats.h"
 #include "core/picture_files.h"
-#include "core/plot_lane.h"
-#include "plotter/plot_draw.h"
-#include "core/plot_rows.h"
-#include "euler/euler_rows.h"
-#include "newton/newton_rows.h"
 #include "core/plot_view.h"
+#include "core/row_kernel_choice.h"
 #include "core/row_render.h"
+#include "escape/escape_render.h"
 #include "euler/euler.h"
-#include "escape/escape_lanes.h"
-#include "escape/escape_rows.h"
 #include "explorer/explorer_core.h"
 #include "platform/cpu_features.h"
-#include "newton/newton.h"
 #include "platform/fpenv.h"
+#include "plotter/plot_draw.h"
 
 namespace {
 
@@ -56,12 +59,27 @@ const Picture& Strip()
     return strip;
 }
 
+// The processor's name from /proc/cpuinfo, for the tables: the kernels'
+// speeds differ much between processors.
+std::string ProcessorName()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);)
+        if (line.rfind("model name", 0) == 0) {
+            const std::size_t name = line.find_first_not_of(" \t", line.find(':') + 1);
+            if (line.find(':') != std::string::npos && name != std::string::npos)
+                return line.substr(name);
+        }
+    return "unknown processor";
+}
+
 // How a workload is drawn: the production path with `threads` threads, or
 // one of the two one-thread loops.
 inline constexpr int kReference = 0;
 inline constexpr int kPlain = -1;
 
-// Each run is repeated; the summary takes the median.
+// Each run is repeated (unless --benchmark_repetitions says otherwise); the
+// summary takes the median.
 inline constexpr int kRepetitions = 3;
 
 // Draws a workload into `picture` (threads > 0, kReference or kPlain).
@@ -71,77 +89,17 @@ struct Entry {
     std::string name;
     int size;
     Workload draw;
-    bool escape = false; // an escape-time picture (else a plotter's)
 };
 
-// The production path through one row kernel (the setting of both families).
+// The production path through one row kernel.
 struct KernelRun {
     const char* name;
-    EscapeKernel escape;
-    PlotKernel plot;
+    RowKernel kernel;
 };
-const KernelRun kKernelRuns[] = {{"x87", EscapeKernel::X87, PlotKernel::X87},
-                                 {"vector", EscapeKernel::Vector, PlotKernel::Vector},
-                                 {"auto", EscapeKernel::Auto, PlotKernel::Auto}};
+const KernelRun kKernelRuns[] = {{"x87", RowKernel::X87}, {"vector", RowKernel::Vector}, {"auto", RowKernel::Auto}};
 const KernelRun& kX87Run = kKernelRuns[0];
 const KernelRun& kVectorRun = kKernelRuns[1];
 const KernelRun& kAutoRun = kKernelRuns[2];
-
-void SetKernels(const KernelRun& run)
-{
-    SetActiveEscapeKernel(run.escape);
-    SetActivePlotKernel(run.plot);
-}
-
-// The plain loops: row by row, pixel by pixel, no checks.
-void PlainMandel(const TPaneView& view, Picture& p)
-{
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            p.pixels[static_cast<std::size_t>(y) * p.width + x] =
-                CountColour(Strip(), MandelCount<FreeOrder>(PixelToPoint<FreeOrder>(view, x, y, p.width, p.height)));
-}
-
-void PlainJulia(TExtComplex c, const TPaneView& view, Picture& p)
-{
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            p.pixels[static_cast<std::size_t>(y) * p.width + x] = CountColour(
-                Strip(), JuliaCount<FreeOrder>(c, PixelToPoint<FreeOrder>(view, x, y, p.width, p.height)));
-}
-
-template <class PointColour>
-void PlainPlot(TRowMapping mapping, Picture& p, PointColour colour)
-{
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            p.pixels[static_cast<std::size_t>(y) * p.width + x] =
-                PaintedColour(colour(PixelToPoint<FreeOrder>(kStartView, x, y, p.width, p.height, mapping)));
-}
-
-void PlainVariant(PlotVariant v, const char* step, Picture& p)
-{
-    const Picture& strip = BuiltinStrip();
-    const TRowMapping mapping = VariantInfo(v).mapping;
-    switch (v) {
-    case PlotVariant::EulerA: {
-        const double h = EulerStepSize(step, ',');
-        PlainPlot(mapping, p, [&](TComplex z) { return EulerPointColour<FreeOrder, EulerRhs::A>(z, h, strip); });
-        break;
-    }
-    case PlotVariant::EulerB: {
-        const double h = EulerStepSize(step, ',');
-        PlainPlot(mapping, p, [&](TComplex z) { return EulerPointColour<FreeOrder, EulerRhs::B>(z, h, strip); });
-        break;
-    }
-    case PlotVariant::NewtonA:
-        PlainPlot(mapping, p, [&](TComplex z) { return NewtonPointColour<FreeOrder, NewtonVariant::A>(z, strip); });
-        break;
-    case PlotVariant::NewtonB:
-        PlainPlot(mapping, p, [&](TComplex z) { return NewtonPointColour<FreeOrder, NewtonVariant::B>(z, strip); });
-        break;
-    }
-}
 
 // An escape-time workload: a Mandelbrot (c unused) or Julia picture of `view`.
 Workload EscapeWorkload(bool julia, TExtComplex c, TPaneView view)
@@ -149,14 +107,14 @@ Workload EscapeWorkload(bool julia, TExtComplex c, TPaneView view)
     return [=](Picture& p, int threads) {
         if (!julia) {
             if (threads == kPlain)
-                PlainMandel(view, p);
+                PlainMandelPicture(view, Strip(), p);
             else if (threads == kReference)
                 RenderMandelViewReference(view, Strip(), p, 1);
             else
                 RenderMandelView(view, Strip(), p, threads);
         } else {
             if (threads == kPlain)
-                PlainJulia(c, view, p);
+                PlainJuliaPicture(c, view, Strip(), p);
             else if (threads == kReference)
                 RenderJuliaViewReference(c, view, Strip(), p, 1);
             else
@@ -165,46 +123,88 @@ Workload EscapeWorkload(bool julia, TExtComplex c, TPaneView view)
     };
 }
 
+// A plotter's workload: its picture of `view` with the step text (written
+// with a decimal comma; the Newton plotters take none).
+Workload PlotWorkload(PlotVariant v, const char* step, TPlotView view)
+{
+    return [=](Picture& p, int threads) {
+        if (threads == kPlain)
+            // The step text is converted once per picture, as every draw does.
+            PlainPlotPicture(v, VariantInfo(v).hasStepList ? EulerStepSize(step, ',') : 0.0, view, p);
+        else if (threads == kReference)
+            DrawVariantReference(v, p, view, step, ',', 1);
+        else
+            DrawVariant(v, p, view, step, ',', threads);
+    };
+}
+
+// A plotter's view after `clicks` releases of `button` at the centre of the
+// window's 480 x 480 picture, from the start view: the plotters' own zoom.
+TPlotView ViewAfterClicks(PlotVariant v, TMouseButton button, int clicks)
+{
+    TPlotView view = kStartView;
+    for (int i = 0; i < clicks; ++i)
+        ZoomAtPixel(view, 240, 240, 480, 480, button, VariantInfo(v).mapping);
+    return view;
+}
+
 std::vector<Entry> Workloads()
 {
-    const auto plot = [](PlotVariant v, const char* step) {
-        return [v, step](Picture& p, int threads) {
-            if (threads == kPlain)
-                PlainVariant(v, step, p);
-            else if (threads == kReference)
-                DrawVariantReference(v, p, kStartView, step, ',', 1);
-            else
-                DrawVariant(v, p, kStartView, step, ',', threads);
-        };
-    };
     // A deep zoom in the seahorse valley: neighbouring points differ in bits
     // beyond a double's, many pixels run to the count's end.
     const TPaneView deep{-0.743643887037151L, 0.131825904205330L, 0x1p-40L};
     return {
-        {"Mandelbrot380", kPaneSize, EscapeWorkload(false, {}, kMandelStartView), true},
-        {"Mandelbrot1600", kXXLSize, EscapeWorkload(false, {}, kMandelStartView), true},
-        {"MandelDeep800", 800, EscapeWorkload(false, {}, deep), true},
-        {"Julia380", kPaneSize, EscapeWorkload(true, {0, 0}, kJuliaStartView), true},
-        {"Julia1600", kXXLSize, EscapeWorkload(true, {0, 0}, kJuliaStartView), true},
-        {"JuliaB1600", kXXLSize, EscapeWorkload(true, {-0.7526L, 0.2105L}, kJuliaStartView), true},
-        {"EulerB_0,05", 480, plot(PlotVariant::EulerB, "0,05")},
-        {"EulerA_0,33", 480, plot(PlotVariant::EulerA, "0,33")},
-        {"NewtonA", 480, plot(PlotVariant::NewtonA, "")},
-        {"NewtonB", 480, plot(PlotVariant::NewtonB, "")},
+        {"Mandelbrot380", kPaneSize, EscapeWorkload(false, {}, kMandelStartView)},
+        {"Mandelbrot1600", kXXLSize, EscapeWorkload(false, {}, kMandelStartView)},
+        {"MandelDeep800", 800, EscapeWorkload(false, {}, deep)},
+        {"Julia380", kPaneSize, EscapeWorkload(true, {0, 0}, kJuliaStartView)},
+        {"Julia1600", kXXLSize, EscapeWorkload(true, {0, 0}, kJuliaStartView)},
+        {"JuliaB1600", kXXLSize, EscapeWorkload(true, {-0.7526L, 0.2105L}, kJuliaStartView)},
+        {"EulerB_0,05", 480, PlotWorkload(PlotVariant::EulerB, "0,05", kStartView)},
+        {"EulerA_0,33", 480, PlotWorkload(PlotVariant::EulerA, "0,33", kStartView)},
+        {"NewtonA", 480, PlotWorkload(PlotVariant::NewtonA, "", kStartView)},
+        {"NewtonB", 480, PlotWorkload(PlotVariant::NewtonB, "", kStartView)},
+        // Where the default's choice matters, on pictures unlike the start
+        // views. A step so small that no iterate moves: almost every pixel
+        // takes all 300 steps.
+        {"EulerA_1E-120", 480, PlotWorkload(PlotVariant::EulerA, "1E-120", kStartView)},
+        // The view of 40 left clicks at the centre: a square about 4e-12
+        // wide.
+        {"EulerB_2,30_in40", 480,
+         PlotWorkload(PlotVariant::EulerB, "2,30", ViewAfterClicks(PlotVariant::EulerB, mbLeft, 40))},
+        // The view of 405 right clicks at the centre, half-width 2^406: most
+        // start points lie beyond the lanes' range (2^400), and every pixel
+        // but the centre's runs to the step limit.
+        {"NewtonA_out405", 480,
+         PlotWorkload(PlotVariant::NewtonA, "", ViewAfterClicks(PlotVariant::NewtonA, mbRight, 405))},
     };
 }
 
-void RunWorkload(benchmark::State& state, const Entry& entry, int threads, const KernelRun& kernel = kAutoRun)
+// The pictures the runs drew, as hashes by run name: every run of a
+// workload must give the reference loop's picture.
+std::map<std::string, std::vector<std::uint64_t>> g_pictures;
+
+std::uint64_t PictureHash(const Picture& picture)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u; // FNV-1a
+    for (const TColor colour : picture.pixels)
+        hash = (hash ^ colour) * 0x100000001b3u;
+    return hash;
+}
+
+void RunWorkload(benchmark::State& state, const std::string& name, const Entry& entry, int threads,
+                 const KernelRun& kernel)
 {
     SetFloatEnvironment();
-    SetKernels(kernel);
+    SetRowKernel(kernel.kernel);
     Picture picture = MakeWhitePicture(entry.size, entry.size);
     for (auto _ : state) {
         entry.draw(picture, threads);
         benchmark::DoNotOptimize(picture.pixels.data());
         benchmark::ClobberMemory();
     }
-    SetKernels(kAutoRun);
+    ResetRowKernel();
+    g_pictures[name].push_back(PictureHash(picture));
     state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(entry.size) * entry.size,
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -218,22 +218,13 @@ struct SlowPath {
 SlowPath MeasureSlowPath(const Entry& e, int threads)
 {
     Picture picture = MakeWhitePicture(e.size, e.size);
-    SetKernels(kVectorRun);
-    ResetEscapeVectorTotals();
-    ResetPlotLaneTotals();
+    SetRowKernel(RowKernel::Vector);
+    ResetLaneTotals();
     e.draw(picture, threads);
-    SetKernels(kAutoRun);
-    double lane = 0, x87 = 0;
-    if (e.escape) {
-        const EscapeVectorStats t = EscapeVectorTotals();
-        lane = static_cast<double>(t.laneSteps);
-        x87 = static_cast<double>(t.x87Steps);
-    } else {
-        const PlotLaneStats t = PlotLaneTotals();
-        lane = static_cast<double>(t.laneSteps);
-        x87 = static_cast<double>(t.x87Steps);
-    }
-    return {lane > 0 ? x87 / lane : 0.0, lane};
+    ResetRowKernel();
+    const LaneStats t = LaneTotals();
+    const double lane = static_cast<double>(t.laneSteps);
+    return {lane > 0 ? static_cast<double>(t.x87Steps) / lane : 0.0, lane};
 }
 
 std::string KernelRunName(const std::string& workload, const KernelRun& kernel, int threads)
@@ -245,6 +236,25 @@ std::string KernelRunName(const std::string& workload, const KernelRun& kernel, 
 std::string RunName(const std::string& workload, int loop)
 {
     return workload + (loop == kPlain ? "/plain" : "/reference");
+}
+
+// Table cells; a run that did not take place (filtered out) shows "-".
+std::string Milliseconds(double seconds)
+{
+    if (std::isnan(seconds))
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds * 1e3);
+    return text;
+}
+
+std::string Ratio(double ratio)
+{
+    if (std::isnan(ratio))
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", ratio);
+    return text;
 }
 
 // Shows each repetition, keeps every run's wall time per picture, and prints
@@ -268,41 +278,72 @@ public:
             ConsoleReporter::ReportRuns(shown);
     }
 
-    // Per workload: the two loops, each kernel on one thread and on all
-    // cores, the default, the ratios and the vector lanes' slow-path share.
-    void PrintSummary(const std::vector<Entry>& entries, int cores) const
+    // Per workload: the two loops, each kernel and the default on one thread
+    // and on all cores, the speed-ups over the plain loop, the default
+    // against the faster kernel and the vector lanes' slow-path share.
+    // Returns false when a run's picture differs from the reference loop's.
+    bool PrintSummary(const std::vector<Entry>& entries, int cores) const
     {
-        std::printf("\nSummary: wall time per picture, median of the repetitions; :1 = one thread, :all = %d threads;\n"
-                    "plain = the plain loop, ref = the checked reference loop (both one thread), auto = the default\n",
-                    cores);
-        std::printf("%-15s %9s %9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s %8s | %s\n", "workload", "plain", "ref",
-                    "x87:1", "x87:all", "vec:1", "vec:all", "auto:all", "x87:1/pl", "vec:1/pl", "vec/x87",
-                    "auto/pl", "auto/ref", "x87 steps / lane steps (lane steps)");
+        std::printf("\nSummary on %s, %d threads for :all. Wall time per picture, median of the repetitions.\n"
+                    "plain = the plain one-pixel loop, one thread, -O2 (the baseline); ref = the checked reference\n"
+                    "loop, one thread; auto = the default; :1 = one thread, :all = all cores.\n",
+                    ProcessorName().c_str(), cores);
+
+        struct Row {
+            const Entry* entry;
+            double plain, reference, x87One, vecOne, autoOne, x87All, vecAll, autoAll;
+        };
+        std::vector<Row> rows;
         for (const Entry& e : entries) {
-            const double plain = Seconds(RunName(e.name, kPlain));
-            const double reference = Seconds(RunName(e.name, kReference));
-            const double x87One = Seconds(KernelRunName(e.name, kX87Run, 1));
-            const double x87All = Seconds(KernelRunName(e.name, kX87Run, cores));
-            const double vecOne = Seconds(KernelRunName(e.name, kVectorRun, 1));
-            const double vecAll = Seconds(KernelRunName(e.name, kVectorRun, cores));
-            const double autoAll = Seconds(KernelRunName(e.name, kAutoRun, cores));
-            if (std::isnan(plain) && std::isnan(x87One) && std::isnan(vecOne) && std::isnan(autoAll))
-                continue;
-            std::printf("%-15s %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms %6.1f ms | %7.2fx %7.2fx "
-                        "%7.2fx %7.2fx %7.2fx |",
-                        e.name.c_str(), plain * 1e3, reference * 1e3, x87One * 1e3, x87All * 1e3, vecOne * 1e3,
-                        vecAll * 1e3, autoAll * 1e3, plain / x87One, plain / vecOne, x87One / vecOne,
-                        plain / autoAll, reference / autoAll);
+            const Row row{&e,
+                          Seconds(RunName(e.name, kPlain)),
+                          Seconds(RunName(e.name, kReference)),
+                          Seconds(KernelRunName(e.name, kX87Run, 1)),
+                          Seconds(KernelRunName(e.name, kVectorRun, 1)),
+                          Seconds(KernelRunName(e.name, kAutoRun, 1)),
+                          Seconds(KernelRunName(e.name, kX87Run, cores)),
+                          Seconds(KernelRunName(e.name, kVectorRun, cores)),
+                          Seconds(KernelRunName(e.name, kAutoRun, cores))};
+            const double times[] = {row.plain,  row.reference, row.x87One, row.vecOne,
+                                    row.autoOne, row.x87All,    row.vecAll, row.autoAll};
+            if (std::any_of(std::begin(times), std::end(times), [](double t) { return !std::isnan(t); }))
+                rows.push_back(row);
+        }
+
+        std::printf("\nTime per picture (ms)\n%-17s %9s %9s %9s %9s %9s %9s %9s %9s\n", "workload", "plain", "ref",
+                    "x87:1", "vec:1", "auto:1", "x87:all", "vec:all", "auto:all");
+        for (const Row& r : rows)
+            std::printf("%-17s %9s %9s %9s %9s %9s %9s %9s %9s\n", r.entry->name.c_str(), Milliseconds(r.plain).c_str(),
+                        Milliseconds(r.reference).c_str(), Milliseconds(r.x87One).c_str(),
+                        Milliseconds(r.vecOne).c_str(), Milliseconds(r.autoOne).c_str(),
+                        Milliseconds(r.x87All).c_str(), Milliseconds(r.vecAll).c_str(),
+                        Milliseconds(r.autoAll).c_str());
+
+        std::printf("\nSpeed-up over plain (plain time / time; ref below 1x is what the checks cost), and the\n"
+                    "default against the faster kernel (auto time / min(x87, vec) time; above 1x it is slower)\n");
+        std::printf("%-17s %8s %8s %8s %8s %8s %8s %8s | %12s %12s |", "workload", "ref", "x87:1", "vec:1", "auto:1",
+                    "x87:all", "vec:all", "auto:all", "auto/min:1", "auto/min:all");
+        if (CpuHasAvx512Kernels())
+            std::printf(" x87 steps / lane steps (lane steps)");
+        std::printf("\n");
+        for (const Row& r : rows) {
+            std::printf("%-17s %8s %8s %8s %8s %8s %8s %8s | %12s %12s |", r.entry->name.c_str(),
+                        Ratio(r.plain / r.reference).c_str(), Ratio(r.plain / r.x87One).c_str(),
+                        Ratio(r.plain / r.vecOne).c_str(), Ratio(r.plain / r.autoOne).c_str(),
+                        Ratio(r.plain / r.x87All).c_str(), Ratio(r.plain / r.vecAll).c_str(),
+                        Ratio(r.plain / r.autoAll).c_str(), Ratio(r.autoOne / Faster(r.x87One, r.vecOne)).c_str(),
+                        Ratio(r.autoAll / Faster(r.x87All, r.vecAll)).c_str());
             if (CpuHasAvx512Kernels()) {
-                const SlowPath slow = MeasureSlowPath(e, cores);
+                const SlowPath slow = MeasureSlowPath(*r.entry, cores);
                 std::printf(" %.2e (%.3g)", slow.share, slow.laneSteps);
             }
             std::printf("\n");
         }
+        return PrintPictureCheck(entries);
     }
 
-    // The median over the repetitions; NaN for a run that did not take place
-    // (filtered out).
+private:
+    // The median over the repetitions; NaN for a run that did not take place.
     double Seconds(const std::string& name) const
     {
         const auto found = times_.find(name);
@@ -313,7 +354,37 @@ public:
         return times[times.size() / 2];
     }
 
-private:
+    // The faster of two times, ignoring one that was not measured.
+    static double Faster(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); }
+
+    // Every run's pictures against the reference loop's (or, with that run
+    // filtered out, the plain loop's).
+    static bool PrintPictureCheck(const std::vector<Entry>& entries)
+    {
+        bool same = true;
+        for (const Entry& e : entries) {
+            std::string baseline = RunName(e.name, kReference);
+            if (!g_pictures.contains(baseline))
+                baseline = RunName(e.name, kPlain);
+            const auto expected = g_pictures.find(baseline);
+            if (expected == g_pictures.end())
+                continue;
+            for (const auto& [name, hashes] : g_pictures) {
+                if (name.rfind(e.name + "/", 0) != 0)
+                    continue;
+                for (const std::uint64_t hash : hashes)
+                    if (hash != expected->second.front()) {
+                        std::printf("PICTURE DIFFERS: %s is not the picture of %s\n", name.c_str(), baseline.c_str());
+                        same = false;
+                        break;
+                    }
+            }
+        }
+        if (same)
+            std::printf("\nEvery run drew the reference loop's picture.\n");
+        return same;
+    }
+
     std::map<std::string, std::vector<double>> times_;
 };
 
@@ -360,20 +431,38 @@ int main(int argc, char** argv)
 {
     SetFloatEnvironment();
     const int cores = DefaultRenderThreads();
-    const auto options = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+    std::printf("Processor: %s; %d threads for :all\n", ProcessorName().c_str(), cores);
+    std::fflush(stdout);
+    // A repetition count on the command line is left to the library (a
+    // benchmark's own count would override it).
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven = repetitionsGiven || std::string_view(argv[i]).starts_with("--benchmark_repetitions");
+    const auto options = [repetitionsGiven](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (!repetitionsGiven)
+            b->Repetitions(kRepetitions);
     };
 
+    // One thread and all cores (one run when they are the same).
+    std::vector<int> threadCounts{1};
+    if (cores > 1)
+        threadCounts.push_back(cores);
     const std::vector<Entry> entries = Workloads();
     for (const Entry& e : entries) {
         for (const KernelRun& k : kKernelRuns)
-            for (int t : {1, cores})
-                if (&k != &kAutoRun || t == cores)
-                    options(benchmark::RegisterBenchmark(KernelRunName(e.name, k, t).c_str(),
-                                                         [&e, &k, t](benchmark::State& s) { RunWorkload(s, e, t, k); }));
-        for (int loop : {kPlain, kReference})
-            options(benchmark::RegisterBenchmark(RunName(e.name, loop).c_str(),
-                                                 [&e, loop](benchmark::State& s) { RunWorkload(s, e, loop); }));
+            for (int t : threadCounts) {
+                const std::string name = KernelRunName(e.name, k, t);
+                options(benchmark::RegisterBenchmark(name.c_str(), [&e, &k, t, name](benchmark::State& s) {
+                    RunWorkload(s, name, e, t, k);
+                }));
+            }
+        for (int loop : {kPlain, kReference}) {
+            const std::string name = RunName(e.name, loop);
+            options(benchmark::RegisterBenchmark(name.c_str(), [&e, loop, name](benchmark::State& s) {
+                RunWorkload(s, name, e, loop, kAutoRun);
+            }));
+        }
     }
 
     RegisterBmpWriting();
@@ -383,7 +472,7 @@ int main(int argc, char** argv)
         return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary(entries, cores);
+    const bool same = reporter.PrintSummary(entries, cores);
     benchmark::Shutdown();
-    return 0;
+    return same ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "platform/fpenv.h"
 #include "tools/complex_batch.h"
 #include "tools/lane_check.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ TEST_F(ComplexLanes, EveryOperationLikeX87)
     }
 }
 
-std::string Hex(long double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%La", v);
-    return text;
-}
+using test_support::Hex;
 
 // Sums of doubles whose binades lie more than 53 apart, within 2^-42 units
 // of a tie of the extended grid: the part of the sum below the result's last
