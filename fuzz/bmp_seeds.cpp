@@ -198,7 +198,7 @@ void AddDamaged(std::vector<BmpSeed>& seeds)
     const BmpLayout rle8 = RunLength8();
     const BmpLayout rle4 = RunLength4();
     BmpLayout cut = Uncompressed(40, 24);
-    cut.pixels.resize(cut.pixels.size() - 9);
+    cut.pixels.erase(cut.pixels.end() - 9, cut.pixels.end()); // the last row cut short
     BmpLayout smaller = Uncompressed(40, 24);
     smaller.imageSize = 12;
     BmpLayout larger = Uncompressed(40, 24);
