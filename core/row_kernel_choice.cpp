@@ -22,6 +22,10 @@ std::atomic<std::uint64_t> g_nextChoiceId{1};
 
 // Rows of each class sampled on each kernel before the faster one is kept.
 constexpr int kSampleRows = 2;
+// How much faster per step the lanes must be to be kept.
+constexpr double kVectorMargin = 1.05;
+// The fewest rows between two tries of the kernel not kept.
+constexpr double kShortestPeriod = 256;
 
 } // namespace
 
@@ -135,16 +139,23 @@ LaneKernel RowKernelChoice::PickAuto(int rowClass)
                        static_cast<double>(c.kernel[1].steps.load(std::memory_order_relaxed));
     const double vector = static_cast<double>(c.kernel[1].nanoseconds.load(std::memory_order_relaxed)) *
                           static_cast<double>(c.kernel[0].steps.load(std::memory_order_relaxed));
-    const bool vectorFaster = vector <= x87;
+    // The lanes must win by kVectorMargin: their rows cost more than their
+    // own time where the core lowers its clock for wide vector code (some
+    // processors do, for a while after such code ran), which slows the x87
+    // rows that follow; a near tie goes to x87.
+    const bool vectorFaster = vector * kVectorMargin < x87;
     const double slower = vectorFaster ? x87 : vector;
     const double faster = vectorFaster ? vector : x87;
-    // Try the slower kernel again once every `period` rows of the class: a
-    // loss of ratio r costs (r − 1)/period, kept near 1 %.
-    // (Capped, so that even absurd timings give a period.)
+    // Try the other kernel again once every `period` rows of the class: a
+    // loss of ratio r costs (r − 1)/period, kept near 1 %, and never more
+    // often than once in kShortestPeriod rows, as each vector row among x87
+    // rows may slow the clock too. (Capped, so that even absurd timings give
+    // a period.)
     const double ratio = faster > 0 ? slower / faster : 1.0;
     constexpr double kLongestPeriod = 1 << 20;
     const double wanted = (ratio - 1) * 100;
-    const unsigned period = ratio > 1.16 ? static_cast<unsigned>(wanted < kLongestPeriod ? wanted : kLongestPeriod) : 16u;
+    const unsigned period = static_cast<unsigned>(
+        wanted < kShortestPeriod ? kShortestPeriod : (wanted < kLongestPeriod ? wanted : kLongestPeriod));
     const unsigned pick = c.picks.fetch_add(1, std::memory_order_relaxed);
     const bool tryOther = pick % period == period - 1;
     return vectorFaster != tryOther ? LaneKernel::Vector : LaneKernel::X87;

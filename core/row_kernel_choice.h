@@ -47,10 +47,11 @@ enum class LaneKernel : std::uint8_t { X87, Vector, Plain };
 // previous row: short rows pay the lanes' setup per pixel, long rows gain
 // most from them), the time per iteration step each kernel took, samples
 // both kernels on the first rows of each class and then runs the faster
-// one, trying the other again now and then (the less often the more it
-// lost, so that trying costs at most about 1 %). A thread whose vector row
-// handed many pixels or steps to x87 runs its next rows on x87 (kX87Rows),
-// where such a stretch of the picture is faster.
+// one (the lanes only when faster by 5 %), trying the other again now and
+// then (once in 256 rows of the class, or rarer the more it lost, so that
+// trying costs at most about 1 %). A thread whose vector row handed many
+// pixels or steps to x87 runs its next rows on x87 (kX87Rows), where such a
+// stretch of the picture is faster.
 class RowKernelChoice {
 public:
     // `kernel`: Auto measures; X87 and Vector force (Vector on a processor

@@ -97,7 +97,7 @@ TEST(RowKernelChoice, AutoWithoutTheLanesRunsX87)
 // Per class of rows, the kernel that took less time per step is kept after
 // both were sampled; the slower one is tried again now and then, but rarely.
 // Long rows and short rows are measured apart: here the lanes win the long
-// rows and x87 the short ones, in one render.
+// rows and x87 the short ones, in one render; a near tie goes to x87.
 TEST(RowKernelChoice, AutoKeepsTheFasterKernelPerClassOfRows)
 {
     if (!CpuHasAvx512Kernels())
@@ -111,6 +111,8 @@ TEST(RowKernelChoice, AutoKeepsTheFasterKernelPerClassOfRows)
     } phases[] = {
         {"long rows", 200, 3, 1, LaneKernel::Vector},
         {"short rows", 4, 1, 3, LaneKernel::X87},
+        // The lanes 3 % faster: not enough to pay for the slower clock.
+        {"near tie", 50, 100, 97, LaneKernel::X87},
     };
     constexpr int kRows = 1000;
     RowKernelChoice choice(RowKernel::Auto);
