@@ -187,17 +187,8 @@ TEST(EscapeKernels, RandomJuliaPointsCountLikeTheReference)
 // kernels see the sum of squares, the reference the rounded square root.
 TEST(EscapeKernels, IteratesOnTheEscapeBoundary)
 {
-    std::vector<long double> cr;
-    for (long double centre : {4.0L, 4.0L - Pow2(-52), -4.0L, -4.0L + Pow2(-52)}) {
-        long double up = centre;
-        long double down = centre;
-        for (int i = 0; i < 40; ++i) {
-            cr.push_back(up);
-            cr.push_back(down);
-            up = std::nextafter(up, 10.0L);
-            down = std::nextafter(down, -10.0L);
-        }
-    }
+    const std::vector<long double> cr =
+        test_support::AroundEach({4.0L, 4.0L - Pow2(-52), -4.0L, -4.0L + Pow2(-52)}, 40);
     const std::vector<int> mandel = BothKernels(MandelKernelRow(cr, 0));
     for (std::size_t i = 0; i < cr.size(); ++i) {
         EXPECT_EQ(mandel[i], MandelCount({cr[i], 0})) << Hex(cr[i]);

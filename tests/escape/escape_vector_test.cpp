@@ -159,17 +159,8 @@ TEST(VectorKernel, StructuredPointsTakeTheX87StepAndStillAgree)
 TEST(VectorKernel, IteratesOnTheEscapeBoundary)
 {
     SKIP_WITHOUT_AVX512();
-    std::vector<long double> cr;
-    for (long double centre : {4.0L, 4.0L - Pow2(-52), -4.0L, -4.0L + Pow2(-52), 4.0L - Pow2(-40)}) {
-        long double up = centre;
-        long double down = centre;
-        for (int i = 0; i < 30; ++i) {
-            cr.push_back(up);
-            cr.push_back(down);
-            up = std::nextafter(up, 10.0L);
-            down = std::nextafter(down, -10.0L);
-        }
-    }
+    const std::vector<long double> cr =
+        test_support::AroundEach({4.0L, 4.0L - Pow2(-52), -4.0L, -4.0L + Pow2(-52), 4.0L - Pow2(-40)}, 30);
     ExpectLikeX87(MandelLanes(cr), MandelParams(0));
     for (long double c : cr)
         ExpectLikeX87(JuliaLanes({c, 0}, {TExtComplex{0, 0}}), JuliaParams(0));

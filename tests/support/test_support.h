@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -182,6 +183,24 @@ RenderOutcome Outcome(const Picture& before, Render render)
 inline long double Pow2(int exponent)
 {
     return std::ldexp(1.0L, exponent);
+}
+
+// Each centre and its `each` extended neighbours above and below it, in
+// pairs (up, down) moving outwards: operands on and next to a boundary.
+inline std::vector<long double> AroundEach(std::initializer_list<long double> centres, int each)
+{
+    std::vector<long double> values;
+    for (long double centre : centres) {
+        long double up = centre;
+        long double down = centre;
+        for (int i = 0; i < each; ++i) {
+            values.push_back(up);
+            values.push_back(down);
+            up = std::nextafter(up, up + 1);
+            down = std::nextafter(down, down - 1);
+        }
+    }
+    return values;
 }
 
 // An extended value with every bit of its significand, for failure messages.
