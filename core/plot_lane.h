@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "core/complex.h"
-#include "core/lane_range.h"
 #include "platform/picture.h"
 
 // The state every plotter iteration is determined by: the iterate, the one
@@ -36,12 +35,3 @@ public:
 protected:
     ~PlotLaneSteps() = default;
 };
-
-// A constant factor of a step (the Euler step size) the lanes can take:
-// within their working range (core/lane_range.h), so that its products with
-// in-range values are exact and never vanish. Rows with another factor run
-// on x87.
-inline bool PlotLaneFactor(double v)
-{
-    return InLaneRange(v);
-}

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/lane_range.h"
 #include "euler/euler_lanes.h"
 
 const EulerModulusThresholds& EulerThresholds()
@@ -50,7 +51,9 @@ void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping
         const KernelLaneSteps<EulerRowKernel<V>> scalar(kernel);
         return EulerLaneRow(LaneParams<V>(h), scalar, points, count, out);
     };
-    ChosenPlotRow(choice, PlotLaneFactor(h), view, mapping, y, width, height, kernel, laneRow, reference, row, done);
+    // The lanes take a step size within their range (core/lane_range.h): its
+    // products with in-range values are then exact and never vanish.
+    ChosenPlotRow(choice, InLaneRange(h), view, mapping, y, width, height, kernel, laneRow, reference, row, done);
 }
 
 } // namespace
