@@ -1,0 +1,664 @@
+#include "core/view_record.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
+
+#include "core/exact_numbers.h"
+
+namespace {
+
+constexpr std::string_view kHeader = "planeplot-view ";
+
+// ---- UTF-8 ----
+
+// The length of the well-formed UTF-8 character at `at`, or 0 when the bytes
+// there are none (a stray continuation byte, an overlong form, a surrogate,
+// a code point beyond U+10FFFF or a sequence cut short).
+std::size_t Utf8Length(std::string_view text, std::size_t at)
+{
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byteAt(at);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned byte = byteAt(at + i);
+        if ((byte & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (byte & 0x3F);
+    }
+    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+bool IsControlByte(unsigned char byte)
+{
+    return byte < 0x20 || byte == 0x7F;
+}
+
+std::string HexByte(unsigned char byte)
+{
+    constexpr char kDigits[] = "0123456789abcdef";
+    return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+}
+
+// ---- messages ----
+
+constexpr std::size_t kQuotedCharacters = 40;
+
+// User text for a message, in single quotes: at most 40 characters (a longer
+// text is cut and ends in "…"), with control characters (C0, DEL, C1) and
+// bytes that are no UTF-8 written as escapes, so that a message never breaks
+// a line or a terminal.
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "'";
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++characters) {
+        if (characters == kQuotedCharacters) {
+            quoted += "…";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const std::size_t length = Utf8Length(text, at);
+        if (length == 0 || IsControlByte(byte)) {
+            quoted += HexByte(byte);
+            ++at;
+        } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
+            quoted += "\\u00" + HexByte(static_cast<unsigned char>(text[at + 1])).substr(2);
+            at += 2;
+        } else {
+            quoted.append(text.substr(at, length));
+            at += length;
+        }
+    }
+    return quoted + "'";
+}
+
+[[noreturn]] void Refuse(const std::string& message)
+{
+    throw EViewRecordError(message);
+}
+
+[[noreturn]] void RefuseLine(int line, const std::string& message)
+{
+    Refuse("Zeile " + std::to_string(line) + " der Ansicht: " + message);
+}
+
+// ---- keys ----
+
+enum class Key : std::uint8_t { Program, View, Step, StepText, MandelView, JuliaView, Parameter, Picture, Size };
+constexpr std::size_t kKeyCount = 9;
+
+// In the order the writer writes them.
+constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
+    "program", "view", "step", "step-text", "mandel-view", "julia-view", "parameter", "picture", "size"};
+
+using KeySet = unsigned;
+
+constexpr KeySet Bit(Key key)
+{
+    return 1u << static_cast<unsigned>(key);
+}
+
+constexpr KeySet kNewtonKeys = Bit(Key::Program) | Bit(Key::View) | Bit(Key::Size);
+constexpr KeySet kEulerRequired = kNewtonKeys | Bit(Key::StepText);
+constexpr KeySet kEulerKeys = kEulerRequired | Bit(Key::Step);
+constexpr KeySet kExplorerKeys = Bit(Key::Program) | Bit(Key::MandelView) | Bit(Key::JuliaView)
+                                 | Bit(Key::Parameter) | Bit(Key::Picture) | Bit(Key::Size);
+
+bool IsEuler(ViewProgram program)
+{
+    return program == ViewProgram::EulerPlotA || program == ViewProgram::EulerPlotB;
+}
+
+KeySet AllowedKeys(ViewProgram program)
+{
+    if (program == ViewProgram::EscapeExplorer)
+        return kExplorerKeys;
+    return IsEuler(program) ? kEulerKeys : kNewtonKeys;
+}
+
+KeySet RequiredKeys(ViewProgram program)
+{
+    if (program == ViewProgram::EscapeExplorer)
+        return kExplorerKeys;
+    return IsEuler(program) ? kEulerRequired : kNewtonKeys;
+}
+
+std::string KeyName(Key key)
+{
+    return std::string(kKeyNames[static_cast<std::size_t>(key)]);
+}
+
+std::optional<Key> KeyByName(std::string_view name)
+{
+    for (std::size_t i = 0; i < kKeyCount; ++i)
+        if (kKeyNames[i] == name)
+            return static_cast<Key>(i);
+    return std::nullopt;
+}
+
+// ---- writing ----
+
+template <class T, std::size_t N>
+std::string NumbersLine(std::string_view key, const std::array<T, N>& values)
+{
+    std::string exact;
+    std::string decimal;
+    for (const T value : values) {
+        if constexpr (std::is_same_v<T, double>)
+            exact += ' ' + HexDouble(value);
+        else
+            exact += ' ' + HexExtended(value);
+        decimal += ' ' + ShortDecimal(value);
+    }
+    return std::string(key) + exact + " #" + decimal + '\n';
+}
+
+// The step list's text in double quotes. Besides the quote, the backslash and
+// the control bytes, bytes that are no UTF-8 are escaped as well, so that the
+// record stays a UTF-8 text whatever was typed.
+std::string QuotedStepText(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const std::size_t length = Utf8Length(text, at);
+        if (byte == '"' || byte == '\\') {
+            quoted += '\\';
+            quoted += text[at++];
+        } else if (length == 0 || IsControlByte(byte)) {
+            quoted += HexByte(byte);
+            ++at;
+        } else {
+            quoted.append(text.substr(at, length));
+            at += length;
+        }
+    }
+    return quoted + '"';
+}
+
+void CheckWritableSize(int size)
+{
+    if (size < 1 || size > kMaxRecordedPictureSize)
+        throw std::invalid_argument("WriteViewRecord: picture size out of range");
+}
+
+std::string HeaderLines(ViewProgram program)
+{
+    return std::string(kHeader) + std::to_string(kViewRecordVersion) + "\nprogram " + ViewProgramName(program) + '\n';
+}
+
+std::string PlotterText(const PlotterRecord& record)
+{
+    if (!ViewProgramByName(ViewProgramName(record.program)) || record.program == ViewProgram::EscapeExplorer)
+        throw std::invalid_argument("WriteViewRecord: a plotter record needs a plotter program");
+    if (!IsEuler(record.program) && (record.step || !record.stepText.empty()))
+        throw std::invalid_argument("WriteViewRecord: a Newton plotter has no step");
+    CheckWritableSize(record.size);
+    std::string text = HeaderLines(record.program);
+    text += NumbersLine("view", std::array{record.view.CenterRe, record.view.CenterIm, record.view.HalfWidth});
+    if (IsEuler(record.program)) {
+        if (record.step)
+            text += NumbersLine("step", std::array{*record.step});
+        text += "step-text " + QuotedStepText(record.stepText) + '\n';
+    }
+    return text + "size " + std::to_string(record.size) + '\n';
+}
+
+std::array<long double, 3> Values(const ExtendedView& view)
+{
+    return {view.CenterRe, view.CenterIm, view.HalfWidth};
+}
+
+std::string ExplorerText(const ExplorerRecord& record)
+{
+    if (!ExplorerPictureByName(ExplorerPictureName(record.picture)))
+        throw std::invalid_argument("WriteViewRecord: unknown explorer picture");
+    CheckWritableSize(record.size);
+    std::string text = HeaderLines(ViewProgram::EscapeExplorer);
+    text += NumbersLine("mandel-view", Values(record.mandelView));
+    text += NumbersLine("julia-view", Values(record.juliaView));
+    text += NumbersLine("parameter", std::array{record.parameterRe, record.parameterIm});
+    text += std::string("picture ") + ExplorerPictureName(record.picture) + '\n';
+    return text + "size " + std::to_string(record.size) + '\n';
+}
+
+// ---- reading ----
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool AllDigits(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (const char c : text)
+        if (!IsDigit(c))
+            return false;
+    return true;
+}
+
+std::string_view WithoutLeadingZeros(std::string_view digits)
+{
+    while (digits.size() > 1 && digits.front() == '0')
+        digits.remove_prefix(1);
+    return digits;
+}
+
+// The first line, "planeplot-view N", with a version this build reads.
+// Returns where the next line starts.
+std::size_t ReadHeader(std::string_view text)
+{
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r'))
+        line.remove_suffix(1);
+    if (!line.starts_with(kHeader) || !AllDigits(line.substr(kHeader.size())))
+        Refuse("Der Text ist keine planeplot-Ansicht");
+    const std::string_view digits = WithoutLeadingZeros(line.substr(kHeader.size()));
+    if (digits == "0")
+        Refuse("Die planeplot-Ansicht hat die ungültige Version 0");
+    if (digits.size() > 9 || std::stoi(std::string(digits)) > kViewRecordVersion) {
+        const std::string version = digits.size() > kQuotedCharacters
+                                        ? std::string(digits.substr(0, kQuotedCharacters)) + "…"
+                                        : std::string(digits);
+        Refuse("Die planeplot-Ansicht hat die Version " + version + "; dieses Programm liest bis Version "
+               + std::to_string(kViewRecordVersion));
+    }
+    return end == std::string_view::npos ? text.size() : end + 1;
+}
+
+void CheckCharacters(std::string_view text)
+{
+    if (text.size() > kMaxViewRecordSize)
+        Refuse("Die Ansicht ist länger als " + std::to_string(kMaxViewRecordSize) + " Bytes");
+    if (text.find('\0') != std::string_view::npos)
+        Refuse("Die Ansicht enthält ein Nullzeichen");
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8Length(text, at);
+        if (length == 0)
+            Refuse("Die Ansicht ist kein gültiger UTF-8-Text");
+        at += length;
+    }
+}
+
+// What the lines gave, before they are checked against the program.
+struct Fields {
+    std::array<int, kKeyCount> lineOf{}; // 0: the key was not there
+    ViewProgram program = ViewProgram::EscapeExplorer;
+    std::array<double, 3> view{};
+    double step = 0;
+    std::string stepText;
+    std::array<long double, 3> mandelView{};
+    std::array<long double, 3> juliaView{};
+    std::array<long double, 2> parameter{};
+    ExplorerPicture picture = ExplorerPicture::Mandel;
+    int size = 0;
+
+    bool Has(Key key) const { return lineOf[static_cast<std::size_t>(key)] != 0; }
+};
+
+template <class T>
+std::optional<T> ParseNumber(std::string_view text)
+{
+    if constexpr (std::is_same_v<T, double>)
+        return ParseExactDouble(text);
+    else
+        return ParseExactExtended(text);
+}
+
+// "a b c" or "a b c # for people": N numbers, one space between tokens.
+template <class T, std::size_t N>
+std::array<T, N> ReadNumbers(std::string_view value, Key key, int line)
+{
+    const std::size_t comment = value.find(" #");
+    if (comment != std::string_view::npos && (comment + 2 == value.size() || value[comment + 2] == ' '))
+        value = value.substr(0, comment);
+    const std::string countMessage =
+        "der Eintrag " + Quoted(KeyName(key)) + " braucht genau " + std::to_string(N) + (N == 1 ? " Zahl" : " Zahlen");
+    std::array<std::string_view, N> tokens;
+    std::size_t count = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t space = value.find(' ', start);
+        const std::size_t length = space == std::string_view::npos ? std::string_view::npos : space - start;
+        const std::string_view token = value.substr(start, length);
+        if (token.empty())
+            RefuseLine(line, "überzähliges Leerzeichen");
+        if (count == N)
+            RefuseLine(line, countMessage);
+        tokens[count++] = token;
+        if (space == std::string_view::npos)
+            break;
+        start = space + 1;
+    }
+    if (count != N)
+        RefuseLine(line, countMessage);
+    std::array<T, N> numbers{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::optional<T> number = ParseNumber<T>(tokens[i]);
+        if (!number)
+            RefuseLine(line, Quoted(tokens[i]) + " ist keine gültige Zahl");
+        numbers[i] = *number;
+    }
+    return numbers;
+}
+
+bool IsHexDigit(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+unsigned HexValue(char c)
+{
+    if (IsDigit(c))
+        return static_cast<unsigned>(c - '0');
+    return static_cast<unsigned>((c | 0x20) - 'a' + 10);
+}
+
+// The step list's text between double quotes, its escapes undone.
+std::string ReadQuotedText(std::string_view value, int line)
+{
+    if (value.empty() || value.front() != '"')
+        RefuseLine(line, "der Text von 'step-text' steht nicht in Anführungszeichen");
+    std::string text;
+    std::size_t at = 1;
+    for (;; ++at) {
+        if (at == value.size())
+            RefuseLine(line, "das schließende Anführungszeichen fehlt");
+        const char c = value[at];
+        if (c == '"')
+            break;
+        if (IsControlByte(static_cast<unsigned char>(c)))
+            RefuseLine(line, "Steuerzeichen " + Quoted(value.substr(at, 1)) + " im Text von 'step-text'");
+        if (c != '\\') {
+            text += c;
+            continue;
+        }
+        const std::string_view escape = value.substr(at, 4);
+        if (escape.size() >= 2 && (escape[1] == '"' || escape[1] == '\\')) {
+            text += escape[1];
+            ++at;
+        } else if (escape.size() == 4 && escape[1] == 'x' && IsHexDigit(escape[2]) && IsHexDigit(escape[3])) {
+            text += static_cast<char>(HexValue(escape[2]) * 16 + HexValue(escape[3]));
+            at += 3;
+        } else {
+            // The backslash and the character after it; for "x" the four bytes.
+            const std::size_t length =
+                escape.size() >= 2 && escape[1] == 'x' ? 4 : at + 1 < value.size() ? 1 + Utf8Length(value, at + 1) : 1;
+            RefuseLine(line, "ungültige Escape-Folge " + Quoted(value.substr(at, length)));
+        }
+    }
+    if (at + 1 != value.size())
+        RefuseLine(line, "nach dem schließenden Anführungszeichen steht noch " + Quoted(value.substr(at + 1)));
+    return text;
+}
+
+int ReadSize(std::string_view value, int line)
+{
+    if (!AllDigits(value))
+        RefuseLine(line, Quoted(value) + " ist keine gültige Größe");
+    const std::string_view digits = WithoutLeadingZeros(value);
+    const int size = digits.size() > 5 ? kMaxRecordedPictureSize + 1 : std::stoi(std::string(digits));
+    if (size < 1 || size > kMaxRecordedPictureSize)
+        RefuseLine(line, "die Größe " + Quoted(value) + " liegt nicht zwischen 1 und "
+                             + std::to_string(kMaxRecordedPictureSize));
+    return size;
+}
+
+void ReadLine(std::string_view text, int line, Fields& fields)
+{
+    const std::size_t space = text.find(' ');
+    const std::string_view name = text.substr(0, space);
+    const std::optional<Key> key = KeyByName(name);
+    if (!key)
+        RefuseLine(line, "unbekannter Eintrag " + Quoted(name));
+    int& lineOfKey = fields.lineOf[static_cast<std::size_t>(*key)];
+    if (lineOfKey != 0)
+        Refuse("Der Eintrag " + Quoted(name) + " steht zweimal in der Ansicht");
+    lineOfKey = line;
+    const std::string_view value = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (value.empty())
+        RefuseLine(line, "der Eintrag " + Quoted(name) + " hat keinen Wert");
+    switch (*key) {
+    case Key::Program: {
+        const std::optional<ViewProgram> program = ViewProgramByName(value);
+        if (!program)
+            RefuseLine(line, "unbekanntes Programm " + Quoted(value));
+        fields.program = *program;
+        break;
+    }
+    case Key::View:
+        fields.view = ReadNumbers<double, 3>(value, *key, line);
+        break;
+    case Key::Step:
+        fields.step = ReadNumbers<double, 1>(value, *key, line)[0];
+        break;
+    case Key::StepText:
+        fields.stepText = ReadQuotedText(value, line);
+        break;
+    case Key::MandelView:
+        fields.mandelView = ReadNumbers<long double, 3>(value, *key, line);
+        break;
+    case Key::JuliaView:
+        fields.juliaView = ReadNumbers<long double, 3>(value, *key, line);
+        break;
+    case Key::Parameter:
+        fields.parameter = ReadNumbers<long double, 2>(value, *key, line);
+        break;
+    case Key::Picture: {
+        const std::optional<ExplorerPicture> picture = ExplorerPictureByName(value);
+        if (!picture)
+            RefuseLine(line, "unbekanntes Bild " + Quoted(value));
+        fields.picture = *picture;
+        break;
+    }
+    case Key::Size:
+        fields.size = ReadSize(value, line);
+        break;
+    }
+}
+
+// Every key belongs to the program, and none it needs is missing.
+void CheckKeys(const Fields& fields)
+{
+    if (!fields.Has(Key::Program))
+        Refuse("In der Ansicht fehlt der Eintrag 'program'");
+    const KeySet allowed = AllowedKeys(fields.program);
+    int foreignLine = 0;
+    std::size_t foreign = 0;
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        const int line = fields.lineOf[i];
+        if (line != 0 && (allowed & Bit(static_cast<Key>(i))) == 0 && (foreignLine == 0 || line < foreignLine)) {
+            foreignLine = line;
+            foreign = i;
+        }
+    }
+    if (foreignLine != 0)
+        RefuseLine(foreignLine, Quoted(kKeyNames[foreign]) + " gehört nicht zu " + ViewProgramName(fields.program));
+    const KeySet required = RequiredKeys(fields.program);
+    for (std::size_t i = 0; i < kKeyCount; ++i)
+        if ((required & Bit(static_cast<Key>(i))) != 0 && fields.lineOf[i] == 0)
+            Refuse("In der Ansicht fehlt der Eintrag " + Quoted(kKeyNames[i]));
+}
+
+ViewRecord RecordOf(const Fields& fields)
+{
+    if (fields.program == ViewProgram::EscapeExplorer) {
+        ExplorerRecord record;
+        record.mandelView = {fields.mandelView[0], fields.mandelView[1], fields.mandelView[2]};
+        record.juliaView = {fields.juliaView[0], fields.juliaView[1], fields.juliaView[2]};
+        record.parameterRe = fields.parameter[0];
+        record.parameterIm = fields.parameter[1];
+        record.picture = fields.picture;
+        record.size = fields.size;
+        return record;
+    }
+    PlotterRecord record;
+    record.program = fields.program;
+    record.view = {fields.view[0], fields.view[1], fields.view[2]};
+    record.stepText = fields.stepText;
+    if (fields.Has(Key::Step))
+        record.step = fields.step;
+    record.size = fields.size;
+    return record;
+}
+
+// ---- comparing ----
+
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The ten bytes of the 80-bit format; the padding after them is undefined.
+bool SameBits(long double a, long double b)
+{
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+bool SameView(const TPlotView& a, const TPlotView& b)
+{
+    return SameBits(a.CenterRe, b.CenterRe) && SameBits(a.CenterIm, b.CenterIm) && SameBits(a.HalfWidth, b.HalfWidth);
+}
+
+bool SameView(const ExtendedView& a, const ExtendedView& b)
+{
+    return SameBits(a.CenterRe, b.CenterRe) && SameBits(a.CenterIm, b.CenterIm) && SameBits(a.HalfWidth, b.HalfWidth);
+}
+
+bool SamePlotter(const PlotterRecord& a, const PlotterRecord& b)
+{
+    return a.program == b.program && SameView(a.view, b.view) && a.stepText == b.stepText
+           && a.step.has_value() == b.step.has_value() && (!a.step || SameBits(*a.step, *b.step)) && a.size == b.size;
+}
+
+bool SameExplorer(const ExplorerRecord& a, const ExplorerRecord& b)
+{
+    return SameView(a.mandelView, b.mandelView) && SameView(a.juliaView, b.juliaView)
+           && SameBits(a.parameterRe, b.parameterRe) && SameBits(a.parameterIm, b.parameterIm)
+           && a.picture == b.picture && a.size == b.size;
+}
+
+constexpr std::array<std::pair<ViewProgram, const char*>, 5> kProgramNames = {{
+    {ViewProgram::EscapeExplorer, "escape_explorer"},
+    {ViewProgram::EulerPlotA, "euler_plot_a"},
+    {ViewProgram::EulerPlotB, "euler_plot_b"},
+    {ViewProgram::NewtonPlotA, "newton_plot_a"},
+    {ViewProgram::NewtonPlotB, "newton_plot_b"},
+}};
+
+constexpr std::array<std::pair<ExplorerPicture, const char*>, 4> kPictureNames = {{
+    {ExplorerPicture::Mandel, "mandel"},
+    {ExplorerPicture::Julia, "julia"},
+    {ExplorerPicture::MandelXXL, "mandel-xxl"},
+    {ExplorerPicture::JuliaXXL, "julia-xxl"},
+}};
+
+template <class Enum, std::size_t N>
+const char* NameOf(const std::array<std::pair<Enum, const char*>, N>& names, Enum value)
+{
+    for (const auto& [entry, name] : names)
+        if (entry == value)
+            return name;
+    return "?"; // a value outside the enumeration, which no name reads back as
+}
+
+template <class Enum, std::size_t N>
+std::optional<Enum> ByName(const std::array<std::pair<Enum, const char*>, N>& names, std::string_view wanted)
+{
+    for (const auto& [entry, name] : names)
+        if (wanted == name)
+            return entry;
+    return std::nullopt;
+}
+
+} // namespace
+
+const char* ViewProgramName(ViewProgram program)
+{
+    return NameOf(kProgramNames, program);
+}
+
+std::optional<ViewProgram> ViewProgramByName(std::string_view name)
+{
+    return ByName(kProgramNames, name);
+}
+
+const char* ExplorerPictureName(ExplorerPicture picture)
+{
+    return NameOf(kPictureNames, picture);
+}
+
+std::optional<ExplorerPicture> ExplorerPictureByName(std::string_view name)
+{
+    return ByName(kPictureNames, name);
+}
+
+ViewProgram ProgramOf(const ViewRecord& record)
+{
+    if (const auto* plotter = std::get_if<PlotterRecord>(&record))
+        return plotter->program;
+    return ViewProgram::EscapeExplorer;
+}
+
+bool SameRecord(const ViewRecord& a, const ViewRecord& b)
+{
+    if (a.index() != b.index())
+        return false;
+    if (const auto* plotter = std::get_if<PlotterRecord>(&a))
+        return SamePlotter(*plotter, std::get<PlotterRecord>(b));
+    return SameExplorer(std::get<ExplorerRecord>(a), std::get<ExplorerRecord>(b));
+}
+
+std::string WriteViewRecord(const ViewRecord& record)
+{
+    if (const auto* plotter = std::get_if<PlotterRecord>(&record))
+        return PlotterText(*plotter);
+    return ExplorerText(std::get<ExplorerRecord>(record));
+}
+
+ViewRecord ReadViewRecord(std::string_view text)
+{
+    std::size_t at = ReadHeader(text);
+    CheckCharacters(text);
+    Fields fields;
+    for (int line = 2; at < text.size(); ++line) {
+        const std::size_t end = text.find('\n', at);
+        std::string_view content = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (end != std::string_view::npos && content.ends_with('\r'))
+            content.remove_suffix(1);
+        if (content.empty())
+            Refuse("Zeile " + std::to_string(line) + " der Ansicht ist leer");
+        ReadLine(content, line, fields);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    CheckKeys(fields);
+    return RecordOf(fields);
+}
