@@ -1,5 +1,7 @@
 #include "explorer/explorer_controller.h"
 
+#include <exception>
+
 #include "platform/numtext.h"
 
 namespace {
@@ -46,6 +48,27 @@ private:
 
 } // namespace
 
+// Counts a handler as a change of the views for Back when the views differ
+// at its end from those at its start, also when it ends with an error.
+class ViewsChange {
+public:
+    explicit ViewsChange(ExplorerController& controller)
+        : controller_(controller), before_(controller.Views())
+    {
+    }
+    ~ViewsChange()
+    {
+        if (!SameViews(before_, controller_.Views()))
+            controller_.history_.Changed(before_);
+    }
+    ViewsChange(const ViewsChange&) = delete;
+    ViewsChange& operator=(const ViewsChange&) = delete;
+
+private:
+    ExplorerController& controller_;
+    ExplorerViews before_;
+};
+
 void ExplorerController::Start(const std::string& folder)
 {
     BusyWhile busy(screen_);
@@ -63,7 +86,7 @@ void ExplorerController::Start(const std::string& folder)
     StartExplorer(state_, folder);
     if (Draws(Pane::Julia, false))
         FillJuliaStart(state_, screen_.Canvas(Pane::Julia));
-    if (Draws(Pane::Mandel, EscapeRenderMayFail(state_.MandelView, {})))
+    if (RendersNow(Pane::Mandel, EscapeRenderMayFail(state_.MandelView, {})))
         RenderMandel(state_, screen_.Canvas(Pane::Mandel), threads_);
     SetCaption(Pane::Mandel);
     SetCaption(Pane::Julia);
@@ -74,6 +97,7 @@ void ExplorerController::LeftPanePress(LeftPaneMode mode, std::optional<TMouseBu
 {
     if (!button)
         return;
+    ViewsChange change(*this);
     if (mode == LeftPaneMode::Zoom) {
         ZoomView(state_.MandelView, x, y, width, height, *button);
         RenderMandelPane();
@@ -89,6 +113,7 @@ void ExplorerController::RightPanePress(std::optional<TMouseButton> button, int 
 {
     if (!button)
         return;
+    ViewsChange change(*this);
     ZoomView(state_.JuliaView, x, y, width, height, *button);
     SetCaption(Pane::Julia);
     RenderJuliaPane();
@@ -98,6 +123,7 @@ void ExplorerController::Go(const std::string& reText, const std::string& imText
 {
     // The real part is stored before the imaginary part is read: when only
     // the second text fails, the first one's value stays.
+    ViewsChange change(*this);
     state_.JuliaParameter.re = TextToFloat(reText, DecimalSeparator());
     state_.JuliaParameter.im = TextToFloat(imText, DecimalSeparator());
     state_.JuliaView = kJuliaStartView;
@@ -108,6 +134,7 @@ void ExplorerController::Go(const std::string& reText, const std::string& imText
 void ExplorerController::MandelXXL(XxlScreen& xxl)
 {
     const TPaneView view = state_.MandelView;
+    xxl.SetRecord(Record(ExplorerPicture::MandelXXL, kXXLSize));
     xxl.ShowInFront();
     BusyWhile busy(xxl);
     XxlDoneAtEnd done(xxl);
@@ -117,11 +144,71 @@ void ExplorerController::MandelXXL(XxlScreen& xxl)
 void ExplorerController::JuliaXXL(XxlScreen& xxl)
 {
     const TPaneView view = state_.JuliaView;
+    xxl.SetRecord(Record(ExplorerPicture::JuliaXXL, kXXLSize));
     xxl.ShowInFront();
     BusyWhile busy(xxl);
     XxlDoneAtEnd done(xxl);
     RenderJuliaXXL(state_.JuliaParameter, view.CenterRe, view.CenterIm, view.HalfWidth, xxl.Canvas(),
                    state_.JuliaStrip, threads_);
+}
+
+ExplorerViews ExplorerController::Views() const
+{
+    return ViewsOf(state_);
+}
+
+ExplorerRecord ExplorerController::Record(ExplorerPicture picture, int size) const
+{
+    return RecordOf(Views(), picture, size);
+}
+
+void ExplorerController::ShowViews(const ExplorerViews& views)
+{
+    ViewsChange change(*this);
+    Show(views);
+}
+
+void ExplorerController::ApplyRecord(const ViewRecord& record)
+{
+    const auto* explorer = std::get_if<ExplorerRecord>(&record);
+    if (!explorer)
+        throw EViewRecordError(std::string("Die Ansicht gehört zum Programm ") + ViewProgramName(ProgramOf(record)) +
+                               ", nicht zu escape_explorer");
+    ShowViews(ViewsOf(*explorer));
+}
+
+void ExplorerController::Back()
+{
+    if (const auto views = history_.Back(Views()))
+        Show(*views);
+}
+
+void ExplorerController::Forward()
+{
+    if (const auto views = history_.Forward(Views()))
+        Show(*views);
+}
+
+void ExplorerController::Show(const ExplorerViews& views)
+{
+    SetViews(state_, views);
+    // Both panes are rendered even when one fails; the first error counts.
+    std::exception_ptr firstError;
+    try {
+        RenderMandelPane();
+        SetCaption(Pane::Mandel);
+    } catch (...) {
+        firstError = std::current_exception();
+    }
+    try {
+        RenderJuliaPane();
+        SetCaption(Pane::Julia);
+    } catch (...) {
+        if (!firstError)
+            firstError = std::current_exception();
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 bool ExplorerController::Draws(Pane pane, bool mayFail) const
@@ -131,11 +218,29 @@ bool ExplorerController::Draws(Pane pane, bool mayFail) const
 
 void ExplorerController::RenderMandelPane()
 {
-    if (!Draws(Pane::Mandel, EscapeRenderMayFail(state_.MandelView, {})))
+    if (!RendersNow(Pane::Mandel, EscapeRenderMayFail(state_.MandelView, {})))
         return;
     BusyWhile busy(screen_);
     PaneDoneAtEnd done(screen_, Pane::Mandel);
     RenderMandel(state_, screen_.Canvas(Pane::Mandel), threads_);
+}
+
+bool ExplorerController::RendersNow(Pane pane, bool mayFail)
+{
+    if (!Draws(pane, mayFail))
+        return false;
+    if (mayFail)
+        return true;
+    // The render as it would run now, with the views as they are now.
+    std::function<void(Picture&)> render;
+    if (pane == Pane::Mandel)
+        render = [view = state_.MandelView, &strip = state_.MandelStrip, threads = threads_](Picture& picture) {
+            RenderMandelView(view, strip, picture, threads);
+        };
+    else
+        render = [c = ClampParameter(state_.JuliaParameter), view = state_.JuliaView, &strip = state_.JuliaStrip,
+                  threads = threads_](Picture& picture) { RenderJuliaView(c, view, strip, picture, threads); };
+    return !screen_.DrawLater(pane, std::move(render));
 }
 
 // Every Julia render first puts the clamped parameter's texts into the fields.
@@ -143,7 +248,7 @@ void ExplorerController::RenderJuliaPane()
 {
     const ParameterTexts texts = JuliaParameterTexts(state_.JuliaParameter, DecimalSeparator());
     screen_.SetParameterTexts(texts.re, texts.im);
-    if (!Draws(Pane::Julia, EscapeRenderMayFail(state_.JuliaView, ClampParameter(state_.JuliaParameter))))
+    if (!RendersNow(Pane::Julia, EscapeRenderMayFail(state_.JuliaView, ClampParameter(state_.JuliaParameter))))
         return;
     BusyWhile busy(screen_);
     PaneDoneAtEnd done(screen_, Pane::Julia);

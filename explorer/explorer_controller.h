@@ -13,10 +13,13 @@
 //  * a render that fails still shows the pixels it set before the failure.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "core/view_history.h"
 #include "explorer/explorer_core.h"
+#include "explorer/explorer_views.h"
 #include "platform/mouse_button.h"
 
 // What the main window shows. The pane pictures are created on first use
@@ -38,6 +41,18 @@ public:
     virtual bool Shows(Pane pane) const = 0;
     // A computation starts or ends (the wait cursor).
     virtual void Busy(bool busy) = 0;
+    // A render of a pane that cannot fail, offered to be run later. A screen
+    // that looks at its panes only at the end (plane_render) may keep the
+    // last one of each pane, drop it when a later such render replaces it,
+    // and run it before anything else draws into the pane (a render that may
+    // fail keeps the pixels before its failure) or the pane is looked at.
+    // Returns false when the render is to run now, as in the windows.
+    virtual bool DrawLater(Pane pane, std::function<void(Picture&)> render)
+    {
+        (void)pane;
+        (void)render;
+        return false;
+    }
 
 protected:
     ~ExplorerScreen() = default;
@@ -51,6 +66,9 @@ public:
     virtual Picture& Canvas() = 0;
     virtual void PictureDone() = 0;
     virtual void Busy(bool busy) = 0;
+    // The view the picture is rendered for, before its render: what a saved
+    // PNG file of the picture records.
+    virtual void SetRecord(const ExplorerRecord& record) = 0;
 
 protected:
     ~XxlScreen() = default;
@@ -88,11 +106,44 @@ public:
     void MandelXXL(XxlScreen& xxl);
     void JuliaXXL(XxlScreen& xxl);
 
+    // ---- Views as values ----------------------------------------------------
+
+    // Both panes' views and the parameter as they stand.
+    ExplorerViews Views() const;
+    // The record of the views for `picture` at `size` pixels.
+    ExplorerRecord Record(ExplorerPicture picture, int size) const;
+
+    // Shows `views`: they replace the state's, then the left pane is rendered
+    // and captioned, the parameter's texts set and the right pane rendered and
+    // captioned, as a click on each pane does. A failing render does not keep
+    // the other pane from its render; the first error is rethrown at the end.
+    // The views before count as a step for Back when they differ.
+    void ShowViews(const ExplorerViews& views);
+    // A view record of the explorer: its views shown (its picture and size
+    // are plane_render's business). A record of another program throws
+    // EViewRecordError and changes nothing.
+    void ApplyRecord(const ViewRecord& record);
+
+    // Back and Forward (Alt+Left, Alt+Right): the views before the last change
+    // of the views, or after the last Back, shown as ShowViews shows them but
+    // without counting as a change; nothing at either end. Every handler that
+    // changes the views (presses, "Go", ShowViews) counts as one change, also
+    // when it ends with an error after changing them.
+    void Back();
+    void Forward();
+    bool CanGoBack() const { return history_.CanGoBack(); }
+    bool CanGoForward() const { return history_.CanGoForward(); }
+
 private:
+    friend class ViewsChange;
+    void Show(const ExplorerViews& views);
     // Whether a pane is drawn: where it is looked at, and elsewhere only when
     // the drawing could fail. Nothing reads a pane's picture but the screen,
     // so leaving out a drawing that cannot fail changes no state and no error.
     bool Draws(ExplorerScreen::Pane pane, bool mayFail) const;
+    // Whether a pane's render runs now: it is drawn (Draws) and the screen
+    // does not take it to run later (ExplorerScreen::DrawLater).
+    bool RendersNow(ExplorerScreen::Pane pane, bool mayFail);
     void RenderMandelPane();
     void RenderJuliaPane();
     void SetCaption(ExplorerScreen::Pane pane);
@@ -100,4 +151,5 @@ private:
     ExplorerState& state_;
     ExplorerScreen& screen_;
     int threads_;
+    ViewHistory<ExplorerViews> history_;
 };

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "core/plot_view.h"
+#include "core/view_history.h"
+#include "core/view_record.h"
 #include "platform/mouse_button.h"
 #include "plotter/plot_draw.h"
 
@@ -26,6 +28,8 @@ public:
     virtual int CanvasHeight() const = 0;
     // The step list's text (Euler plotters; empty otherwise), read at every draw.
     virtual std::string StepText() const = 0;
+    // Puts a text into the step list's field (Euler plotters only).
+    virtual void SetStepText(const std::string& text) = 0;
     // The end of every draw, also one that fails.
     virtual void PictureDone() = 0;
     virtual void SetZoomLabel(const std::string& text) = 0;
@@ -55,11 +59,36 @@ public:
     // directory; nothing is written while there is no picture.
     void Save(const std::string& fileNameText) const;
 
+    // ---- Views as values ----------------------------------------------------
+
+    // The record of the view, the step list's text and the picture's size.
+    PlotterRecord Record() const;
+    // Shows `view`: it replaces the view, then the picture is drawn and the
+    // label set, as after a zoom. The view before counts as a step for Back
+    // when it differs.
+    void ShowView(const TPlotView& view);
+    // A view record of this program: its step text put into the step list
+    // (as StepTextForLocale gives it), then its view shown. A record of
+    // another program throws EViewRecordError and changes nothing.
+    void ApplyRecord(const ViewRecord& record);
+    // Back and Forward (Alt+Left, Alt+Right): the view before the last change
+    // of the view, or after the last Back, drawn and labelled like a zoom but
+    // not counted as a change; nothing at either end. Zooms, resets and
+    // ShowView count as changes when they change the view, also when they end
+    // with an error after changing it.
+    void Back();
+    void Forward();
+    bool CanGoBack() const { return history_.CanGoBack(); }
+    bool CanGoForward() const { return history_.CanGoForward(); }
+
 private:
+    friend class PlotViewChange;
+    void Show(const TPlotView& view);
     void SetLabel();
 
     PlotVariant variant_;
     TPlotView& view_;
     PlotScreen& screen_;
     int threads_;
+    ViewHistory<TPlotView> history_;
 };

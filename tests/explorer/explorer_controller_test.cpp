@@ -56,8 +56,10 @@ public:
     Picture& Canvas() override { return xxl.Use(64, 64); }
     void PictureDone() override { log.push_back("show XXL"); }
     void Busy(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
+    void SetRecord(const ExplorerRecord& record) override { xxlRecord = record; }
 
     bool showsPanes = true;
+    ExplorerRecord xxlRecord;
     std::vector<std::string> log;
     PictureRaster mandel;
     PictureRaster julia;
@@ -234,6 +236,144 @@ TEST_F(ExplorerHandlers, PanesNobodyLooksAtAreDrawnOnlyWhereTheyCouldFail)
     screen.log.clear();
     controller.MandelXXL(screen);
     EXPECT_EQ(screen.log, (Log{"front", "busy", "show XXL", "idle"}));
+}
+
+// ---- Views as values ----------------------------------------------------------
+
+Picture MandelOf(const TPaneView& view, const Picture& strip)
+{
+    Picture picture = MakeWhitePicture(kPaneSize, kPaneSize);
+    RenderMandelViewReference(view, strip, picture);
+    return picture;
+}
+
+Picture JuliaOf(const ExplorerViews& views, const Picture& strip)
+{
+    Picture picture = MakeWhitePicture(kPaneSize, kPaneSize);
+    RenderJuliaViewReference(ClampParameter(views.parameter), views.julia, strip, picture);
+    return picture;
+}
+
+// Back and Forward move through the views the handlers changed, exactly, and
+// show them with both panes rendered; a handler that changes nothing is no
+// step, and a change after Back drops what lay ahead.
+TEST_F(ExplorerHandlers, BackAndForwardShowTheEarlierViewsExactly)
+{
+    StartAndClearLog();
+    const ExplorerViews start = controller.Views();
+    controller.LeftPanePress(LeftPaneMode::Zoom, mbLeft, 97, 230, kPaneSize, kPaneSize);
+    controller.LeftPanePress(LeftPaneMode::Zoom, mbMiddle, 5, 5, kPaneSize, kPaneSize); // no change, no step
+    const ExplorerViews zoomed = controller.Views();
+    controller.LeftPanePress(LeftPaneMode::PickParameter, mbLeft, 101, 203, kPaneSize, kPaneSize);
+    controller.Go("-0,7526", "0,2105");
+    const ExplorerViews last = controller.Views();
+
+    controller.Back();
+    controller.Back();
+    EXPECT_TRUE(SameViews(controller.Views(), zoomed));
+    EXPECT_EQ(screen.mandel.Current().pixels, MandelOf(zoomed.mandel, state.MandelStrip).pixels);
+    EXPECT_EQ(screen.julia.Current().pixels, JuliaOf(zoomed, state.JuliaStrip).pixels);
+    controller.Back();
+    EXPECT_TRUE(SameViews(controller.Views(), start));
+    EXPECT_FALSE(controller.CanGoBack());
+    screen.log.clear();
+    controller.Back(); // nothing further back
+    EXPECT_TRUE(screen.log.empty());
+
+    controller.Forward();
+    controller.Forward();
+    controller.Forward();
+    EXPECT_TRUE(SameViews(controller.Views(), last));
+    EXPECT_FALSE(controller.CanGoForward());
+    EXPECT_EQ(screen.log.back(), "caption J 100 %");
+
+    controller.Back();
+    EXPECT_TRUE(controller.CanGoForward());
+    controller.RightPanePress(mbLeft, 10, 10, kPaneSize, kPaneSize);
+    EXPECT_FALSE(controller.CanGoForward());
+}
+
+// A record of the explorer shows its views; its picture and size are
+// plane_render's. A record of another program changes nothing.
+TEST_F(ExplorerHandlers, ApplyingARecordShowsItsViewsAndRefusesOtherPrograms)
+{
+    StartAndClearLog();
+    ExplorerViews views;
+    views.mandel = {-0x9.e50d79435e50d79p-3L, 0x1p-20L, 0x1p-30L};
+    views.julia = {0.25L, -0.5L, 1.0L};
+    views.parameter = {-0.75L, 7.0L}; // stored as given, shown clamped
+    controller.ApplyRecord(RecordOf(views, ExplorerPicture::JuliaXXL, 1600));
+    EXPECT_TRUE(SameViews(controller.Views(), views));
+    EXPECT_EQ(screen.log, (Log{"busy", "show M", "idle", "caption M 214748364800 %", "texts -0,7500 +5,0000", "busy",
+                               "show J", "idle", "caption J 200 %"}));
+    EXPECT_EQ(screen.julia.Current().pixels, JuliaOf(views, state.JuliaStrip).pixels);
+    EXPECT_TRUE(SameRecord(controller.Record(ExplorerPicture::Mandel, 380),
+                           RecordOf(views, ExplorerPicture::Mandel, 380)));
+
+    screen.log.clear();
+    EXPECT_THROW(controller.ApplyRecord(PlotterRecord{}), EViewRecordError);
+    EXPECT_TRUE(SameViews(controller.Views(), views));
+    EXPECT_TRUE(screen.log.empty());
+}
+
+// Showing views renders both panes even when the first render fails; the
+// first error is the handler's, and the change counts for Back.
+TEST_F(ExplorerHandlers, ShowingViewsRendersTheSecondPaneWhenTheFirstFails)
+{
+    StartAndClearLog();
+    ExplorerViews views;
+    views.mandel = {0, 0, 0x1p16380L};
+    views.parameter = {0.25L, 0.0L};
+    EXPECT_THROW(controller.ShowViews(views), EOverflow);
+    EXPECT_EQ(screen.julia.Current().pixels, JuliaOf(views, state.JuliaStrip).pixels);
+    EXPECT_EQ(screen.log.back(), "caption J 100 %");
+    controller.Back();
+    EXPECT_TRUE(SameViews(controller.Views(), ExplorerViews{}));
+}
+
+// The XXL buttons hand the window the record of the view they render.
+TEST_F(ExplorerHandlers, XxlRendersCarryTheirRecord)
+{
+    StartAndClearLog();
+    controller.RightPanePress(mbLeft, 0, 0, kPaneSize, kPaneSize);
+    controller.JuliaXXL(screen);
+    EXPECT_TRUE(SameRecord(screen.xxlRecord, controller.Record(ExplorerPicture::JuliaXXL, kXXLSize)));
+}
+
+// A screen that runs renders that cannot fail later gets each one with the
+// views of its moment; what changes afterwards does not reach it.
+class DeferringScreen : public RecordingScreen {
+public:
+    bool DrawLater(Pane pane, std::function<void(Picture&)> render) override
+    {
+        log.push_back(std::string("later ") + Name(pane));
+        (pane == Pane::Mandel ? mandelLater : juliaLater) = std::move(render);
+        return true;
+    }
+    std::function<void(Picture&)> mandelLater;
+    std::function<void(Picture&)> juliaLater;
+};
+
+TEST_F(ExplorerHandlers, RendersOfferedForLaterKeepTheirViews)
+{
+    DeferringScreen deferring;
+    ExplorerController later(state, deferring, 2);
+    later.Start(folder_.string());
+    later.LeftPanePress(LeftPaneMode::Zoom, mbLeft, 97, 230, kPaneSize, kPaneSize);
+    const TPaneView zoomed = state.MandelView;
+    later.Go("0,25", "0");
+    later.LeftPanePress(LeftPaneMode::PickParameter, mbLeft, 0, 0, kPaneSize, kPaneSize);
+    const ExplorerViews picked = later.Views();
+    later.Go("-0,5", "0");
+    EXPECT_FALSE(deferring.mandel.HasPicture());
+
+    Picture mandel = MakeWhitePicture(kPaneSize, kPaneSize);
+    deferring.mandelLater(mandel);
+    EXPECT_EQ(mandel.pixels, MandelOf(zoomed, state.MandelStrip).pixels);
+    Picture julia = MakeWhitePicture(kPaneSize, kPaneSize);
+    later.LeftPanePress(LeftPaneMode::PickParameter, mbLeft, 0, 0, kPaneSize, kPaneSize);
+    deferring.juliaLater(julia);
+    EXPECT_EQ(julia.pixels, JuliaOf(picked, state.JuliaStrip).pixels);
 }
 
 } // namespace

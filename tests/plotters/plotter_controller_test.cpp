@@ -1,4 +1,5 @@
 // The plot window's handler logic on a screen that records what it is shown.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
 #include "plotter/plotter_controller.h"
+#include "plotter/plotter_record.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -34,6 +36,11 @@ public:
     void PictureDone() override { log.push_back("show"); }
     void SetZoomLabel(const std::string& text) override { log.push_back("label " + text); }
     void Busy(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
+    void SetStepText(const std::string& text) override
+    {
+        log.push_back("set step " + text);
+        step = text;
+    }
 
     int size = 48;
     std::string step = "0,33";
@@ -120,6 +127,96 @@ TEST_F(PlotHandlers, SaveAppendsTheExtensionAndNeedsAPicture)
     plotter.Draw();
     plotter.Save(name);
     EXPECT_EQ(LoadBmpFile(name + ".bmp").pixels, screen.raster.Current().pixels);
+}
+
+bool SameView(const TPlotView& a, const TPlotView& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Back and Forward move through the views, exactly, each drawn and labelled
+// like a zoom; a reset of the start view is no step; a change after Back
+// drops what lay ahead; a failing zoom still counts, as its view changed.
+TEST_F(PlotHandlers, BackAndForwardDrawTheEarlierViewsExactly)
+{
+    view = kStartView;
+    PlotterController plotter(PlotVariant::EulerB, view, screen);
+    plotter.Reset();
+    EXPECT_FALSE(plotter.CanGoBack());
+    plotter.ZoomAt(mbLeft, 7, 400, 480, 480);
+    const TPlotView once = view;
+    plotter.ZoomAt(mbLeft, 300, 33, 480, 480);
+    const TPlotView twice = view;
+
+    plotter.Back();
+    EXPECT_TRUE(SameView(view, once));
+    screen.log.clear();
+    plotter.Back();
+    EXPECT_TRUE(SameView(view, kStartView));
+    EXPECT_EQ(screen.log, (Log{"busy", "step 0,33", "show", "idle", "label 100,00 %"}));
+    plotter.Forward();
+    plotter.Forward();
+    EXPECT_TRUE(SameView(view, twice));
+    EXPECT_EQ(screen.raster.Current().pixels, Expected(PlotVariant::EulerB, twice, "0,33").pixels);
+
+    plotter.Back();
+    view = {0, 0, 1e307};
+    EXPECT_THROW(plotter.ZoomAt(mbRight, 240, 240, 480, 480), EOverflow);
+    EXPECT_FALSE(plotter.CanGoForward());
+    EXPECT_THROW(plotter.Back(), EOverflow); // the earlier view fails to draw as well
+    EXPECT_EQ(view.HalfWidth, 1e307);
+}
+
+// A record of the program puts its step text, as the locale reads it, into
+// the step list and shows its view; another program's changes nothing.
+TEST_F(PlotHandlers, ApplyingARecordSetsTheStepAndShowsTheView)
+{
+    PlotterController plotter(PlotVariant::EulerA, view, screen);
+    plotter.Reset();
+    SetDecimalSeparator('.');
+    PlotterRecord record = PlotterRecordOf(PlotVariant::EulerA, {0.5, -0x1p-40, 0x1p-9}, "0,05", ',', 480);
+    screen.log.clear();
+    plotter.ApplyRecord(record);
+    EXPECT_EQ(screen.step, "0.05");
+    EXPECT_TRUE(SameView(view, record.view));
+    EXPECT_EQ(screen.raster.Current().pixels, Expected(PlotVariant::EulerA, record.view, "0,05").pixels);
+    EXPECT_EQ(screen.log.back(), "label 102400.00 %");
+    const PlotterRecord back = std::get<PlotterRecord>(ViewRecord(plotter.Record()));
+    EXPECT_EQ(back.stepText, "0.05");
+    EXPECT_TRUE(SameRecord(ViewRecord(back), ViewRecord(PlotterRecordOf(PlotVariant::EulerA, record.view, "0.05", '.', 48))));
+
+    screen.log.clear();
+    record.program = ViewProgram::EulerPlotB;
+    EXPECT_THROW(plotter.ApplyRecord(record), EViewRecordError);
+    EXPECT_THROW(plotter.ApplyRecord(ExplorerRecord{}), EViewRecordError);
+    EXPECT_TRUE(screen.log.empty());
+}
+
+// The step text shown for a record gives its step under the reading locale.
+TEST(StepTextForLocale, GivesTheRecordedStepUnderEveryLocale)
+{
+    SetFloatEnvironment();
+    const auto record = [](const std::string& text, char separator) {
+        return PlotterRecordOf(PlotVariant::EulerB, kStartView, text, separator, 480);
+    };
+    struct Case {
+        PlotterRecord record;
+        char reading;
+        std::string shown;
+    };
+    PlotterRecord changed = record("1,80", ',');
+    changed.step = 2.5; // a record edited by hand: the text no longer says it
+    const Case cases[] = {
+        {record("0,33", ','), ',', "0,33"},
+        {record("0,33", ','), '.', "0.33"},
+        {record(" 1.5E-3 ", '.'), ',', " 1,5E-3 "},
+        {record("7", '.'), ',', "7"},
+        {record("1E-120", ','), '.', "1E-120"},
+        {changed, '.', "2.5"},
+        {record("abc", ','), '.', "abc"}, // no step: the text as typed
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StepTextForLocale(c.record, c.reading), c.shown) << c.record.stepText;
 }
 
 } // namespace

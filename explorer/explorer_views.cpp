@@ -1,0 +1,63 @@
+#include "explorer/explorer_views.h"
+
+#include <cstring>
+
+namespace {
+
+bool SameBits(long double a, long double b)
+{
+    // The 80 bits of the value; the padding of the 16-byte object is not compared.
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+bool SamePane(const TPaneView& a, const TPaneView& b)
+{
+    return SameBits(a.CenterRe, b.CenterRe) && SameBits(a.CenterIm, b.CenterIm) && SameBits(a.HalfWidth, b.HalfWidth);
+}
+
+TPaneView PaneOf(const ExtendedView& view)
+{
+    return {view.CenterRe, view.CenterIm, view.HalfWidth};
+}
+
+ExtendedView RecordedPane(const TPaneView& view)
+{
+    return {view.CenterRe, view.CenterIm, view.HalfWidth};
+}
+
+} // namespace
+
+bool SameViews(const ExplorerViews& a, const ExplorerViews& b)
+{
+    return SamePane(a.mandel, b.mandel) && SamePane(a.julia, b.julia) && SameBits(a.parameter.re, b.parameter.re) &&
+           SameBits(a.parameter.im, b.parameter.im);
+}
+
+ExplorerViews ViewsOf(const ExplorerState& state)
+{
+    return {state.MandelView, state.JuliaView, state.JuliaParameter};
+}
+
+void SetViews(ExplorerState& state, const ExplorerViews& views)
+{
+    state.MandelView = views.mandel;
+    state.JuliaView = views.julia;
+    state.JuliaParameter = views.parameter;
+}
+
+ExplorerViews ViewsOf(const ExplorerRecord& record)
+{
+    return {PaneOf(record.mandelView), PaneOf(record.juliaView), {record.parameterRe, record.parameterIm}};
+}
+
+ExplorerRecord RecordOf(const ExplorerViews& views, ExplorerPicture picture, int size)
+{
+    ExplorerRecord record;
+    record.mandelView = RecordedPane(views.mandel);
+    record.juliaView = RecordedPane(views.julia);
+    record.parameterRe = views.parameter.re;
+    record.parameterIm = views.parameter.im;
+    record.picture = picture;
+    record.size = size;
+    return record;
+}
