@@ -1,10 +1,12 @@
 // plane_render: the pictures of all five programs, without a display.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/view_record.h"
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
 #include "programs/render_common.h"
@@ -18,28 +20,43 @@ namespace {
 
 const char* const kGeneralUsage =
     "usage: plane_render COMMAND [OPTION...] -o OUT.bmp|OUT.png\n"
+    "       plane_render --from FILE.png [OPTION...] -o OUT.bmp|OUT.png\n"
     "Renders the pictures of the planeplot programs exactly as their windows\n"
     "show them, and writes them as BMP files, or PNG files when the name ends\n"
     "in .png.\n"
     "\n"
     "COMMAND is one of: explorer, euler_a, euler_b, newton_a, newton_b.\n"
-    "'plane_render COMMAND --help' describes a command.\n"
+    "'plane_render COMMAND --help' describes a command. Without a COMMAND the\n"
+    "record in the --from file names it (escape_explorer: explorer,\n"
+    "euler_plot_a: euler_a, and so on).\n"
     "\n"
     "Common options:\n"
+    "  --from FILE.png read the view record of a PNG file written by planeplot\n"
+    "                  (plane_render puts one into every PNG file): its\n"
+    "                  program's view, step, picture and size; options after it\n"
+    "                  change them, options before it are replaced by it\n"
     "  --size N        render the same view at N x N pixels\n"
     "  --threads N     use N threads (default: all cores); the pictures are\n"
     "                  identical for every N\n"
     "  --keep-partial  on a failure, still write the picture as far as it got\n"
+    "  --print-view    write the view record of the final state to stdout\n"
+    "                  (also after a failure); -o is then optional\n"
     "  -o OUT.bmp      the file to write: PNG when its name ends in .png (in any\n"
     "                  case), BMP otherwise; an earlier file of that name is\n"
-    "                  replaced only once the new one is complete\n"
+    "                  replaced only once the new one is complete. A PNG file\n"
+    "                  carries the view record of the final state\n"
     "\n"
     "On a terminal, a render that takes longer than a second shows the rows done\n"
     "on stderr.\n"
     "\n"
-    "The decimal separator of numbers typed as text comes from the user's locale\n"
-    "(LC_ALL, LC_NUMERIC, LANG). A failure prints the programs' message on stderr\n"
-    "and exits with status 1; without --keep-partial nothing is written then.\n";
+    "The decimal separator of numbers typed as text (--go, --step) comes from the\n"
+    "user's locale (LC_ALL, LC_NUMERIC, LANG). The numbers of the view options\n"
+    "(--view, --mandel-view, --julia-view, --parameter) are read the same under\n"
+    "every locale: decimal with a point (-0.75, 1e-3) or hexadecimal (-0x1.8p-1),\n"
+    "exactly. A failure prints the programs' message on stderr and exits with\n"
+    "status 1; without --keep-partial nothing is written then. A --from file that\n"
+    "cannot be read or holds no fitting record prints its message and exits with\n"
+    "status 2, as a wrong command line does.\n";
 
 // The decimal separator of the user's locale.
 char LocaleDecimalSeparator()
@@ -59,6 +76,65 @@ bool WantsHelp(const std::vector<std::string>& args)
     return false;
 }
 
+bool IsExplorerCommand(const std::string& command)
+{
+    return command == "explorer";
+}
+
+bool IsCommand(const std::string& command)
+{
+    return IsExplorerCommand(command) || command == "euler_a" || command == "euler_b" || command == "newton_a" ||
+           command == "newton_b";
+}
+
+// The command that renders a program's pictures.
+std::string CommandOfProgram(ViewProgram program)
+{
+    switch (program) {
+    case ViewProgram::EscapeExplorer:
+        return "explorer";
+    case ViewProgram::EulerPlotA:
+        return "euler_a";
+    case ViewProgram::EulerPlotB:
+        return "euler_b";
+    case ViewProgram::NewtonPlotA:
+        return "newton_a";
+    case ViewProgram::NewtonPlotB:
+        break;
+    }
+    return "newton_b";
+}
+
+// The file of the first --from of a command line that starts with an
+// option instead of a command: its record then names the command. An empty
+// text for a --from without its file.
+std::optional<std::string> FromFileOfCommandLine(const std::vector<std::string>& args)
+{
+    if (args[0].empty() || args[0][0] != '-')
+        return std::nullopt;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (args[i] == "--from")
+            return i + 1 < args.size() ? args[i + 1] : std::string();
+    return std::nullopt;
+}
+
+// A command with the words after it; a malformed command line is a usage
+// error, with the command's usage.
+int RunCommand(const std::string& command, const std::vector<std::string>& args)
+{
+    const bool explorer = IsExplorerCommand(command);
+    if (WantsHelp(args)) {
+        std::fputs(explorer ? kExplorerUsage : kPlotterUsage, stdout);
+        return 0;
+    }
+    try {
+        return explorer ? RunExplorerCommand(args) : RunPlotterCommand(command, args);
+    } catch (const std::invalid_argument& usage) {
+        std::fprintf(stderr, "plane_render: %s\n\n%s", usage.what(), explorer ? kExplorerUsage : kPlotterUsage);
+        return 2;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,22 +148,27 @@ int main(int argc, char** argv)
         std::fputs(kGeneralUsage, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
     }
-    const std::string command = args[0];
-    args.erase(args.begin());
-    const bool explorer = command == "explorer";
-    const bool plotter = command == "euler_a" || command == "euler_b" || command == "newton_a" || command == "newton_b";
-    if (!explorer && !plotter) {
-        std::fprintf(stderr, "plane_render: unknown command '%s'\n\n%s", command.c_str(), kGeneralUsage);
-        return 2;
-    }
-    if (WantsHelp(args)) {
-        std::fputs(explorer ? kExplorerUsage : kPlotterUsage, stdout);
-        return 0;
-    }
     try {
-        return explorer ? RunExplorerCommand(args) : RunPlotterCommand(command, args);
-    } catch (const std::invalid_argument& usage) {
-        std::fprintf(stderr, "plane_render: %s\n\n%s", usage.what(), explorer ? kExplorerUsage : kPlotterUsage);
+        std::string command = args[0];
+        if (IsCommand(command)) {
+            args.erase(args.begin());
+        } else if (const std::optional<std::string> fromFile = FromFileOfCommandLine(args)) {
+            if (WantsHelp(args)) {
+                std::fputs(kGeneralUsage, stdout);
+                return 0;
+            }
+            if (args.back() == "--from") {
+                std::fprintf(stderr, "plane_render: --from needs a value\n\n%s", kGeneralUsage);
+                return 2;
+            }
+            command = CommandOfProgram(ProgramOf(ReadRecordFile(*fromFile)));
+        } else {
+            std::fprintf(stderr, "plane_render: unknown command '%s'\n\n%s", command.c_str(), kGeneralUsage);
+            return 2;
+        }
+        return RunCommand(command, args);
+    } catch (const RecordFileRefused& refused) {
+        ReportFailure(refused);
         return 2;
     }
 }

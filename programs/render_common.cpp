@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/exact_numbers.h"
 #include "core/picture_files.h"
-#include "core/bmp_codec.h"
-#include "core/png_codec.h"
-#include "platform/files.h"
+#include "core/view_record_files.h"
 #include "platform/errors.h"
 
 namespace {
@@ -18,6 +17,20 @@ int ParsePositive(const std::string& option, const std::string& text)
     if (!value || *value <= 0)
         throw std::invalid_argument(option + " needs a whole number above 0, not '" + text + "'");
     return *value;
+}
+
+[[noreturn]] void RefuseViewNumber(const std::string& option, const std::string& text)
+{
+    throw std::invalid_argument(option + " needs numbers with a decimal point or in hexadecimal (0x1.8p-1), not '" +
+                                text + "'");
+}
+
+// The record as the file will carry it, printed on stdout.
+void PrintRecord(const ViewRecord& record)
+{
+    const std::string text = WriteViewRecord(record);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -44,6 +57,22 @@ std::optional<int> ParseWholeNumber(const std::string& text)
     return value;
 }
 
+double ParseViewDouble(const std::string& option, const std::string& text)
+{
+    const std::optional<double> value = ParseExactDouble(text);
+    if (!value)
+        RefuseViewNumber(option, text);
+    return *value;
+}
+
+long double ParseViewExtended(const std::string& option, const std::string& text)
+{
+    const std::optional<long double> value = ParseExactExtended(text);
+    if (!value)
+        RefuseViewNumber(option, text);
+    return *value;
+}
+
 TMouseButton ParseButtonLetter(const std::string& word, const std::string& option)
 {
     if (word.size() < 2 || word[1] != ':')
@@ -65,12 +94,14 @@ bool ParseOutputOption(const std::vector<std::string>& args, std::size_t& i, Out
     const std::string& word = args[i];
     if (word == "--size") {
         options.size = ParsePositive(word, NextValue(args, i));
-        if (options.size > 20000)
-            throw std::invalid_argument("--size is limited to 20000");
+        if (options.size > kMaxRecordedPictureSize)
+            throw std::invalid_argument("--size is limited to " + std::to_string(kMaxRecordedPictureSize));
     } else if (word == "--threads") {
         options.threads = ParsePositive(word, NextValue(args, i));
     } else if (word == "--keep-partial") {
         options.keepPartial = true;
+    } else if (word == "--print-view") {
+        options.printView = true;
     } else if (word == "-o") {
         options.outFile = NextValue(args, i);
     } else {
@@ -79,30 +110,40 @@ bool ParseOutputOption(const std::vector<std::string>& args, std::size_t& i, Out
     return true;
 }
 
+void RequireSomeOutput(const OutputOptions& options)
+{
+    if (options.outFile.empty() && !options.printView)
+        throw std::invalid_argument("-o OUT.bmp is missing");
+}
+
+ViewRecord ReadRecordFile(const std::string& fileName)
+{
+    try {
+        return LoadViewRecordFromPng(fileName);
+    } catch (const Exception& error) {
+        throw RecordFileRefused(error.what());
+    }
+}
+
+void RequireRecordOf(const ViewRecord& record, ViewProgram program)
+{
+    if (ProgramOf(record) != program)
+        throw RecordFileRefused(std::string("Die Ansicht gehört zum Programm ") + ViewProgramName(ProgramOf(record)) +
+                                ", nicht zu " + ViewProgramName(program));
+}
+
 int ReportFailure(const std::exception& error)
 {
     std::fprintf(stderr, "%s\n", ErrorBoxText(error.what()).c_str());
     return 1;
 }
 
-bool NamesPngFile(const std::string& fileName)
-{
-    const std::string suffix = ".png";
-    if (fileName.size() < suffix.size())
-        return false;
-    const std::string tail = fileName.substr(fileName.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != suffix[i])
-            return false;
-    return true;
-}
-
-int WriteOutput(const Picture& picture, const std::string& outFile)
+int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRecord& record)
 {
     try {
         // A BMP file is encoded piece by piece as it is written.
         if (NamesPngFile(outFile))
-            WriteFileReplacing(EncodePng(picture), outFile);
+            SavePngWithRecord(picture, record, outFile);
         else
             SaveBmpFile(picture, outFile);
     } catch (const Exception& error) {
@@ -111,15 +152,20 @@ int WriteOutput(const Picture& picture, const std::string& outFile)
     return 0;
 }
 
-int FinishRender(const PictureRaster& raster, bool failed, const OutputOptions& options)
+int FinishReplay(bool failed, const OutputOptions& options, const ViewRecord& record,
+                 const std::function<const PictureRaster&()>& raster)
 {
-    if (failed && !options.keepPartial)
-        return 1;
-    if (!raster.HasPicture()) {
+    // The record needs no picture: it is printed even after a failure.
+    if (options.printView)
+        PrintRecord(record);
+    if (options.outFile.empty() || (failed && !options.keepPartial))
+        return failed ? 1 : 0;
+    const PictureRaster& drawn = raster();
+    if (!drawn.HasPicture()) {
         // Like the windows' saves: a picture never drawn into is not written.
         std::fprintf(stderr, "plane_render: no picture was drawn, nothing written\n");
         return 1;
     }
-    const int written = WriteOutput(raster.Current(), options.outFile);
+    const int written = WriteOutput(drawn.Current(), options.outFile, record);
     return failed ? 1 : written;
 }

@@ -2,25 +2,33 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/view_record.h"
+#include "platform/errors.h"
 #include "platform/mouse_button.h"
 #include "platform/picture.h"
-#include "platform/errors.h"
 
 struct OutputOptions {
-    std::string outFile;
+    std::string outFile; // empty: no picture file (only with --print-view)
     int size = 0;        // 0: the command's default
     int threads = 0;     // 0: all cores
     bool keepPartial = false;
+    bool printView = false; // --print-view: the final state's record on stdout
 };
 
-// Takes --size N, --threads N, --keep-partial and -o FILE out of `args` when
-// present at position i; returns true when it consumed one. Throws
-// std::invalid_argument with a usage message for a malformed value.
+// Takes --size N, --threads N, --keep-partial, --print-view and -o FILE out
+// of `args` when present at position i; returns true when it consumed one.
+// Throws std::invalid_argument with a usage message for a malformed value.
 bool ParseOutputOption(const std::vector<std::string>& args, std::size_t& i, OutputOptions& options);
+
+// Throws the usage error for a command line that asks for nothing: neither
+// -o nor --print-view.
+void RequireSomeOutput(const OutputOptions& options);
 
 // The value after the option at args[i]; advances i. Throws
 // std::invalid_argument when the value is missing.
@@ -29,9 +37,32 @@ const std::string& NextValue(const std::vector<std::string>& args, std::size_t& 
 // A whole number written with digits and an optional sign, nothing else.
 std::optional<int> ParseWholeNumber(const std::string& text);
 
+// A number of a view option (--view, --mandel-view, ...): a decimal number
+// with a point or a hexadecimal constant, read exactly and the same under
+// every locale (core/exact_numbers.h). Throws std::invalid_argument naming
+// the option and the text.
+double ParseViewDouble(const std::string& option, const std::string& text);
+long double ParseViewExtended(const std::string& option, const std::string& text);
+
 // The mouse button of a "B:..." action word (B = L, R or M). Throws
 // std::invalid_argument naming the option when it is not one of them.
 TMouseButton ParseButtonLetter(const std::string& word, const std::string& option);
+
+// A --from file that gives no view record this command can take: its
+// German message as the error box words it. plane_render prints it and
+// exits with status 2, as for any other command line it cannot carry out.
+class RecordFileRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The view record a PNG file written by planeplot carries. Throws
+// RecordFileRefused when the file cannot be read, is no PNG file, carries no
+// record or a record this build cannot read.
+ViewRecord ReadRecordFile(const std::string& fileName);
+
+// Throws RecordFileRefused unless `record` is one of `program`'s.
+void RequireRecordOf(const ViewRecord& record, ViewProgram program);
 
 // Prints a failure as the error box would word it, to stderr; returns 1.
 int ReportFailure(const std::exception& error);
@@ -56,18 +87,17 @@ private:
     bool failed_ = false;
 };
 
-// The end of a replay: writes the picture unless a handler failed (and
-// --keep-partial was not given) or the picture was never drawn into.
-// Returns the exit status.
-int FinishRender(const PictureRaster& raster, bool failed, const OutputOptions& options);
+// The end of a replay: prints `record` with --print-view, then writes the
+// picture with -o unless a handler failed (and --keep-partial was not given)
+// or the picture was never drawn into. `raster` is asked for only when the
+// picture is written. A PNG file carries `record`. Returns the exit status.
+int FinishReplay(bool failed, const OutputOptions& options, const ViewRecord& record,
+                 const std::function<const PictureRaster&()>& raster);
 
-// True when the name ends in ".png" in any mix of cases.
-bool NamesPngFile(const std::string& fileName);
-
-// Saves a picture as PNG or BMP by its name, replacing an earlier file only
-// once the new one is complete; returns 0, or reports the failure and
-// returns 1.
-int WriteOutput(const Picture& picture, const std::string& outFile);
+// Saves a picture as PNG (carrying `record`) or BMP by its name, replacing
+// an earlier file only once the new one is complete; returns 0, or reports
+// the failure and returns 1.
+int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRecord& record);
 
 // The subcommands: `args` are the words after the subcommand's name.
 int RunExplorerCommand(const std::vector<std::string>& args);

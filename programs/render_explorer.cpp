@@ -1,24 +1,41 @@
 // plane_render explorer: the explorer's pictures, with the main window's
 // handlers replayed on its state from the start-up.
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "core/view_record.h"
 #include "explorer/explorer_controller.h"
+#include "explorer/explorer_views.h"
 #include "platform/errors.h"
 #include "programs/render_common.h"
 
 const char* const kExplorerUsage =
-    "usage: plane_render explorer [--palettes DIR] [ACTION...] --picture mandel|julia|mandel-xxl|julia-xxl\n"
-    "                             [--size N] [--threads N] [--keep-partial] -o OUT.bmp\n"
+    "usage: plane_render explorer [--palettes DIR] [--from FILE.png] [STATE...] [ACTION...]\n"
+    "                             --picture mandel|julia|mandel-xxl|julia-xxl\n"
+    "                             [--size N] [--threads N] [--keep-partial] [--print-view]\n"
+    "                             -o OUT.bmp\n"
     "Renders a picture of the escape-time explorer as its windows show it: the\n"
-    "explorer starts (loading DIR/00.bmp and DIR/01.bmp), the actions are replayed\n"
-    "in the order given exactly as the main window handles them, and then the\n"
-    "picture is written.\n"
+    "explorer starts (loading DIR/00.bmp and DIR/01.bmp), the given state is shown,\n"
+    "the actions are replayed in the order given exactly as the main window\n"
+    "handles them, and then the picture is written.\n"
     "\n"
     "  --palettes DIR  the folder of the palette files 00.bmp (Mandelbrot) and\n"
     "                  01.bmp (Julia); default the current directory\n"
+    "  --from FILE.png the view record of a PNG file of the explorer's written by\n"
+    "                  planeplot: both panes' views, the parameter, the picture\n"
+    "                  and its size (a record of another program is refused);\n"
+    "                  the options after it change what it set\n"
+    "  STATE (after the start-up, before the actions, shown as one step that\n"
+    "  renders both panes; numbers decimal with a point or hexadecimal, exactly,\n"
+    "  whatever the locale):\n"
+    "  --mandel-view RE IM HALFWIDTH  the left pane's centre and half-width\n"
+    "  --julia-view RE IM HALFWIDTH   the right pane's centre and half-width\n"
+    "  --parameter RE IM  the Julia parameter, stored as given\n"
     "  ACTION:\n"
     "  --zoom-mandel B:X:Y  press on the left pane in \"Zoom\" mode, B = L, R or M,\n"
     "                  X and Y in its 380 x 380 picture: zooms in (L), out (R) or\n"
@@ -38,23 +55,26 @@ const char* const kExplorerUsage =
     "                  julia-xxl (the \"XXL\" buttons: the pane's view at 1600 x 1600,\n"
     "                  julia-xxl with the parameter as stored)\n"
     "  --size N        the same view at N x N pixels (default 380 for the panes,\n"
-    "                  1600 for the XXL pictures); clicks stay in the 380 x 380\n"
-    "                  panes\n"
+    "                  1600 for the XXL pictures, the record's size with --from);\n"
+    "                  clicks stay in the 380 x 380 panes\n"
     "  --threads N     use N threads (default: all cores); the picture is the same\n"
     "  --keep-partial  on a failure, still write the picture as it stands at the end\n"
     "                  (a failed render keeps the pixels before its failing pixel)\n"
-    "  -o OUT.bmp      the file to write (a PNG file when named OUT.png)\n"
+    "  --print-view    write the view record of the final state on stdout: the\n"
+    "                  views, the parameter, the picture and the size drawn;\n"
+    "                  -o is then optional\n"
+    "  -o OUT.bmp      the file to write (a PNG file when named OUT.png, carrying\n"
+    "                  the same record)\n"
     "\n"
     "A failure (a missing palette file, a number that does not convert, a\n"
     "floating-point overflow) ends its action like the window's handler: what the\n"
     "action changed before stays changed, and the following actions run. A\n"
     "missing palette leaves its strip and the later ones unloaded, and their\n"
     "pictures black. Each failure prints the window's message on stderr; the exit\n"
-    "status is then 1 and nothing is written unless --keep-partial is given.\n";
+    "status is then 1 and nothing is written unless --keep-partial is given.\n"
+    "A --from file without a fitting record prints its message; exit status 2.\n";
 
 namespace {
-
-enum class ExplorerPicture { Mandel, Julia, MandelXXL, JuliaXXL };
 
 enum class ActionKind { ZoomMandel, ZoomJulia, Pick, Go };
 
@@ -71,6 +91,11 @@ struct ExplorerCommand {
     std::string palettes; // empty: the working directory
     bool pictureGiven = false;
     ExplorerPicture picture = ExplorerPicture::Mandel;
+    // The state after the start-up, in the parts given (--mandel-view,
+    // --julia-view, --parameter, --from).
+    std::optional<TPaneView> mandelView;
+    std::optional<TPaneView> juliaView;
+    std::optional<TExtComplex> parameter;
     std::vector<ExplorerAction> actions;
     OutputOptions output;
 };
@@ -107,15 +132,34 @@ ExplorerAction ParseZoom(ActionKind kind, const std::string& text, const std::st
 
 ExplorerPicture ParsePicture(const std::string& text)
 {
-    if (text == "mandel")
-        return ExplorerPicture::Mandel;
-    if (text == "julia")
-        return ExplorerPicture::Julia;
-    if (text == "mandel-xxl")
-        return ExplorerPicture::MandelXXL;
-    if (text == "julia-xxl")
-        return ExplorerPicture::JuliaXXL;
+    if (const std::optional<ExplorerPicture> picture = ExplorerPictureByName(text))
+        return *picture;
     throw std::invalid_argument("--picture is mandel, julia, mandel-xxl or julia-xxl, not '" + text + "'");
+}
+
+// RE IM HALFWIDTH, in extended precision.
+TPaneView ParsePaneView(const std::vector<std::string>& args, std::size_t& i)
+{
+    const std::string& option = args[i];
+    TPaneView view;
+    view.CenterRe = ParseViewExtended(option, NextValue(args, i));
+    view.CenterIm = ParseViewExtended(option, NextValue(args, i));
+    view.HalfWidth = ParseViewExtended(option, NextValue(args, i));
+    return view;
+}
+
+// --from: the record sets everything it holds; later options change it.
+void TakeRecord(const ViewRecord& record, ExplorerCommand& command)
+{
+    RequireRecordOf(record, ViewProgram::EscapeExplorer);
+    const auto& explorer = std::get<ExplorerRecord>(record);
+    const ExplorerViews views = ViewsOf(explorer);
+    command.mandelView = views.mandel;
+    command.juliaView = views.julia;
+    command.parameter = views.parameter;
+    command.picture = explorer.picture;
+    command.pictureGiven = true;
+    command.output.size = explorer.size;
 }
 
 ExplorerCommand ParseExplorerCommand(const std::vector<std::string>& args)
@@ -130,6 +174,17 @@ ExplorerCommand ParseExplorerCommand(const std::vector<std::string>& args)
         } else if (word == "--picture") {
             command.picture = ParsePicture(NextValue(args, i));
             command.pictureGiven = true;
+        } else if (word == "--mandel-view") {
+            command.mandelView = ParsePaneView(args, i);
+        } else if (word == "--julia-view") {
+            command.juliaView = ParsePaneView(args, i);
+        } else if (word == "--parameter") {
+            TExtComplex parameter;
+            parameter.re = ParseViewExtended(word, NextValue(args, i));
+            parameter.im = ParseViewExtended(word, NextValue(args, i));
+            command.parameter = parameter;
+        } else if (word == "--from") {
+            TakeRecord(ReadRecordFile(NextValue(args, i)), command);
         } else if (word == "--zoom-mandel") {
             command.actions.push_back(ParseZoom(ActionKind::ZoomMandel, NextValue(args, i), word));
         } else if (word == "--zoom-julia") {
@@ -151,15 +206,24 @@ ExplorerCommand ParseExplorerCommand(const std::vector<std::string>& args)
     }
     if (!command.pictureGiven)
         throw std::invalid_argument("--picture is missing");
-    if (command.output.outFile.empty())
-        throw std::invalid_argument("-o OUT.bmp is missing");
+    RequireSomeOutput(command.output);
     return command;
+}
+
+bool IsXxl(ExplorerPicture picture)
+{
+    return picture == ExplorerPicture::MandelXXL || picture == ExplorerPicture::JuliaXXL;
 }
 
 // The explorer's screens without windows: the pane that is the requested
 // picture is drawn at the requested size; the other pane, and both for an XXL
 // picture, are not shown, so they are drawn (at the window's size) only where
 // a render could fail, for its error; texts are not shown.
+//
+// Nothing looks at a pane before the end, so a pane's render that cannot fail
+// waits (DrawLater) until something draws into the pane or the picture is
+// written, and a later such render replaces it unseen: a dive of many clicks
+// costs one render.
 class HeadlessExplorer : public ExplorerScreen, public XxlScreen {
 public:
     explicit HeadlessExplorer(const ExplorerCommand& command)
@@ -170,12 +234,16 @@ public:
     {
     }
 
-    const PictureRaster& RequestedRaster() const
+    // The requested picture as it stands at the end, with the render it
+    // still waits for done.
+    const PictureRaster& RequestedRaster()
     {
         switch (picture_) {
         case ExplorerPicture::Mandel:
+            RunWaiting(Pane::Mandel);
             return mandelPane_;
         case ExplorerPicture::Julia:
+            RunWaiting(Pane::Julia);
             return juliaPane_;
         case ExplorerPicture::MandelXXL:
         case ExplorerPicture::JuliaXXL:
@@ -184,10 +252,29 @@ public:
         return xxl_;
     }
 
-    // The main window's panes.
+    // The record of the requested picture at the size drawn: an XXL picture's
+    // is the view its render was given.
+    ExplorerRecord RequestedRecord(const ExplorerController& explorer) const
+    {
+        if (IsXxl(picture_) && xxlRecord_) {
+            ExplorerRecord record = *xxlRecord_;
+            record.size = xxlSize_;
+            return record;
+        }
+        return explorer.Record(picture_, RequestedSize());
+    }
+
+    // The main window's panes. A pane's waiting render runs first, so that
+    // whatever draws now starts from the picture the window would show.
     Picture& Canvas(Pane pane) override
     {
-        return pane == Pane::Mandel ? mandelPane_.Use(mandelSize_, mandelSize_) : juliaPane_.Use(juliaSize_, juliaSize_);
+        RunWaiting(pane);
+        return Raster(pane);
+    }
+    bool DrawLater(Pane pane, std::function<void(Picture&)> render) override
+    {
+        Waiting(pane) = std::move(render);
+        return true;
     }
     void PictureDone(Pane) override {}
     void SetCaption(Pane, const std::string&) override {}
@@ -202,6 +289,7 @@ public:
     void ShowInFront() override {}
     Picture& Canvas() override { return xxl_.Use(xxlSize_, xxlSize_); }
     void PictureDone() override {}
+    void SetRecord(const ExplorerRecord& record) override { xxlRecord_ = record; }
 
     void Busy(bool) override {}
 
@@ -211,6 +299,40 @@ private:
         return command.picture == pane && command.output.size > 0 ? command.output.size : kPaneSize;
     }
 
+    int RequestedSize() const
+    {
+        switch (picture_) {
+        case ExplorerPicture::Mandel:
+            return mandelSize_;
+        case ExplorerPicture::Julia:
+            return juliaSize_;
+        case ExplorerPicture::MandelXXL:
+        case ExplorerPicture::JuliaXXL:
+            break;
+        }
+        return xxlSize_;
+    }
+
+    std::function<void(Picture&)>& Waiting(Pane pane)
+    {
+        return pane == Pane::Mandel ? mandelWaiting_ : juliaWaiting_;
+    }
+
+    // The pane's picture, created white at its size on first use.
+    Picture& Raster(Pane pane)
+    {
+        return pane == Pane::Mandel ? mandelPane_.Use(mandelSize_, mandelSize_)
+                                    : juliaPane_.Use(juliaSize_, juliaSize_);
+    }
+
+    // The render a pane waits for, if any, into its picture.
+    void RunWaiting(Pane pane)
+    {
+        // Taken out first: the render is run once, whatever it throws.
+        if (std::function<void(Picture&)> render = std::exchange(Waiting(pane), nullptr))
+            render(Raster(pane));
+    }
+
     ExplorerPicture picture_;
     int mandelSize_;
     int juliaSize_;
@@ -218,7 +340,22 @@ private:
     PictureRaster mandelPane_;
     PictureRaster juliaPane_;
     PictureRaster xxl_;
+    std::function<void(Picture&)> mandelWaiting_;
+    std::function<void(Picture&)> juliaWaiting_;
+    std::optional<ExplorerRecord> xxlRecord_;
 };
+
+// The views after the start-up with the given parts replaced.
+ExplorerViews GivenViews(const ExplorerCommand& command, ExplorerViews views)
+{
+    if (command.mandelView)
+        views.mandel = *command.mandelView;
+    if (command.juliaView)
+        views.julia = *command.juliaView;
+    if (command.parameter)
+        views.parameter = *command.parameter;
+    return views;
+}
 
 // A press or "Go" of the main window, as its handler takes it. Clicks are in
 // the 380 x 380 panes whatever size is drawn.
@@ -250,6 +387,9 @@ int RunExplorerCommand(const std::vector<std::string>& args)
     ExplorerController explorer(state, screens, command.output.threads);
     HandlerReplay replay;
     replay.Handle([&] { explorer.Start(command.palettes); });
+    // A given state is shown as the window shows a view that is opened.
+    if (command.mandelView || command.juliaView || command.parameter)
+        replay.Handle([&] { explorer.ShowViews(GivenViews(command, explorer.Views())); });
     for (const ExplorerAction& action : command.actions)
         replay.Handle([&] { Replay(explorer, action); });
     if (command.picture == ExplorerPicture::MandelXXL)
@@ -257,5 +397,6 @@ int RunExplorerCommand(const std::vector<std::string>& args)
     else if (command.picture == ExplorerPicture::JuliaXXL)
         replay.Handle([&] { explorer.JuliaXXL(screens); });
 
-    return FinishRender(screens.RequestedRaster(), replay.Failed(), command.output);
+    return FinishReplay(replay.Failed(), command.output, screens.RequestedRecord(explorer),
+                        [&]() -> const PictureRaster& { return screens.RequestedRaster(); });
 }

@@ -3,34 +3,52 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "core/view_record.h"
 #include "plotter/plotter_controller.h"
+#include "plotter/plotter_record.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "programs/render_common.h"
 
 const char* const kPlotterUsage =
-    "usage: plane_render euler_a|euler_b|newton_a|newton_b [--step TEXT] [ACTION...]\n"
-    "                    [--size N] [--threads N] [--keep-partial] -o OUT.bmp\n"
-    "Draws a plotter's picture as its window shows it: the start picture, then the\n"
-    "picture after the actions, replayed in order from the start view.\n"
+    "usage: plane_render euler_a|euler_b|newton_a|newton_b [--from FILE.png] [--view RE IM HALFWIDTH]\n"
+    "                    [--step TEXT] [ACTION...] [--size N] [--threads N] [--keep-partial]\n"
+    "                    [--print-view] -o OUT.bmp\n"
+    "Draws a plotter's picture as its window shows it: the start picture, or the\n"
+    "given view, then the picture after the actions, replayed in order.\n"
     "\n"
+    "  --from FILE.png the view record of a PNG file of this plotter's written by\n"
+    "                  planeplot: its view, step and size (a record of another\n"
+    "                  program is refused); the options after it change what it\n"
+    "                  set. The step list gets the recorded text, with this\n"
+    "                  locale's separator where that gives the recorded step\n"
+    "  --view RE IM HALFWIDTH  start from this view (centre and half-width)\n"
+    "                  instead of the start view; numbers decimal with a point or\n"
+    "                  hexadecimal, read exactly whatever the locale\n"
     "  --step TEXT     the step list's text (Euler only; default the program's\n"
     "                  starting text, 0,33 or 1,80 with the locale's separator)\n"
     "  ACTION:\n"
     "  --click B:X:Y   mouse release at X, Y on the 480 x 480 picture, B = L, R or M:\n"
     "                  zooms there (in with L, out with R and M) and draws\n"
     "  --reset         back to the start view, and draws\n"
-    "  --size N        draw the same view at N x N pixels (default 480)\n"
+    "  --size N        draw the same view at N x N pixels (default 480, the\n"
+    "                  record's size with --from)\n"
     "  --threads N     use N threads (default: all cores)\n"
     "  --keep-partial  on a failure, still write the picture as far as it got\n"
-    "  -o OUT.bmp      the file to write (a PNG file when named OUT.png)\n"
+    "  --print-view    write the view record of the final state on stdout: the\n"
+    "                  view, the step list's text and its step, the size drawn;\n"
+    "                  -o is then optional\n"
+    "  -o OUT.bmp      the file to write (a PNG file when named OUT.png, carrying\n"
+    "                  the same record)\n"
     "\n"
     "A failing action ends like its handler in the window: the view it changed\n"
     "stays changed and the following actions run. Each failure prints its message\n"
     "on stderr; the exit status is then 1 and nothing is written unless\n"
-    "--keep-partial is given.\n";
+    "--keep-partial is given. A --from file without a fitting record prints its\n"
+    "message; exit status 2.\n";
 
 namespace {
 
@@ -48,6 +66,7 @@ struct PlotterCommand {
     PlotVariant variant = PlotVariant::EulerA;
     bool stepGiven = false;
     std::string stepText;
+    std::optional<TPlotView> view; // --view, --from: the view to start from
     std::vector<PlotAction> actions;
     OutputOptions output;
 };
@@ -85,6 +104,31 @@ PlotAction ParseClick(const std::string& text)
     return action;
 }
 
+// RE IM HALFWIDTH, as doubles.
+TPlotView ParsePlotView(const std::vector<std::string>& args, std::size_t& i)
+{
+    const std::string& option = args[i];
+    TPlotView view{};
+    view.CenterRe = ParseViewDouble(option, NextValue(args, i));
+    view.CenterIm = ParseViewDouble(option, NextValue(args, i));
+    view.HalfWidth = ParseViewDouble(option, NextValue(args, i));
+    return view;
+}
+
+// --from: the record sets everything it holds; later options change it. The
+// step list gets the text that gives the recorded step under this locale.
+void TakeRecord(const ViewRecord& record, PlotterCommand& command)
+{
+    RequireRecordOf(record, ProgramOfVariant(command.variant));
+    const auto& plotter = std::get<PlotterRecord>(record);
+    command.view = plotter.view;
+    if (VariantInfo(command.variant).hasStepList) {
+        command.stepText = StepTextForLocale(plotter, DecimalSeparator());
+        command.stepGiven = true;
+    }
+    command.output.size = plotter.size;
+}
+
 PlotterCommand ParsePlotterCommand(const std::string& name, const std::vector<std::string>& args)
 {
     PlotterCommand command;
@@ -98,6 +142,10 @@ PlotterCommand ParsePlotterCommand(const std::string& name, const std::vector<st
                 throw std::invalid_argument("--step is for euler_a and euler_b only");
             command.stepText = NextValue(args, i);
             command.stepGiven = true;
+        } else if (word == "--view") {
+            command.view = ParsePlotView(args, i);
+        } else if (word == "--from") {
+            TakeRecord(ReadRecordFile(NextValue(args, i)), command);
         } else if (word == "--click") {
             command.actions.push_back(ParseClick(NextValue(args, i)));
         } else if (word == "--reset") {
@@ -108,8 +156,7 @@ PlotterCommand ParsePlotterCommand(const std::string& name, const std::vector<st
             throw std::invalid_argument("unknown option '" + word + "'");
         }
     }
-    if (command.output.outFile.empty())
-        throw std::invalid_argument("-o OUT.bmp is missing");
+    RequireSomeOutput(command.output);
     return command;
 }
 
@@ -128,6 +175,7 @@ public:
     int CanvasWidth() const override { return size_; }
     int CanvasHeight() const override { return size_; }
     std::string StepText() const override { return stepText_; }
+    void SetStepText(const std::string& text) override { stepText_ = text; }
     void PictureDone() override {}
     void SetZoomLabel(const std::string&) override {}
     void Busy(bool) override {}
@@ -147,9 +195,12 @@ int RunPlotterCommand(const std::string& variant, const std::vector<std::string>
     TPlotView view = kStartView;
     PlotterController plotter(command.variant, view, screen, command.output.threads);
     HandlerReplay replay;
-    // FormCreate, then the actions; releases are in the window's 480 x 480
-    // picture whatever size is drawn.
-    replay.Handle([&] { plotter.Reset(); });
+    // FormCreate, or the view given in its place, then the actions; releases
+    // are in the window's 480 x 480 picture whatever size is drawn.
+    if (command.view)
+        replay.Handle([&] { plotter.ShowView(*command.view); });
+    else
+        replay.Handle([&] { plotter.Reset(); });
     for (const PlotAction& action : command.actions) {
         if (action.reset)
             replay.Handle([&] { plotter.Reset(); });
@@ -158,5 +209,6 @@ int RunPlotterCommand(const std::string& variant, const std::vector<std::string>
                 plotter.ZoomAt(action.button, action.x, action.y, kWindowPictureSize, kWindowPictureSize);
             });
     }
-    return FinishRender(screen.Raster(), replay.Failed(), command.output);
+    return FinishReplay(replay.Failed(), command.output, plotter.Record(),
+                        [&]() -> const PictureRaster& { return screen.Raster(); });
 }
