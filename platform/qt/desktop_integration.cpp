@@ -4,19 +4,21 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 namespace {
 
+// Qt's own texts (the file dialog's labels and buttons, its question before
+// replacing a file, the standard buttons) in German whatever the locale: the
+// programs' own texts are German always, and a window should not speak two
+// languages. The locale still decides number formats.
 void LoadQtTranslations(QApplication& app)
 {
     auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     else
-        delete translator; // no translation for this language: Qt's English texts stay
+        delete translator; // translations not installed: Qt's English texts stay
 }
 
 // Adds every size found under hicolorFolder/<size>/apps/ to `icon`.

@@ -11,9 +11,9 @@ class QApplication;
 // packaging (packaging/CMakeLists.txt) installs them under the same names.
 inline constexpr const char* kDesktopIdPrefix = "io.github.planeplot";
 
-// Loads Qt's translations (qtbase_<language>.qm from Qt's translations
-// folder) for the user's locale, so that Qt's own dialogs, buttons and
-// questions speak the user's language; sets the icon of every window from
+// Loads Qt's German translation (qtbase_de.qm from Qt's translations folder)
+// whatever the locale, so that Qt's own dialogs, buttons and questions are
+// German like the programs' own texts; sets the icon of every window from
 // the program's name (the executable's file name) and names the desktop
 // entry for the window system. Called once, right after the QApplication is
 // created.
