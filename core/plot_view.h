@@ -72,3 +72,10 @@ void ZoomAtPixel(TPlotView& view, int x, int y, int width, int height, TMouseBut
 // decimal separator and " %" ("100,00 %" at the start under a decimal comma).
 // A zero half-width throws EZeroDivide.
 std::string ZoomLabelText(const TPlotView& view, char separator);
+
+// The same zoom in a short form, for a label without room for the text above:
+// three significant digits (a first dropped digit of 5 or more rounding up,
+// as the general format rounds), trailing zeros dropped, "E" and the decimal
+// exponent, then " %": "1,28E4 %" for "12800,00 %", about "4,05E325 %" at the
+// deepest zoom. A zero half-width throws EZeroDivide.
+std::string ZoomLabelCompactText(const TPlotView& view, char separator);

@@ -2,13 +2,21 @@
 
 #include <optional>
 
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
+#include <QUrl>
 
 #include "core/picture_files.h"
+#include "core/view_record.h"
+#include "core/view_record_files.h"
 #include "explorer/Unit2.h"
 #include "explorer/maskedit.h"
 #include "platform/numtext.h"
@@ -55,6 +63,24 @@ QFrame* MakePane(QWidget* parent, int left, ImageControl*& image)
     image = new ImageControl(frame);
     image->setGeometry(kPaneBorder, kPaneBorder, kPaneSize, kPaneSize);
     return frame;
+}
+
+// The one local file a drag carries, if that is all it carries.
+std::optional<QString> DraggedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    return urls.front().toLocalFile();
+}
+
+// The pane a record's picture belongs to.
+ExplorerPicture PaneOf(ExplorerPicture picture)
+{
+    return picture == ExplorerPicture::Julia || picture == ExplorerPicture::JuliaXXL ? ExplorerPicture::Julia
+                                                                                      : ExplorerPicture::Mandel;
 }
 
 } // namespace
@@ -107,6 +133,9 @@ void TForm1::CreateControls()
     setFixedSize(kClientWidth, kClientHeight);
     move(213, 109);
     setFont(ExplorerFont());
+    // Files dropped onto the panes or the buttons arrive here; the parameter
+    // fields take text drops only.
+    setAcceptDrops(true);
 
     ScrollBox1 = MakePane(this, 0, Image2);
     ScrollBox2 = MakePane(this, kPaneFrame, Image3);
@@ -141,7 +170,8 @@ void TForm1::CreateControls()
     Button5 = MakeButton(this, "XXL", {472, 416, 75, 25});
     Label4 = MakeLabel(this, "100 %", {600, 420});
 
-    SavePictureDialog1 = new SavePictureDialog(this);
+    // BMP as designed, PNG files with the view beside it.
+    SavePictureDialog1 = new SavePictureDialog(this, true);
 
     // The panes' frames take no focus; the rest follows the designed order.
     setTabOrder(Button2, RadioButton2);
@@ -166,6 +196,23 @@ void TForm1::ConnectHandlers()
     connect(Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(); }); });
+    ConnectViewKeys();
+}
+
+// Window shortcuts: they work whichever control has the focus, and the
+// parameter fields leave these keys to the window (their own keys are
+// Ctrl+C and Ctrl+V; Alt+Left and Alt+Right mean nothing there).
+void TForm1::ConnectViewKeys()
+{
+    const auto onKey = [this](QKeyCombination key, void (TForm1::*handler)()) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    onKey(Qt::ALT | Qt::Key_Left, &TForm1::GoBack);
+    onKey(Qt::ALT | Qt::Key_Right, &TForm1::GoForward);
+    onKey(Qt::CTRL | Qt::SHIFT | Qt::Key_C, &TForm1::CopyView);
+    onKey(Qt::CTRL | Qt::SHIFT | Qt::Key_V, &TForm1::PasteView);
 }
 
 void TForm1::FormCreate()
@@ -176,35 +223,44 @@ void TForm1::FormCreate()
 void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
 {
     const LeftPaneMode mode = RadioButton2->isChecked() ? LeftPaneMode::PickParameter : LeftPaneMode::Zoom;
+    workedOn_ = mode == LeftPaneMode::Zoom ? ExplorerPicture::Mandel : ExplorerPicture::Julia;
     controller_.LeftPanePress(mode, ToMouseButton(button), x, y, Image2->width(), Image2->height());
 }
 
 void TForm1::Image3MouseDown(Qt::MouseButton button, int x, int y)
 {
+    workedOn_ = ExplorerPicture::Julia;
     controller_.RightPanePress(ToMouseButton(button), x, y, Image3->width(), Image3->height());
 }
 
 void TForm1::Button3Click()
 {
+    workedOn_ = ExplorerPicture::Julia;
     controller_.Go(MaskEdit1->Text().toStdString(), MaskEdit2->Text().toStdString());
 }
 
-void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image)
+void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image, const std::optional<ExplorerRecord>& record)
 {
     if (!dialog.Execute())
         return;
     // The name in the file system's own encoding, as the dialog found it.
-    SaveRaster(image.Raster(), QFile::encodeName(dialog.FileName()).toStdString());
+    const std::string fileName = QFile::encodeName(dialog.FileName()).toStdString();
+    if (dialog.Format() == SavedFormat::Bmp) {
+        SaveRaster(image.Raster(), fileName);
+        return;
+    }
+    if (image.HasPicture() && record)
+        SavePngWithRecord(image.Raster().Current(), *record, fileName);
 }
 
 void TForm1::Button2Click()
 {
-    SavePictureAs(*SavePictureDialog1, *Image2);
+    SavePictureAs(*SavePictureDialog1, *Image2, PaneRecord(ExplorerPicture::Mandel));
 }
 
 void TForm1::Button1Click()
 {
-    SavePictureAs(*SavePictureDialog1, *Image3);
+    SavePictureAs(*SavePictureDialog1, *Image3, PaneRecord(ExplorerPicture::Julia));
 }
 
 void TForm1::Button4Click()
@@ -215,6 +271,66 @@ void TForm1::Button4Click()
 void TForm1::Button5Click()
 {
     controller_.JuliaXXL(*Form2);
+}
+
+void TForm1::GoBack()
+{
+    controller_.Back();
+}
+
+void TForm1::GoForward()
+{
+    controller_.Forward();
+}
+
+ExplorerRecord TForm1::PaneRecord(ExplorerPicture picture) const
+{
+    return controller_.Record(picture, kPaneSize);
+}
+
+void TForm1::CopyView()
+{
+    QGuiApplication::clipboard()->setText(FromStd(WriteViewRecord(PaneRecord(workedOn_))));
+}
+
+void TForm1::PasteView()
+{
+    // The record is read whole before anything changes: a bad text changes nothing.
+    ApplyRecord(ReadViewRecord(QGuiApplication::clipboard()->text().toStdString()));
+}
+
+void TForm1::OpenDroppedFile(const QString& fileName)
+{
+    ApplyRecord(LoadViewRecordFromPng(QFile::encodeName(fileName).toStdString()));
+}
+
+void TForm1::ApplyRecord(const ViewRecord& record)
+{
+    // Another program's record changes nothing (the controller refuses it).
+    if (const auto* explorer = std::get_if<ExplorerRecord>(&record))
+        workedOn_ = PaneOf(explorer->picture);
+    controller_.ApplyRecord(record);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DraggedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (DraggedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> file = DraggedFile(event->mimeData());
+    if (!file)
+        return;
+    event->acceptProposedAction();
+    RunHandler([this, &file] { OpenDroppedFile(*file); });
 }
 
 ImageControl* TForm1::PaneImage(Pane pane) const

@@ -8,7 +8,16 @@
 // the user-interface thread (the render's workers compute while this thread
 // waits), so input made meanwhile stays queued and is handled afterwards, in
 // order, each as its own event.
+//
+// Beside the designed controls the window takes views as data: Alt+Left and
+// Alt+Right go back and forward through the views it has shown (both panes
+// and the parameter), Ctrl+Shift+C copies the view record to the clipboard,
+// Ctrl+Shift+V shows the record on the clipboard, and a PNG file with a
+// record dropped onto the window shows that record. None of these keys is
+// one the parameter fields use.
 #pragma once
+
+#include <optional>
 
 #include <QFont>
 #include <QWidget>
@@ -66,9 +75,31 @@ public:
     void Button4Click(); // XXL of the Mandelbrot view
     void Button5Click(); // XXL of the Julia view
 
+    // Views as data, each run through RunHandler by its key or drop.
+    void GoBack();    // Alt+Left
+    void GoForward(); // Alt+Right
+    // Ctrl+Shift+C: the view record as text. It holds both panes' views and
+    // the parameter; the picture it names is the pane last worked on (the
+    // left pane at start; a pick, a press on the right pane or "Go" make it
+    // the right one, a zoom of the left pane the left one again), at 380
+    // pixels.
+    void CopyView();
+    void PasteView(); // Ctrl+Shift+V: the record on the clipboard shown
+    // A file dropped onto the window: the record in the PNG file shown.
+    void OpenDroppedFile(const QString& fileName);
+    // The record a copy or a PNG save of a pane holds.
+    ExplorerRecord PaneRecord(ExplorerPicture picture) const;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void CreateControls();
     void ConnectHandlers();
+    void ConnectViewKeys();
+    void ApplyRecord(const ViewRecord& record);
 
     // What the handler logic shows.
     ImageControl* PaneImage(Pane pane) const;
@@ -81,6 +112,7 @@ private:
     void Busy(bool busy) override;
 
     ExplorerController controller_;
+    ExplorerPicture workedOn_ = ExplorerPicture::Mandel; // the pane a copy names
 };
 
 // The explorer's state: the two views, the Julia parameter and the strips
@@ -89,9 +121,12 @@ extern ExplorerState Explorer;
 extern TForm1* Form1;
 
 // The "Save" of both explorer windows: asks for a name in the window's
-// picture-save dialog and writes the image's picture there as BMP (nothing
-// when the dialog is cancelled or the image has no picture yet).
-void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image);
+// picture-save dialog and writes the image's picture there: as a PNG file
+// that carries `record` when the dialog's choice is PNG (its PNG filter, or a
+// name ending in ".png"), else as BMP whatever the name's extension. Nothing
+// is written when the dialog is cancelled or the image has no picture yet,
+// and no PNG file without a record.
+void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image, const std::optional<ExplorerRecord>& record);
 
 // The font of both explorer windows.
 QFont ExplorerFont();

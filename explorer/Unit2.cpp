@@ -1,9 +1,13 @@
 #include "explorer/Unit2.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
+#include "core/view_record.h"
 #include "explorer/Unit1.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
@@ -42,12 +46,15 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ScrollArea);
 
-    SavePictureDialog1 = new SavePictureDialog(this);
+    // BMP as designed, PNG files with the view beside it.
+    SavePictureDialog1 = new SavePictureDialog(this, true);
 
     connect(Image1, &ImageControl::clicked, this, [this](Qt::MouseButton button) {
         if (button == Qt::LeftButton)
             RunHandler([this] { Image1Click(); });
     });
+    auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
+    connect(copy, &QShortcut::activated, this, [this] { RunHandler([this] { CopyView(); }); });
 }
 
 TForm2::~TForm2()
@@ -85,7 +92,18 @@ void TForm2::Busy(bool busy)
     SetWaitCursor(busy);
 }
 
+void TForm2::SetRecord(const ExplorerRecord& record)
+{
+    record_ = record;
+}
+
+void TForm2::CopyView()
+{
+    if (record_)
+        QGuiApplication::clipboard()->setText(FromStd(WriteViewRecord(*record_)));
+}
+
 void TForm2::Image1Click()
 {
-    SavePictureAs(*SavePictureDialog1, *Image1);
+    SavePictureAs(*SavePictureDialog1, *Image1, record_);
 }

@@ -1,8 +1,11 @@
 // The XXL window: the current Mandelbrot or Julia view of the main window
 // rendered again at 1600 x 1600 pixels in a scrollable window; a click on the
 // picture saves it. It reads the main window's views, parameter and strips
-// and changes none of them.
+// and changes none of them. Ctrl+Shift+C copies the view record of its
+// picture to the clipboard.
 #pragma once
+
+#include <optional>
 
 #include <QWidget>
 
@@ -25,6 +28,11 @@ public:
 
     // A click of the primary button on the picture: save it.
     void Image1Click();
+    // Ctrl+Shift+C: the record of the picture as text (nothing before the
+    // first render).
+    void CopyView();
+    // The view the picture was last rendered for, if any.
+    const std::optional<ExplorerRecord>& Record() const { return record_; }
 
     // What the main window's "XXL" handlers show here (explorer_controller.h):
     // the window comes to the front, then its picture is rendered.
@@ -32,9 +40,11 @@ public:
     Picture& Canvas() override;
     void PictureDone() override;
     void Busy(bool busy) override;
+    void SetRecord(const ExplorerRecord& record) override;
 
 private:
     bool shownBefore_ = false;
+    std::optional<ExplorerRecord> record_;
 };
 
 extern TForm2* Form2;

@@ -3,15 +3,23 @@
 #include <optional>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
+#include <QUrl>
 #include <QWindow>
 
 #include "core/builtin_strip.h"
+#include "core/view_record.h"
+#include "core/view_record_files.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
@@ -42,6 +50,10 @@ FormLayout LayoutOf(const PlotVariantInfo& info)
 constexpr int kClientWidth = 480;
 constexpr int kClientHeight = 516;
 constexpr int kLabelHeight = 13;
+// The label keeps this far from the file name field.
+constexpr int kLabelGap = 4;
+// The smallest font the label's short form may shrink to, in pixels.
+constexpr int kSmallestLabelPixels = 8;
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry)
 {
@@ -50,6 +62,17 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry)
     // Enter on a focused button presses it, as Space does.
     button->setAutoDefault(true);
     return button;
+}
+
+// The one local file a drag carries, if that is all it carries.
+std::optional<QString> DraggedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    return urls.front().toLocalFile();
 }
 
 } // namespace
@@ -83,6 +106,12 @@ void TForm1::CreateControls()
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
+    labelFont_ = font;
+    labelRoom_ = layout.edit1Left - layout.label1Left - kLabelGap;
+    // Files dropped onto any part of the window (the picture, the buttons)
+    // arrive here; the file name field and the step list take text drops
+    // only.
+    setAcceptDrops(true);
 
     Image1 = new ImageControl(this);
     Image1->setGeometry(0, 0, 480, 480);
@@ -146,6 +175,23 @@ void TForm1::ConnectHandlers()
     // control the press began on, so they are taken from the window's own
     // mouse events (eventFilter).
     qApp->installEventFilter(this);
+    ConnectViewKeys();
+}
+
+// Window shortcuts: they work whichever control has the focus, and the file
+// name field and the step list leave these keys to the window (the fields'
+// own keys are Ctrl+C and Ctrl+V, Alt+Left and Alt+Right mean nothing there).
+void TForm1::ConnectViewKeys()
+{
+    const auto onKey = [this](QKeyCombination key, void (TForm1::*handler)()) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    onKey(Qt::ALT | Qt::Key_Left, &TForm1::GoBack);
+    onKey(Qt::ALT | Qt::Key_Right, &TForm1::GoForward);
+    onKey(Qt::CTRL | Qt::SHIFT | Qt::Key_C, &TForm1::CopyView);
+    onKey(Qt::CTRL | Qt::SHIFT | Qt::Key_V, &TForm1::PasteView);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -189,6 +235,53 @@ void TForm1::Image1MouseUp(TMouseButton button, int x, int y)
     controller_.ZoomAt(button, x, y, Image1->width(), Image1->height());
 }
 
+void TForm1::GoBack()
+{
+    controller_.Back();
+}
+
+void TForm1::GoForward()
+{
+    controller_.Forward();
+}
+
+void TForm1::CopyView()
+{
+    QGuiApplication::clipboard()->setText(FromStd(WriteViewRecord(controller_.Record())));
+}
+
+void TForm1::PasteView()
+{
+    // The record is read whole before anything changes: a bad text changes nothing.
+    controller_.ApplyRecord(ReadViewRecord(QGuiApplication::clipboard()->text().toStdString()));
+}
+
+void TForm1::OpenDroppedFile(const QString& fileName)
+{
+    controller_.ApplyRecord(LoadViewRecordFromPng(QFile::encodeName(fileName).toStdString()));
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DraggedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (DraggedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> file = DraggedFile(event->mimeData());
+    if (!file)
+        return;
+    event->acceptProposedAction();
+    RunHandler([this, &file] { OpenDroppedFile(*file); });
+}
+
 Picture& TForm1::Canvas()
 {
     return Image1->Canvas();
@@ -214,14 +307,51 @@ std::string TForm1::StepText() const
     return ComboBox1 ? ComboBox1->currentText().toStdString() : std::string();
 }
 
+void TForm1::SetStepText(const std::string& text)
+{
+    if (!ComboBox1)
+        return;
+    const QString step = FromStd(text);
+    // A text of the list also selects its item, as picking it would.
+    const int item = ComboBox1->findText(step);
+    if (item >= 0)
+        ComboBox1->setCurrentIndex(item);
+    ComboBox1->setEditText(step);
+}
+
 void TForm1::PictureDone()
 {
     Image1->ShowPicture();
 }
 
+// The designed text while it fits before the file name field. Deep zooms
+// make it longer than that room (from "12800,00 %" in the Euler plotters),
+// and the field would hide its end; the label then shows the same number in
+// short form ("1,28E4 %") and the designed text as its tooltip. Only the
+// three-digit exponents of the deepest zooms need a smaller font in the
+// Euler plotters' narrow room.
 void TForm1::SetZoomLabel(const std::string& text)
 {
-    Label1->setText(FromStd(text));
+    const QString designed = FromStd(text);
+    ShowLabelText(designed, labelFont_);
+    if (Label1->width() <= labelRoom_) {
+        Label1->setToolTip(QString());
+        return;
+    }
+    Label1->setToolTip(designed);
+    const QString compact = FromStd(ZoomLabelCompactText(PlotView, DecimalSeparator()));
+    QFont font = labelFont_;
+    ShowLabelText(compact, font);
+    while (Label1->width() > labelRoom_ && font.pixelSize() > kSmallestLabelPixels) {
+        font.setPixelSize(font.pixelSize() - 1);
+        ShowLabelText(compact, font);
+    }
+}
+
+void TForm1::ShowLabelText(const QString& text, const QFont& font)
+{
+    Label1->setFont(font);
+    Label1->setText(text);
     // The label grows (and shrinks) with its text, from its left edge.
     Label1->resize(Label1->sizeHint().width(), kLabelHeight);
 }

@@ -6,8 +6,16 @@
 // (plotter/plotter_controller.h) and the window shows what it is given.
 // Handlers run on the user-interface thread to their end; a draw blocks the
 // event loop, so input made meanwhile is handled afterwards, in order.
+//
+// Beside the designed controls the window takes views as data: Alt+Left and
+// Alt+Right go back and forward through the views it has shown,
+// Ctrl+Shift+C copies its view record to the clipboard, Ctrl+Shift+V shows
+// the record on the clipboard, and a PNG file with a record dropped onto the
+// window shows that record's view and step. None of these keys is one the
+// file name field or the step list uses.
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 #include "core/plot_view.h"
@@ -49,12 +57,25 @@ public:
     // A mouse release on Image1 at (x, y) relative to its top-left corner.
     void Image1MouseUp(TMouseButton button, int x, int y);
 
+    // Views as data, each run through RunHandler by its key or drop.
+    void GoBack();        // Alt+Left
+    void GoForward();     // Alt+Right
+    void CopyView();      // Ctrl+Shift+C: the view record as text
+    void PasteView();     // Ctrl+Shift+V: the record on the clipboard shown
+    // A file dropped onto the window: the record in the PNG file shown.
+    void OpenDroppedFile(const QString& fileName);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
     void ConnectHandlers();
+    void ConnectViewKeys();
+    void ShowLabelText(const QString& text, const QFont& font);
 
     // What the handler logic shows and reads.
     Picture& Canvas() override;
@@ -62,12 +83,17 @@ private:
     int CanvasWidth() const override;
     int CanvasHeight() const override;
     std::string StepText() const override;
+    void SetStepText(const std::string& text) override;
     void PictureDone() override;
     void SetZoomLabel(const std::string& text) override;
     void Busy(bool busy) override;
 
     PlotVariant variant_;
     PlotterController controller_;
+    // The label's designed font, and the room it has before the file name
+    // field begins.
+    QFont labelFont_;
+    int labelRoom_ = 0;
 };
 
 // The view every draw shows; the one window of the program.

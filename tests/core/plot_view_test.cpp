@@ -118,6 +118,33 @@ TEST_F(PlotViewTest, LabelAfterDoublingsAndHalvings)
     }
 }
 
+// The short label for a label without room: the same number to three
+// digits, from the start view down to the deepest zoom and up to the widest.
+TEST_F(PlotViewTest, CompactLabelAtEveryDepth)
+{
+    struct CompactCase {
+        int doublings; // negative: halvings
+        const char* comma;
+        const char* point;
+    };
+    const CompactCase cases[] = {
+        {0, "1E2 %", "1E2 %"},
+        {-7, "1,28E4 %", "1.28E4 %"},
+        {-11, "2,05E5 %", "2.05E5 %"},  // 2,048 rounds up
+        {-54, "1,8E18 %", "1.8E18 %"},  // 1,80 without its zero
+        {-1075, "4,05E325 %", "4.05E325 %"}, // half-width 2^-1074
+        {5, "3,13E0 %", "3.13E0 %"},
+        {1022, "2,23E-306 %", "2.23E-306 %"},
+    };
+    for (const CompactCase& c : cases) {
+        view.HalfWidth = std::ldexp(2.0, c.doublings);
+        EXPECT_EQ(ZoomLabelCompactText(view, ','), c.comma) << c.doublings;
+        EXPECT_EQ(ZoomLabelCompactText(view, '.'), c.point) << c.doublings;
+    }
+    view.HalfWidth = 0.0;
+    EXPECT_THROW(ZoomLabelCompactText(view, ','), EZeroDivide);
+}
+
 TEST_F(PlotViewTest, EndlessZoomingInEndsInADivisionByZero)
 {
     for (int n = 0; n < 1075; ++n)

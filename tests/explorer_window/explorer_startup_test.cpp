@@ -67,10 +67,13 @@ void ExplorerStartupTest::missingMandelStripIsReportedAndWindowOpens()
     QCOMPARE(form.Label1->text(), QStringLiteral("100 %"));
     QCOMPARE(form.MaskEdit1->Text(), QStringLiteral("+0,0000"));
 
-    // A picture never drawn is not saved, and no error is shown.
-    fixture.dialogAnswers = {fixture.QPath("never.bmp")};
+    // A picture never drawn is not saved, neither as BMP nor as PNG, and no
+    // error is shown.
+    fixture.dialogAnswers = {fixture.QPath("never.bmp"), fixture.QPath("never.png")};
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QVERIFY(!QFile::exists(fixture.QPath("never.bmp")));
+    QVERIFY(!QFile::exists(fixture.QPath("never.png")));
     QCOMPARE(fixture.errors.size(), std::size_t{1});
 
     // The views start all the same, so zooming works and paints black.

@@ -355,7 +355,8 @@ void ExplorerWindowTest::savesShareOneDialogAndWriteBmp()
 {
     TForm1& f = *form_;
     ExplorerFixture& x = *fixture_;
-    const QString left = x.QPath("left.png");
+    // With the bitmap filter, any name but one ending in ".png" is a BMP file.
+    const QString left = x.QPath("left.jpg");
     const QString right = x.QPath("right");
     x.dialogAnswers = {left, right, std::nullopt};
 
