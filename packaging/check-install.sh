@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary folder (DESTDIR, under the prefix the
 # build was configured with) and checks what a desktop sees of it:
-#   - the six programs, the explorer's palette files;
+#   - the six programs, the explorer's palette files, the copyright file and
+#     the compressed changelog;
 #   - the desktop entries (desktop-file-validate; no errors or warnings), and
 #     that the explorer's entry starts it where its palette files are;
 #   - the AppStream metainfo (appstreamcli validate --no-net);
@@ -31,6 +32,8 @@ done
 for palette in 00.bmp 01.bmp; do
   cmp -s "$here/palettes/$palette" "$root/share/planeplot/palettes/$palette" || fail "palette $palette is missing"
 done
+cmp -s "$here/packaging/copyright" "$root/share/doc/planeplot/copyright" || fail "share/doc/planeplot/copyright is missing"
+gzip -t "$root/share/doc/planeplot/changelog.gz" 2>/dev/null || fail "share/doc/planeplot/changelog.gz is missing"
 
 entries=()
 for program in "${windows[@]}"; do
