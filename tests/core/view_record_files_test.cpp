@@ -179,3 +179,23 @@ TEST(NamesPngFile, TheSuffixInAnyCase)
 }
 
 } // namespace
+
+// The PNG fuzz target's seeds: the files plane_render wrote carry records of
+// every kind, the hand-made ones a tEXt and a zTXt view or none.
+TEST(PngViewSeeds, ReadAsTheirNamesSay)
+{
+    const std::filesystem::path folder = std::filesystem::path(PLANEPLOT_SOURCE_DIR) / "fuzz" / "png_view_corpus";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++files;
+        if (name == "no-record.png") {
+            EXPECT_THROW(LoadViewRecordFromPng(entry.path().string()), EViewRecordError);
+            continue;
+        }
+        const ViewRecord record = LoadViewRecordFromPng(entry.path().string());
+        EXPECT_EQ(ProgramOf(record) == ViewProgram::EscapeExplorer, name.rfind("explorer", 0) == 0);
+    }
+    EXPECT_GE(files, 6);
+}
