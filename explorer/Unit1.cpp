@@ -2,17 +2,11 @@
 
 #include <optional>
 
-#include <QClipboard>
-#include <QDropEvent>
 #include <QFile>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
-#include <QUrl>
 
 #include "core/picture_files.h"
 #include "core/view_record.h"
@@ -24,6 +18,7 @@
 #include "platform/qt/imagecontrol.h"
 #include "platform/qt/windowtext.h"
 #include "platform/qt/savedialog.h"
+#include "platform/qt/view_actions.h"
 
 ExplorerState Explorer;
 TForm1* Form1 = nullptr;
@@ -63,17 +58,6 @@ QFrame* MakePane(QWidget* parent, int left, ImageControl*& image)
     image = new ImageControl(frame);
     image->setGeometry(kPaneBorder, kPaneBorder, kPaneSize, kPaneSize);
     return frame;
-}
-
-// The one local file a drag carries, if that is all it carries.
-std::optional<QString> DraggedFile(const QMimeData* data)
-{
-    if (data == nullptr || !data->hasUrls())
-        return std::nullopt;
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return std::nullopt;
-    return urls.front().toLocalFile();
 }
 
 // The pane a record's picture belongs to.
@@ -133,9 +117,6 @@ void TForm1::CreateControls()
     setFixedSize(kClientWidth, kClientHeight);
     move(213, 109);
     setFont(ExplorerFont());
-    // Files dropped onto the panes or the buttons arrive here; the parameter
-    // fields take text drops only.
-    setAcceptDrops(true);
 
     ScrollBox1 = MakePane(this, 0, Image2);
     ScrollBox2 = MakePane(this, kPaneFrame, Image3);
@@ -196,23 +177,14 @@ void TForm1::ConnectHandlers()
     connect(Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(); }); });
-    ConnectViewKeys();
+    ConnectViewActions();
 }
 
-// Window shortcuts: they work whichever control has the focus, and the
-// parameter fields leave these keys to the window (their own keys are
-// Ctrl+C and Ctrl+V; Alt+Left and Alt+Right mean nothing there).
-void TForm1::ConnectViewKeys()
+// The view's keys and drops (platform/qt/view_actions.h).
+void TForm1::ConnectViewActions()
 {
-    const auto onKey = [this](QKeyCombination key, void (TForm1::*handler)()) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    onKey(Qt::ALT | Qt::Key_Left, &TForm1::GoBack);
-    onKey(Qt::ALT | Qt::Key_Right, &TForm1::GoForward);
-    onKey(Qt::CTRL | Qt::SHIFT | Qt::Key_C, &TForm1::CopyView);
-    onKey(Qt::CTRL | Qt::SHIFT | Qt::Key_V, &TForm1::PasteView);
+    InstallViewActions(*this, {[this] { GoBack(); }, [this] { GoForward(); }, [this] { CopyView(); },
+                               [this] { PasteView(); }, [this](const QString& file) { OpenDroppedFile(file); }});
 }
 
 void TForm1::FormCreate()
@@ -290,13 +262,13 @@ ExplorerRecord TForm1::PaneRecord(ExplorerPicture picture) const
 
 void TForm1::CopyView()
 {
-    QGuiApplication::clipboard()->setText(FromStd(WriteViewRecord(PaneRecord(workedOn_))));
+    SetClipboardText(WriteViewRecord(PaneRecord(workedOn_)));
 }
 
 void TForm1::PasteView()
 {
     // The record is read whole before anything changes: a bad text changes nothing.
-    ApplyRecord(ReadViewRecord(QGuiApplication::clipboard()->text().toStdString()));
+    ApplyRecord(ReadViewRecord(ClipboardText()));
 }
 
 void TForm1::OpenDroppedFile(const QString& fileName)
@@ -310,27 +282,6 @@ void TForm1::ApplyRecord(const ViewRecord& record)
     if (const auto* explorer = std::get_if<ExplorerRecord>(&record))
         workedOn_ = PaneOf(explorer->picture);
     controller_.ApplyRecord(record);
-}
-
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (DraggedFile(event->mimeData()))
-        event->acceptProposedAction();
-}
-
-void TForm1::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (DraggedFile(event->mimeData()))
-        event->acceptProposedAction();
-}
-
-void TForm1::dropEvent(QDropEvent* event)
-{
-    const std::optional<QString> file = DraggedFile(event->mimeData());
-    if (!file)
-        return;
-    event->acceptProposedAction();
-    RunHandler([this, &file] { OpenDroppedFile(*file); });
 }
 
 ImageControl* TForm1::PaneImage(Pane pane) const

@@ -90,15 +90,10 @@ public:
     // The record a copy or a PNG save of a pane holds.
     ExplorerRecord PaneRecord(ExplorerPicture picture) const;
 
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
 private:
     void CreateControls();
     void ConnectHandlers();
-    void ConnectViewKeys();
+    void ConnectViewActions();
     void ApplyRecord(const ViewRecord& record);
 
     // What the handler logic shows.

@@ -1,10 +1,7 @@
 #include "explorer/Unit2.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/view_record.h"
@@ -13,6 +10,7 @@
 #include "platform/qt/imagecontrol.h"
 #include "platform/qt/windowtext.h"
 #include "platform/qt/savedialog.h"
+#include "platform/qt/view_actions.h"
 
 TForm2* Form2 = nullptr;
 
@@ -53,8 +51,9 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
         if (button == Qt::LeftButton)
             RunHandler([this] { Image1Click(); });
     });
-    auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
-    connect(copy, &QShortcut::activated, this, [this] { RunHandler([this] { CopyView(); }); });
+    ViewActions actions;
+    actions.copy = [this] { CopyView(); };
+    InstallViewActions(*this, std::move(actions));
 }
 
 TForm2::~TForm2()
@@ -100,7 +99,7 @@ void TForm2::SetRecord(const ExplorerRecord& record)
 void TForm2::CopyView()
 {
     if (record_)
-        QGuiApplication::clipboard()->setText(FromStd(WriteViewRecord(*record_)));
+        SetClipboardText(WriteViewRecord(*record_));
 }
 
 void TForm2::Image1Click()

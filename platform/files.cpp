@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -28,22 +30,36 @@ int OpenForReading(const std::string& fileName)
     return fd;
 }
 
-std::vector<std::uint8_t> ReadAll(int fd)
+// Appends what `fd` holds to `bytes`, up to the end or until `bytes` holds
+// `most` bytes.
+void AppendUpTo(int fd, std::vector<std::uint8_t>& bytes, std::size_t most)
 {
-    std::vector<std::uint8_t> bytes;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && status.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
     std::array<std::uint8_t, 65536> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    while (bytes.size() < most) {
+        const std::size_t wanted = std::min(buffer.size(), most - bytes.size());
+        const ssize_t got = ::read(fd, buffer.data(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             throw EReadError();
         if (got == 0)
-            return bytes;
+            return;
         bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+    }
+}
+
+// Runs `read` on the opened file and closes it, also when reading fails.
+template <class Read>
+auto ReadOpened(const std::string& fileName, Read&& read)
+{
+    const int fd = OpenForReading(fileName);
+    try {
+        auto result = read(fd);
+        ::close(fd);
+        return result;
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
 }
 
@@ -51,16 +67,27 @@ std::vector<std::uint8_t> ReadAll(int fd)
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName)
 {
-    const int fd = OpenForReading(fileName);
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = ReadAll(fd);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    return bytes;
+    return ReadOpened(fileName, [](int fd) {
+        std::vector<std::uint8_t> bytes;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && status.st_size > 0)
+            bytes.reserve(static_cast<std::size_t>(status.st_size));
+        AppendUpTo(fd, bytes, SIZE_MAX);
+        return bytes;
+    });
+}
+
+FileStart ReadFileStart(const std::string& fileName, std::size_t limit)
+{
+    return ReadOpened(fileName, [limit](int fd) {
+        FileStart start;
+        // One byte more tells whether the file goes on.
+        AppendUpTo(fd, start.bytes, limit == SIZE_MAX ? limit : limit + 1);
+        start.whole = start.bytes.size() <= limit;
+        if (!start.whole)
+            start.bytes.resize(limit);
+        return start;
+    });
 }
 
 namespace {

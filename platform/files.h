@@ -13,6 +13,15 @@
 // reading fails.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);
 
+// The start of a regular file: at most `limit` bytes, and whether they are
+// all of it; for files of which only the start matters, whatever their size.
+// Errors as ReadWholeFile.
+struct FileStart {
+    std::vector<std::uint8_t> bytes;
+    bool whole = false;
+};
+FileStart ReadFileStart(const std::string& fileName, std::size_t limit);
+
 // Writes bytes as a file under exactly this name, replacing a file of that
 // name. The data goes to a temporary file in the same folder first, which
 // takes the name only once it is completely written and flushed, so an

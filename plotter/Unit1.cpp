@@ -3,18 +3,13 @@
 #include <optional>
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
-#include <QDropEvent>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QShortcut>
-#include <QUrl>
 #include <QWindow>
 
 #include "core/builtin_strip.h"
@@ -23,6 +18,7 @@
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
+#include "platform/qt/view_actions.h"
 #include "platform/qt/windowtext.h"
 
 TPlotView PlotView = kStartView;
@@ -64,17 +60,6 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry)
     return button;
 }
 
-// The one local file a drag carries, if that is all it carries.
-std::optional<QString> DraggedFile(const QMimeData* data)
-{
-    if (data == nullptr || !data->hasUrls())
-        return std::nullopt;
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return std::nullopt;
-    return urls.front().toLocalFile();
-}
-
 } // namespace
 
 TForm1::TForm1(PlotVariant variant, QWidget* parent)
@@ -108,11 +93,6 @@ void TForm1::CreateControls()
     setFont(font);
     labelFont_ = font;
     labelRoom_ = layout.edit1Left - layout.label1Left - kLabelGap;
-    // Files dropped onto any part of the window (the picture, the buttons)
-    // arrive here; the file name field and the step list take text drops
-    // only.
-    setAcceptDrops(true);
-
     Image1 = new ImageControl(this);
     Image1->setGeometry(0, 0, 480, 480);
 
@@ -175,23 +155,14 @@ void TForm1::ConnectHandlers()
     // control the press began on, so they are taken from the window's own
     // mouse events (eventFilter).
     qApp->installEventFilter(this);
-    ConnectViewKeys();
+    ConnectViewActions();
 }
 
-// Window shortcuts: they work whichever control has the focus, and the file
-// name field and the step list leave these keys to the window (the fields'
-// own keys are Ctrl+C and Ctrl+V, Alt+Left and Alt+Right mean nothing there).
-void TForm1::ConnectViewKeys()
+// The view's keys and drops (platform/qt/view_actions.h).
+void TForm1::ConnectViewActions()
 {
-    const auto onKey = [this](QKeyCombination key, void (TForm1::*handler)()) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this,
-                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    onKey(Qt::ALT | Qt::Key_Left, &TForm1::GoBack);
-    onKey(Qt::ALT | Qt::Key_Right, &TForm1::GoForward);
-    onKey(Qt::CTRL | Qt::SHIFT | Qt::Key_C, &TForm1::CopyView);
-    onKey(Qt::CTRL | Qt::SHIFT | Qt::Key_V, &TForm1::PasteView);
+    InstallViewActions(*this, {[this] { GoBack(); }, [this] { GoForward(); }, [this] { CopyView(); },
+                               [this] { PasteView(); }, [this](const QString& file) { OpenDroppedFile(file); }});
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -247,39 +218,18 @@ void TForm1::GoForward()
 
 void TForm1::CopyView()
 {
-    QGuiApplication::clipboard()->setText(FromStd(WriteViewRecord(controller_.Record())));
+    SetClipboardText(WriteViewRecord(controller_.Record()));
 }
 
 void TForm1::PasteView()
 {
     // The record is read whole before anything changes: a bad text changes nothing.
-    controller_.ApplyRecord(ReadViewRecord(QGuiApplication::clipboard()->text().toStdString()));
+    controller_.ApplyRecord(ReadViewRecord(ClipboardText()));
 }
 
 void TForm1::OpenDroppedFile(const QString& fileName)
 {
     controller_.ApplyRecord(LoadViewRecordFromPng(QFile::encodeName(fileName).toStdString()));
-}
-
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (DraggedFile(event->mimeData()))
-        event->acceptProposedAction();
-}
-
-void TForm1::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (DraggedFile(event->mimeData()))
-        event->acceptProposedAction();
-}
-
-void TForm1::dropEvent(QDropEvent* event)
-{
-    const std::optional<QString> file = DraggedFile(event->mimeData());
-    if (!file)
-        return;
-    event->acceptProposedAction();
-    RunHandler([this, &file] { OpenDroppedFile(*file); });
 }
 
 Picture& TForm1::Canvas()

@@ -67,14 +67,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
     void ConnectHandlers();
-    void ConnectViewKeys();
+    void ConnectViewActions();
     void ShowLabelText(const QString& text, const QFont& font);
 
     // What the handler logic shows and reads.
