@@ -22,6 +22,7 @@
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
 #include "explorer_fixture.h"
+#include "tests/support/window_drop.h"
 
 namespace {
 
@@ -123,20 +124,7 @@ private:
     // window takes it, dropped there; whether the window took it.
     bool Drop(const QMimeData& data)
     {
-        QWindow* window = form_->windowHandle();
-        const QPoint at = form_->Image2->mapTo(form_.get(), QPoint(100, 100));
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        enter.ignore();
-        QCoreApplication::sendEvent(window, &enter);
-        if (!enter.isAccepted()) {
-            QDragLeaveEvent leave;
-            QCoreApplication::sendEvent(window, &leave);
-            return false;
-        }
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        drop.ignore();
-        QCoreApplication::sendEvent(window, &drop);
-        return drop.isAccepted();
+        return test_support::DropOnto(*form_, form_->Image2->mapTo(form_.get(), QPoint(100, 100)), data);
     }
     bool DropFile(const QString& path)
     {

@@ -14,6 +14,7 @@
 #include "core/view_record_files.h"
 #include "plotter/plotter_record.h"
 #include "tests/plot_window/plot_window_fixture.h"
+#include "tests/support/window_drop.h"
 #include "tests/support/window_layout.h"
 
 Q_DECLARE_METATYPE(PlotVariant)
@@ -79,20 +80,7 @@ std::string RecordText(PlotVariant variant, const TPlotView& view, const std::st
 // takes it, dropped there; whether the window took it.
 bool Drop(TForm1& form, const QMimeData& data)
 {
-    QWindow* window = form.windowHandle();
-    const QPoint at(200, 300);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    enter.ignore();
-    QCoreApplication::sendEvent(window, &enter);
-    if (!enter.isAccepted()) {
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(window, &leave);
-        return false;
-    }
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    drop.ignore();
-    QCoreApplication::sendEvent(window, &drop);
-    return drop.isAccepted();
+    return test_support::DropOnto(form, QPoint(200, 300), data);
 }
 
 bool DropFile(TForm1& form, const QString& path)

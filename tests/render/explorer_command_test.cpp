@@ -7,13 +7,14 @@
 #include "core/picture_files.h"
 #include "explorer/explorer_controller.h"
 #include "platform/fpenv.h"
+#include "tests/render/render_runs.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRenderer = std::string(PLANEPLOT_BINARY_DIR) + "/programs/plane_render";
+using render_runs::kRenderer;
 
 Picture Strip(TColor salt)
 {

@@ -7,22 +7,16 @@
 #include "core/picture_files.h"
 #include "plotter/plot_draw.h"
 #include "platform/fpenv.h"
+#include "tests/render/render_runs.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRenderer = std::string(PLANEPLOT_BINARY_DIR) + "/programs/plane_render";
-const char* const kComma = "de_DE.UTF-8";
-
-std::string Repeat(const std::string& words, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i)
-        all += " " + words;
-    return all;
-}
+using render_runs::kRenderer;
+using render_runs::kComma;
+using render_runs::Repeat;
 
 class PlotterCommand : public test_support::TempFolderTest {
 protected:

@@ -14,15 +14,17 @@
 #include <gtest/gtest.h>
 
 #include "core/picture_files.h"
+#include "tests/render/render_runs.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using render_runs::kRenderer;
+
 using test_support::Bytes;
 
-const std::string kRenderer = std::string(PLANEPLOT_BINARY_DIR) + "/programs/plane_render";
 const std::string kPalettes = std::string(PLANEPLOT_SOURCE_DIR) + "/palettes";
 
 bool StartsWith(const Bytes& bytes, const std::string& signature)

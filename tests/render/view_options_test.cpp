@@ -20,24 +20,18 @@
 #include "platform/fpenv.h"
 #include "plotter/plot_draw.h"
 #include "plotter/plotter_record.h"
+#include "tests/render/render_runs.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using render_runs::kRenderer;
+using render_runs::kComma;
+using render_runs::Repeat;
+
 using test_support::ProgramRun;
-
-const std::string kRenderer = std::string(PLANEPLOT_BINARY_DIR) + "/programs/plane_render";
-const char* const kComma = "de_DE.UTF-8";
-
-std::string Repeat(const std::string& words, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i)
-        all += " " + words;
-    return all;
-}
 
 // The options that set the state a record holds, numbers in their exact
 // form: the plotters' --view and step, the explorer's views, parameter and
