@@ -621,6 +621,16 @@ std::optional<ExplorerPicture> ExplorerPictureByName(std::string_view name)
     return ByName(kPictureNames, name);
 }
 
+void RequireProgram(const ViewRecord& record, ViewProgram program)
+{
+    // A plotter record naming the explorer is never read or written; it is
+    // refused like any other record of the wrong kind.
+    const bool explorerRecord = std::holds_alternative<ExplorerRecord>(record);
+    if (ProgramOf(record) != program || explorerRecord != (program == ViewProgram::EscapeExplorer))
+        throw EViewRecordError(std::string("Die Ansicht gehört zum Programm ") + ViewProgramName(ProgramOf(record)) +
+                               ", nicht zu " + ViewProgramName(program));
+}
+
 ViewProgram ProgramOf(const ViewRecord& record)
 {
     if (const auto* plotter = std::get_if<PlotterRecord>(&record))

@@ -109,6 +109,11 @@ public:
     using Exception::Exception;
 };
 
+// Throws EViewRecordError ("Die Ansicht gehört zum Programm X, nicht zu Y")
+// unless `record` is one of `program`'s: a view is shown only by the program
+// that drew it.
+void RequireProgram(const ViewRecord& record, ViewProgram program);
+
 // The record's text, version kViewRecordVersion. Throws std::invalid_argument
 // for a record that no reader would take back: a plotter record naming the
 // explorer, a Newton record with a step or step text, a size outside 1 to

@@ -170,11 +170,8 @@ void ExplorerController::ShowViews(const ExplorerViews& views)
 
 void ExplorerController::ApplyRecord(const ViewRecord& record)
 {
-    const auto* explorer = std::get_if<ExplorerRecord>(&record);
-    if (!explorer)
-        throw EViewRecordError(std::string("Die Ansicht gehört zum Programm ") + ViewProgramName(ProgramOf(record)) +
-                               ", nicht zu escape_explorer");
-    ShowViews(ViewsOf(*explorer));
+    RequireProgram(record, ViewProgram::EscapeExplorer);
+    ShowViews(ViewsOf(std::get<ExplorerRecord>(record)));
 }
 
 void ExplorerController::Back()

@@ -78,13 +78,11 @@ void PlotterController::ShowView(const TPlotView& view)
 
 void PlotterController::ApplyRecord(const ViewRecord& record)
 {
-    const auto* plotter = std::get_if<PlotterRecord>(&record);
-    if (!plotter || plotter->program != ProgramOfVariant(variant_))
-        throw EViewRecordError(std::string("Die Ansicht gehört zum Programm ") + ViewProgramName(ProgramOf(record)) +
-                               ", nicht zu " + ViewProgramName(ProgramOfVariant(variant_)));
+    RequireProgram(record, ProgramOfVariant(variant_));
+    const auto& plotter = std::get<PlotterRecord>(record);
     if (VariantInfo(variant_).hasStepList)
-        screen_.SetStepText(StepTextForLocale(*plotter, DecimalSeparator()));
-    ShowView(plotter->view);
+        screen_.SetStepText(StepTextForLocale(plotter, DecimalSeparator()));
+    ShowView(plotter.view);
 }
 
 void PlotterController::Back()

@@ -44,37 +44,22 @@ std::string LongDecimal(double value)
     return std::string(buffer.data(), result.ptr);
 }
 
+// The program of each variant, in the order of PlotVariant.
+constexpr std::array<ViewProgram, 4> kProgramOfVariant{ViewProgram::EulerPlotA, ViewProgram::EulerPlotB,
+                                                       ViewProgram::NewtonPlotA, ViewProgram::NewtonPlotB};
+
 } // namespace
 
 ViewProgram ProgramOfVariant(PlotVariant variant)
 {
-    switch (variant) {
-    case PlotVariant::EulerA:
-        return ViewProgram::EulerPlotA;
-    case PlotVariant::EulerB:
-        return ViewProgram::EulerPlotB;
-    case PlotVariant::NewtonA:
-        return ViewProgram::NewtonPlotA;
-    case PlotVariant::NewtonB:
-        break;
-    }
-    return ViewProgram::NewtonPlotB;
+    return kProgramOfVariant[static_cast<std::size_t>(variant)];
 }
 
 std::optional<PlotVariant> VariantOfProgram(ViewProgram program)
 {
-    switch (program) {
-    case ViewProgram::EulerPlotA:
-        return PlotVariant::EulerA;
-    case ViewProgram::EulerPlotB:
-        return PlotVariant::EulerB;
-    case ViewProgram::NewtonPlotA:
-        return PlotVariant::NewtonA;
-    case ViewProgram::NewtonPlotB:
-        return PlotVariant::NewtonB;
-    case ViewProgram::EscapeExplorer:
-        break;
-    }
+    for (std::size_t variant = 0; variant < kProgramOfVariant.size(); ++variant)
+        if (kProgramOfVariant[variant] == program)
+            return static_cast<PlotVariant>(variant);
     return std::nullopt;
 }
 

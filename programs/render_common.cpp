@@ -127,9 +127,11 @@ ViewRecord ReadRecordFile(const std::string& fileName)
 
 void RequireRecordOf(const ViewRecord& record, ViewProgram program)
 {
-    if (ProgramOf(record) != program)
-        throw RecordFileRefused(std::string("Die Ansicht gehört zum Programm ") + ViewProgramName(ProgramOf(record)) +
-                                ", nicht zu " + ViewProgramName(program));
+    try {
+        RequireProgram(record, program);
+    } catch (const EViewRecordError& error) {
+        throw RecordFileRefused(error.what());
+    }
 }
 
 int ReportFailure(const std::exception& error)
