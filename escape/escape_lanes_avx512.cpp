@@ -54,11 +54,12 @@ private:
     std::size_t size_ = 0;
 };
 
-// The row's pixels that run in lanes, as double pairs, and their columns
-// (−1 for the padding). Per thread, grown once.
+// The row's pixels that run in lanes, as double pairs, the index k of the
+// iterate they start from and their columns (−1 for the padding). Per
+// thread, grown once.
 struct RowWork {
     LaneArray<double> crh, crl, xh, xl, yh, yl;
-    LaneArray<long long> column;
+    LaneArray<long long> k, column;
 
     void Reserve(std::size_t n)
     {
@@ -68,6 +69,7 @@ struct RowWork {
         xl.resize(n);
         yh.resize(n);
         yl.resize(n);
+        k.resize(n);
         column.resize(n);
     }
 };
@@ -84,6 +86,7 @@ struct Group {
     Vec y;
     Vec cr;
     __m512i k;      // the index of the iterate z_k the lanes hold
+    __m512i k0;     // the index each lane's pixel started from
     __m512i column; // the pixel's column, −1 for an idle lane
     __mmask8 live;  // the lanes with a pixel
 };
@@ -93,8 +96,7 @@ struct RowConstants {
     Vec ci;
     __m512d escapedFrom;
     __m512d insideBelow;
-    __m512i firstStep; // k of a fresh pixel: 0 from zero, 1 from z1
-    bool fromZero;
+    __m512i pauseAt; // the lanes at z_pauseAt pause (256: none)
     bool sharedCr; // every pixel has the same c.re (Julia): set once, never refilled
 };
 
@@ -114,7 +116,8 @@ inline __attribute__((always_inline)) StepResult Step(const Group& g, const RowC
     const Rounded p1 = Square(g.x, x2.l);
     const Rounded p2 = Square(g.y);
     const EscapeDecision test = DecideEscape(p1.v, p2.v, row.escapedFrom, row.insideBelow);
-    const __mmask8 full = _mm512_cmpeq_epi64_mask(g.k, _mm512_set1_epi64(256));
+    // z256 is not tested; a lane at z_pauseAt pauses there untested.
+    const __mmask8 full = _mm512_cmpeq_epi64_mask(g.k, row.pauseAt) | _mm512_cmpeq_epi64_mask(g.k, _mm512_set1_epi64(256));
     const Rounded q = Mul(x2, g.y);
     const RoundedSum d = Sub(p1.v, p2.v);
     const RoundedSum nx = Add(d.r.v, g.cr);
@@ -130,14 +133,14 @@ inline __attribute__((always_inline)) StepResult Step(const Group& g, const RowC
 struct Lanes8 {
     alignas(64) double xh[8], xl[8], yh[8], yl[8], crh[8], crl[8];
     alignas(64) double nxh[8], nxl[8], nyh[8], nyl[8];
-    alignas(64) long long k[8], column[8];
+    alignas(64) long long k[8], k0[8], column[8];
 };
 
 // The lanes in `onX87` take their step on x87 from the old state (x, y);
 // the pixels that finish get their counts and are returned as a mask; the
 // others get the new iterate in (nx, ny).
 __attribute__((noinline)) unsigned StepOnX87(Lanes8& o, unsigned onX87, EscapeLane* lanes,
-                                             const EscapeLaneSteps& x87, long long firstStep, LaneStats& stats)
+                                             const EscapeLaneSteps& x87, LaneStats& stats)
 {
     unsigned done = 0;
     for (unsigned bits = onX87; bits != 0; bits &= bits - 1) {
@@ -148,15 +151,21 @@ __attribute__((noinline)) unsigned StepOnX87(Lanes8& o, unsigned onX87, EscapeLa
         ++stats.x87Steps;
         bool finished = x87.Step(s, count);
         if (!finished && !(InLaneRange(s.x) && InLaneRange(s.y))) {
-            // Iterated to its end on x87, step by step like every other
-            // count: no shortcut, even where the end is foreseeable.
+            // Iterated on x87, step by step like every other count, to its
+            // end or to the row's pause.
             ++stats.x87Pixels;
             count = x87.Finish(s, stats.x87Steps);
             finished = true;
         }
         if (finished) {
-            lanes[o.column[b]].count = count;
-            stats.laneSteps += static_cast<std::uint64_t>(s.k - firstStep + 1);
+            EscapeLane& lane = lanes[o.column[b]];
+            if (count == kPausedCount) {
+                lane.x = s.x;
+                lane.y = s.y;
+                lane.k = static_cast<std::int32_t>(s.k);
+            }
+            lane.count = count;
+            stats.laneSteps += static_cast<std::uint64_t>(s.k - o.k0[b] + 1);
             done |= 1u << b;
         } else {
             SplitExtended(s.x, o.nxh[b], o.nxl[b]);
@@ -166,14 +175,29 @@ __attribute__((noinline)) unsigned StepOnX87(Lanes8& o, unsigned onX87, EscapeLa
     return done;
 }
 
-// Writes the counts of the lanes in `finished` from their k.
-inline __attribute__((always_inline)) void WriteCounts(const long long* k, const long long* column, unsigned finished,
-                                           EscapeLane* lanes, long long firstStep, LaneStats& stats)
+// What the lanes in `finished` leave in their entries: the count from
+// their k, or, at z_pauseAt, the paused state (z_k from xh + xl, yh + yl,
+// exact in extended).
+struct FinishedLanes {
+    alignas(64) long long k[8], k0[8], column[8];
+    alignas(64) double xh[8], xl[8], yh[8], yl[8];
+};
+
+inline void WriteCounts(const FinishedLanes& f, unsigned finished, EscapeLane* lanes, long long pauseAt,
+                        LaneStats& stats)
 {
     for (unsigned bits = finished; bits != 0; bits &= bits - 1) {
         const int b = __builtin_ctz(bits);
-        lanes[column[b]].count = k[b] == 256 ? 255 : static_cast<int>(k[b] - 1);
-        stats.laneSteps += static_cast<std::uint64_t>(k[b] - firstStep + 1);
+        EscapeLane& lane = lanes[f.column[b]];
+        if (f.k[b] == pauseAt && pauseAt != 256) {
+            lane.x = static_cast<long double>(f.xh[b]) + f.xl[b];
+            lane.y = static_cast<long double>(f.yh[b]) + f.yl[b];
+            lane.k = static_cast<std::int32_t>(f.k[b]);
+            lane.count = kPausedCount;
+        } else {
+            lane.count = f.k[b] == 256 ? 255 : static_cast<int>(f.k[b] - 1);
+        }
+        stats.laneSteps += static_cast<std::uint64_t>(f.k[b] - f.k0[b] + 1);
     }
 }
 
@@ -185,19 +209,15 @@ inline __attribute__((always_inline)) void Refill(Group& g, __mmask8 free, const
         g.cr.h = _mm512_mask_expandloadu_pd(g.cr.h, free, &work.crh[next]);
         g.cr.l = _mm512_mask_expandloadu_pd(g.cr.l, free, &work.crl[next]);
     }
-    if (row.fromZero) {
-        const __m512d zero = _mm512_setzero_pd();
-        g.x = {_mm512_mask_mov_pd(g.x.h, free, zero), _mm512_mask_mov_pd(g.x.l, free, zero)};
-        g.y = {_mm512_mask_mov_pd(g.y.h, free, zero), _mm512_mask_mov_pd(g.y.l, free, zero)};
-    } else {
-        g.x.h = _mm512_mask_expandloadu_pd(g.x.h, free, &work.xh[next]);
-        g.x.l = _mm512_mask_expandloadu_pd(g.x.l, free, &work.xl[next]);
-        g.y.h = _mm512_mask_expandloadu_pd(g.y.h, free, &work.yh[next]);
-        g.y.l = _mm512_mask_expandloadu_pd(g.y.l, free, &work.yl[next]);
-    }
+    g.x.h = _mm512_mask_expandloadu_pd(g.x.h, free, &work.xh[next]);
+    g.x.l = _mm512_mask_expandloadu_pd(g.x.l, free, &work.xl[next]);
+    g.y.h = _mm512_mask_expandloadu_pd(g.y.h, free, &work.yh[next]);
+    g.y.l = _mm512_mask_expandloadu_pd(g.y.l, free, &work.yl[next]);
     g.column = _mm512_mask_expandloadu_epi64(g.column, free, &work.column[next]);
     g.live = _mm512_cmpge_epi64_mask(g.column, _mm512_setzero_si512());
-    g.k = _mm512_mask_mov_epi64(g.k, free, _mm512_mask_blend_epi64(g.live, _mm512_set1_epi64(kIdleStep), row.firstStep));
+    const __m512i k = _mm512_mask_expandloadu_epi64(g.k, free, &work.k[next]);
+    g.k = _mm512_mask_blend_epi64(g.live, _mm512_set1_epi64(kIdleStep), k);
+    g.k0 = k;
     next += static_cast<std::size_t>(__builtin_popcount(free));
 }
 
@@ -208,7 +228,7 @@ struct RowState {
     const RowWork* work;
     std::size_t next;
     std::size_t remaining;
-    long long firstStep;
+    long long pauseAt;
     LaneStats* tally;
 };
 
@@ -231,19 +251,24 @@ inline __attribute__((always_inline)) void Advance(Group& g, StepResult r, RowSt
         _mm512_store_pd(o.nyh, r.y.h);
         _mm512_store_pd(o.nyl, r.y.l);
         _mm512_store_si512(o.k, g.k);
+        _mm512_store_si512(o.k0, g.k0);
         _mm512_store_si512(o.column, g.column);
-        const unsigned done = StepOnX87(o, r.onX87, st.lanes, *st.x87, st.firstStep, *st.tally);
+        const unsigned done = StepOnX87(o, r.onX87, st.lanes, *st.x87, *st.tally);
         r.x = {_mm512_load_pd(o.nxh), _mm512_load_pd(o.nxl)};
         r.y = {_mm512_load_pd(o.nyh), _mm512_load_pd(o.nyl)};
         st.remaining -= static_cast<std::size_t>(__builtin_popcount(done));
         free |= done;
     }
     if (r.finished != 0) {
-        alignas(64) long long k[8];
-        alignas(64) long long column[8];
-        _mm512_store_si512(k, g.k);
-        _mm512_store_si512(column, g.column);
-        WriteCounts(k, column, r.finished, st.lanes, st.firstStep, *st.tally);
+        FinishedLanes f;
+        _mm512_store_si512(f.k, g.k);
+        _mm512_store_si512(f.k0, g.k0);
+        _mm512_store_si512(f.column, g.column);
+        _mm512_store_pd(f.xh, g.x.h);
+        _mm512_store_pd(f.xl, g.x.l);
+        _mm512_store_pd(f.yh, g.y.h);
+        _mm512_store_pd(f.yl, g.y.l);
+        WriteCounts(f, r.finished, st.lanes, st.pauseAt, *st.tally);
         st.remaining -= static_cast<std::size_t>(__builtin_popcount(r.finished));
     }
     g.x = r.x;
@@ -289,14 +314,22 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, cons
     double* const yh = work.yh.data();
     double* const yl = work.yl.data();
     long long* const column = work.column.data();
+    long long* const k = work.k.data();
     for (int i = 0; i < width; ++i) {
         EscapeLane& lane = lanes[i];
-        if (InLaneRangeAt(&lane.cr) && (params.fromZero || (InLaneRangeAt(&lane.x) && InLaneRangeAt(&lane.y)))) {
+        // A paused pixel goes on from its entry; a fresh one from z0 = 0
+        // (k = 0) or from the first iterate in its entry (k = 1).
+        const bool fresh = lane.k == 0;
+        const bool zero = fresh && params.fromZero;
+        if (InLaneRangeAt(&lane.cr) && (zero || (InLaneRangeAt(&lane.x) && InLaneRangeAt(&lane.y)))) {
             SplitExtended(lane.cr, crh[count], crl[count]);
-            if (!params.fromZero) {
+            if (zero) {
+                xh[count] = xl[count] = yh[count] = yl[count] = 0;
+            } else {
                 SplitExtended(lane.x, xh[count], xl[count]);
                 SplitExtended(lane.y, yh[count], yl[count]);
             }
+            k[count] = fresh ? (params.fromZero ? 0 : 1) : lane.k;
             column[count] = i;
             ++count;
         } else {
@@ -309,6 +342,7 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, cons
         sharedCr = crh[i] == crh[0] && crl[i] == crl[0];
     for (std::size_t i = count; i < count + kPadding; ++i) {
         work.crh[i] = work.crl[i] = work.xh[i] = work.xl[i] = work.yh[i] = work.yl[i] = 0;
+        work.k[i] = 0;
         work.column[i] = -1;
     }
     if (count == 0)
@@ -321,14 +355,18 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, cons
     row.ci = {_mm512_set1_pd(cih), _mm512_set1_pd(cil)};
     row.escapedFrom = _mm512_set1_pd(params.escapeSquare + ext80::kEscapeMargin);
     row.insideBelow = _mm512_set1_pd(params.escapeSquare - ext80::kEscapeMargin);
-    const long long firstStep = params.fromZero ? 0 : 1;
-    row.firstStep = _mm512_set1_epi64(firstStep);
-    row.fromZero = params.fromZero;
+    row.pauseAt = _mm512_set1_epi64(params.pauseAt);
     row.sharedCr = sharedCr;
 
-    RowState st{lanes, &x87, &work, 0, count, firstStep, &tally};
+    RowState st{lanes, &x87, &work, 0, count, params.pauseAt, &tally};
     const __m512d zero = _mm512_setzero_pd();
-    Group idle{{zero, zero}, {zero, zero}, {zero, zero}, _mm512_set1_epi64(kIdleStep), _mm512_set1_epi64(-1), 0};
+    Group idle{{zero, zero},
+               {zero, zero},
+               {zero, zero},
+               _mm512_set1_epi64(kIdleStep),
+               _mm512_set1_epi64(kIdleStep),
+               _mm512_set1_epi64(-1),
+               0};
     if (row.sharedCr)
         idle.cr = {_mm512_set1_pd(work.crh[0]), _mm512_set1_pd(work.crl[0])};
     // The groups in separate variables (an array of them ends up in memory).

@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "core/decided_pixels.h"
 #include "escape/escape_lanes.h"
 #include "escape/escape_x87.h"
+#include "escape/trapped_orbit.h"
 #include "platform/fpenv.h"
 
 namespace {
@@ -12,9 +14,66 @@ namespace {
 std::vector<EscapeLane>& RowLanes(int width)
 {
     thread_local std::vector<EscapeLane> lanes;
-    lanes.resize(static_cast<std::size_t>(width) + 1);
-    lanes[static_cast<std::size_t>(width)] = EscapeLane{};
+    lanes.assign(static_cast<std::size_t>(width) + 1, EscapeLane{});
     return lanes;
+}
+
+// The columns of the pixels still in the work list.
+std::vector<int>& RowColumns(int width)
+{
+    thread_local std::vector<int> columns;
+    columns.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<std::size_t>(x)] = x;
+    return columns;
+}
+
+// The row's counts by column.
+std::vector<int>& RowCounts()
+{
+    thread_local std::vector<int> counts;
+    return counts;
+}
+
+// Whether a thread's rows look for trapped orbits: certificates are tried
+// while enough of them succeed. Where they keep failing (a view of the
+// boundary, whose interior pixels have long periods or multipliers near 1),
+// each failure costs about as much as a few dozen steps, so the rows run
+// without checkpoints and only every kProbeRows-th row tries again. The
+// counts never depend on it.
+class TrapGate {
+public:
+    bool Open() const { return closedRows_ == 0; }
+    void Tried(bool trapped)
+    {
+        ++tried_;
+        trapped_ += trapped ? 1 : 0;
+    }
+    // After each row: a row whose tries mostly failed closes the gate for
+    // the next kProbeRows − 1 rows.
+    void RowDone()
+    {
+        if (closedRows_ > 0)
+            --closedRows_;
+        else if (tried_ >= kFewestTries && trapped_ * kWorthwhileShare < tried_)
+            closedRows_ = kProbeRows - 1;
+        tried_ = 0;
+        trapped_ = 0;
+    }
+
+private:
+    static constexpr int kProbeRows = 32;
+    static constexpr int kFewestTries = 8;
+    static constexpr int kWorthwhileShare = 8; // at least 1 in 8 tries succeeds
+    int closedRows_ = 0;
+    int tried_ = 0;
+    int trapped_ = 0;
+};
+
+TrapGate& ThreadTrapGate()
+{
+    thread_local TrapGate gate;
+    return gate;
 }
 
 // Runs the row on the kernel `choice` picks and tells it what the row cost.
@@ -35,19 +94,75 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
         break;
     }
     const std::int64_t elapsed = RowClockNanoseconds() - start;
-    // Steps per pixel read off the counts (count + 1), the same for every
-    // kernel.
+    // Steps per pixel read off the counts (count + 1) or the paused k, the
+    // same for every kernel.
     std::uint64_t steps = 0;
-    for (int x = 0; x < width; ++x)
-        steps += static_cast<std::uint64_t>(lanes[static_cast<std::size_t>(x)].count + 1);
+    for (int x = 0; x < width; ++x) {
+        const EscapeLane& lane = lanes[static_cast<std::size_t>(x)];
+        steps += static_cast<std::uint64_t>(lane.count == kPausedCount ? lane.k : lane.count + 1);
+    }
     choice.Record(kernel, elapsed, steps, width, stats);
 }
 
-// Colours the row from the kernel's counts, or, when the row raised a fault
-// flag, recomputes it pixel by pixel with `referenceCount(x)` (checked,
-// throwing the first fault).
+// The iterates at which a pixel still inside pauses, so that its orbit can
+// be proven trapped (escape/trapped_orbit.h), with the longest period looked
+// for there; the last runs every pixel left to its end. Most interior pixels
+// of the usual views lie in components of period 1 and 2, whose orbits have
+// settled after a few dozen steps, and looking for them costs about as much
+// as a few steps; a look for long periods costs about as much as 45 steps,
+// so it is left to the pixels that are still inside after 64 and 128 steps.
+struct Checkpoint {
+    int iterate;
+    int longestPeriod;
+};
+constexpr Checkpoint kCheckpoints[] = {{16, 2}, {32, 2}, {64, 8}, {128, kMaxTrapPeriod}, {kLastIterate, 0}};
+
+// Counts the row's pixels into counts[0 .. width). With the shortcuts on and
+// the thread's gate open, the kernel runs from checkpoint to checkpoint, and
+// a paused pixel whose orbit is proven trapped gets 255 at once; the others
+// go on from where they paused. c = (lane.cr, params.ci) in both pictures.
+void CountRow(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, EscapeRowParams params,
+              std::vector<int>& counts)
+{
+    std::vector<int>& columns = RowColumns(width);
+    counts.resize(static_cast<std::size_t>(width));
+    TrapGate& gate = ThreadTrapGate();
+    const bool certify = DecidedPixelShortcuts() && gate.Open();
+    int pending = width;
+    for (const Checkpoint& checkpoint : kCheckpoints) {
+        params.pauseAt = certify ? checkpoint.iterate : kLastIterate;
+        lanes[static_cast<std::size_t>(pending)] = EscapeLane{};
+        RunKernel(choice, lanes, pending, params);
+        int kept = 0;
+        for (int i = 0; i < pending; ++i) {
+            const EscapeLane& lane = lanes[static_cast<std::size_t>(i)];
+            const int column = columns[static_cast<std::size_t>(i)];
+            if (lane.count != kPausedCount) {
+                counts[static_cast<std::size_t>(column)] = lane.count;
+                continue;
+            }
+            const bool trapped = OrbitTrapped({lane.x, lane.y}, {lane.cr, params.ci}, checkpoint.longestPeriod);
+            gate.Tried(trapped);
+            if (trapped) {
+                counts[static_cast<std::size_t>(column)] = kMaxEscapeCount;
+                continue;
+            }
+            lanes[static_cast<std::size_t>(kept)] = lane;
+            columns[static_cast<std::size_t>(kept)] = column;
+            ++kept;
+        }
+        pending = kept;
+        if (pending == 0 || params.pauseAt == kLastIterate)
+            break;
+    }
+    gate.RowDone();
+}
+
+// Colours the row from the counts, or, when the row raised a fault flag,
+// recomputes it pixel by pixel with `referenceCount(x)` (checked, throwing
+// the first fault).
 template <class ReferenceCount>
-void FinishRow(const std::vector<EscapeLane>& lanes, const Picture& strip, std::span<TColor> row, int& done,
+void FinishRow(const std::vector<int>& counts, const Picture& strip, std::span<TColor> row, int& done,
                ReferenceCount referenceCount)
 {
     const int width = static_cast<int>(row.size());
@@ -60,7 +175,7 @@ void FinishRow(const std::vector<EscapeLane>& lanes, const Picture& strip, std::
         return;
     }
     for (int x = 0; x < width; ++x)
-        row[static_cast<std::size_t>(x)] = CountColour(strip, lanes[static_cast<std::size_t>(x)].count);
+        row[static_cast<std::size_t>(x)] = CountColour(strip, counts[static_cast<std::size_t>(x)]);
     done = width;
 }
 
@@ -119,8 +234,9 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
     params.escapeSquare = kMandelEscapeSquare;
     params.roundModulus = true;
     params.fromZero = true;
-    RunKernel(choice, lanes, width, params);
-    FinishRow(lanes, strip, row, done, [&](int x) {
+    std::vector<int>& counts = RowCounts();
+    CountRow(choice, lanes, width, params, counts);
+    FinishRow(counts, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);
             return MandelCount<P>(PixelToPoint<P>(view, x, y, width, height));
@@ -153,8 +269,9 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
     params.ci = in.c.im;
     params.escapeSquare = kJuliaEscapeSquare;
     params.roundModulus = false;
-    RunKernel(choice, lanes, width, params);
-    FinishRow(lanes, strip, row, done, [&](int x) {
+    std::vector<int>& counts = RowCounts();
+    CountRow(choice, lanes, width, params, counts);
+    FinishRow(counts, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);
             return JuliaCount<P>(c, PixelToPoint<P>(view, x, y, width, height));

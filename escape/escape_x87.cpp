@@ -43,6 +43,26 @@ inline bool StepOnX87(EscapeScalarLane& s, long double ci, long double threshold
     return false;
 }
 
+// Where a pixel of the work list starts: its paused state, or a fresh start
+// (z0 = 0 with k = 0 from zero, else z1 from the entry).
+EscapeScalarLane StartOf(const EscapeLane& lane, const EscapeRowParams& params)
+{
+    if (lane.k != 0)
+        return {lane.x, lane.y, lane.cr, lane.k};
+    if (params.fromZero)
+        return {0.0L, 0.0L, lane.cr, 0};
+    return {lane.x, lane.y, lane.cr, 1};
+}
+
+// Leaves the pixel paused at z_k (see EscapeLane).
+void Pause(EscapeLane& lane, const EscapeScalarLane& s)
+{
+    lane.x = s.x;
+    lane.y = s.y;
+    lane.k = static_cast<std::int32_t>(s.k);
+    lane.count = kPausedCount;
+}
+
 } // namespace
 
 void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params)
@@ -51,12 +71,21 @@ void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params)
     const long double threshold = params.escapeSquare;
     for (int i = 0; i < width; ++i) {
         EscapeLane& lane = lanes[i];
-        EscapeScalarLane s{params.fromZero ? 0.0L : lane.x, params.fromZero ? 0.0L : lane.y, lane.cr,
-                           params.fromZero ? 0 : 1};
+        EscapeScalarLane s = StartOf(lane, params);
         int count = 0;
+        bool paused = false;
+        // Like the x87 kernel, a pixel tested inside at z_pauseAt pauses with
+        // the next iterate.
         while (!StepOnX87(s, ci, threshold, params.roundModulus, count)) {
+            if (s.k == params.pauseAt + 1) {
+                paused = true;
+                break;
+            }
         }
-        lane.count = count;
+        if (paused)
+            Pause(lane, s);
+        else
+            lane.count = count;
     }
 }
 
@@ -70,10 +99,12 @@ bool EscapeX87Steps::Step(EscapeScalarLane& lane, int& count) const
 int EscapeX87Steps::Finish(EscapeScalarLane& lane, std::uint64_t& steps) const
 {
     int count = 0;
-    do
+    do {
         ++steps;
-    while (!StepOnX87(lane, params_.ci, params_.escapeSquare, params_.roundModulus, count));
-    return count;
+        if (StepOnX87(lane, params_.ci, params_.escapeSquare, params_.roundModulus, count))
+            return count;
+    } while (lane.k != params_.pauseAt + 1);
+    return kPausedCount;
 }
 
 // The two-lane kernel.
@@ -117,7 +148,7 @@ int EscapeX87Steps::Finish(EscapeScalarLane& lane, std::uint64_t& steps) const
     "fadd %%st(2), %%st\n\t"          /* [s, P1, P2, y', o1, o2, ci, T]  */              \
     "fcomip %%st(7), %%st\n\t"        /* s against T; pops s             */              \
     "jae .Lescape" L "%=\n\t"         /* s >= T (unordered goes on)      */              \
-    "cmpq $256, %[" K "]\n\t"                                                             \
+    "cmpq %[pause], %[" K "]\n\t"   /* z_k at the pause or z256       */              \
     "je .Lfull" L "%=\n\t"                                                                \
     "incq %[" K "]\n\t"                                                                   \
     "fsub %%st(1), %%st\n\t"          /* [P1 − P2, P2, y', ...]          */              \
@@ -133,11 +164,15 @@ int EscapeX87Steps::Finish(EscapeScalarLane& lane, std::uint64_t& steps) const
 // Loads a lane's start: z1 from its entry (k = 1), or z0 = 0 (k = 0) when
 // the row starts from zero. Pushes [x, y].
 #define PLANEPLOT_LANE_LOAD(O, K, L)                                                      \
+    "movslq 52(%[base],%[" O "]), %[" K "]\n\t" /* a paused pixel: its k    */        \
+    "testq %[" K "], %[" K "]\n\t"                                                        \
+    "jne .Lentry" L "%=\n\t"                                                               \
     "cmpb $0, %[zero]\n\t"                                                                \
     "jne .Lzero" L "%=\n\t"                                                                \
+    "movq $1, %[" K "]\n\t"                                                               \
+    ".Lentry" L "%=:\n\t"                                                                  \
     "fldt 16(%[base],%[" O "])\n\t"                                                       \
     "fldt (%[base],%[" O "])\n\t"                                                         \
-    "movq $1, %[" K "]\n\t"                                                               \
     "jmp .Lloaded" L "%=\n\t"                                                              \
     ".Lzero" L "%=:\n\t"                                                                   \
     "fldz\n\t"                                                                            \
@@ -162,11 +197,26 @@ int EscapeX87Steps::Finish(EscapeScalarLane& lane, std::uint64_t& steps) const
     "leaq -1(%[" K "]), %[count]\n\t"                                                     \
     "jmp .Ldone" L "%=\n\t"                                                               \
     ".Lfull" L "%=:\n\t"                                                                  \
+    "cmpq $256, %[" K "]\n\t"                                                             \
+    "je .Lall" L "%=\n\t"                                                                 \
+    "fsub %%st(1), %%st\n\t"          /* the pause: z_{k+1} as a step    */              \
+    "fxch %%st(2)\n\t"                /* forms it, into the entry with   */              \
+    "fstp %%st(1)\n\t"                /* k + 1 and the paused count      */              \
+    "fldt 32(%[base],%[" O "])\n\t"   /* [cr, y', d, ...]                */              \
+    "faddp %%st, %%st(2)\n\t"         /* [y', x', o1, o2, ci, T]         */              \
+    "fstpt 16(%[base],%[" O "])\n\t"                                                      \
+    "fstpt (%[base],%[" O "])\n\t"    /* [o1, o2, ci, T]                 */              \
+    "incq %[" K "]\n\t"                                                                   \
+    "movl %k[" K "], 52(%[base],%[" O "])\n\t"                                            \
+    "movq $-1, %[count]\n\t"                                                              \
+    "jmp .Lstore" L "%=\n\t"                                                              \
+    ".Lall" L "%=:\n\t"                                                                   \
     "movq $255, %[count]\n\t"                                                             \
     ".Ldone" L "%=:\n\t"                                                                  \
     "fstp %%st(0)\n\t"                                                                    \
     "fstp %%st(0)\n\t"                                                                    \
     "fstp %%st(0)\n\t"                /* [o1, o2, ci, T]                 */              \
+    ".Lstore" L "%=:\n\t"                                                                 \
     "movl %k[count], 48(%[base],%[" O "])\n\t"                                            \
     "cmpq %[end], %[next]\n\t"                                                            \
     "jae .Lnomore" L "%=\n\t"                                                             \
@@ -200,6 +250,7 @@ void EscapeRowX87(EscapeLane* lanes, int width, const EscapeRowParams& params)
     double sink = 0;
     const char round = params.roundModulus ? 1 : 0;
     const char zero = params.fromZero ? 1 : 0;
+    const long pauseAt = static_cast<long>(params.pauseAt);
 
     asm volatile(
         "fldl %[threshold]\n\t"
@@ -219,7 +270,7 @@ void EscapeRowX87(EscapeLane* lanes, int width, const EscapeRowParams& params)
         "fstp %%st(0)\n\t"
         : [oA] "+r"(offsetA), [oB] "+r"(offsetB), [kA] "+r"(stepsA), [kB] "+r"(stepsB), [next] "+r"(next),
           [count] "+r"(count), [sink] "=m"(sink)
-        : [base] "r"(lanes), [end] "r"(end), [round] "m"(round), [zero] "m"(zero), [ci] "m"(params.ci),
+        : [base] "r"(lanes), [end] "r"(end), [round] "m"(round), [zero] "m"(zero), [pause] "m"(pauseAt), [ci] "m"(params.ci),
           [threshold] "m"(params.escapeSquare)
         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory", "cc");
 }

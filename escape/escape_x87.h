@@ -64,15 +64,25 @@ inline constexpr double kMandelEscapeSquare = 16.0 - 0x1p-49;
 
 // One pixel of a row kernel's work list. The caller fills x, y (the first
 // iterate; not needed when starting from zero) and cr (the real part of c);
-// the kernel writes count. The layout
-// (offsets 0, 16, 32, 48; 64 bytes) is relied on by the x87 kernel.
+// the kernel writes count. A pixel paused at the row's pauseAt (below) gets
+// count kPausedCount, and x, y and k hold the iterate z_k it had reached,
+// z_1 ... z_{k-1} having been tested inside; given back to a kernel in that
+// state, the pixel goes on from z_k as if it had never stopped. k = 0 means
+// a fresh pixel. The layout (offsets 0, 16, 32, 48, 52; 64 bytes) is relied
+// on by the x87 kernel.
 struct alignas(16) EscapeLane {
     long double x = 0;
     long double y = 0;
     long double cr = 0;
     std::int32_t count = 0;
+    std::int32_t k = 0;
 };
 static_assert(sizeof(EscapeLane) == 64 && alignof(EscapeLane) == 16);
+
+// The count of a paused pixel.
+inline constexpr std::int32_t kPausedCount = -1;
+// The index of the last iterate computed; pauseAt = kLastIterate: no pause.
+inline constexpr int kLastIterate = 256;
 
 // What a row shares: the imaginary part of c (the same for every pixel of a
 // Mandelbrot row, and for every pixel of a Julia picture), the escape
@@ -88,6 +98,10 @@ struct EscapeRowParams {
     // reference's operations; the sum of squares of z0 is 0 and never
     // escapes, so testing it changes nothing.
     bool fromZero = false;
+    // A pixel that reaches z_pauseAt (pauseAt < 256) inside is paused there
+    // (its count kPausedCount, its state in the entry), so that the caller
+    // can look at it before it goes on; 256: every pixel runs to its end.
+    long long pauseAt = kLastIterate;
 };
 
 struct EscapeScalarLane;
@@ -95,7 +109,8 @@ struct EscapeScalarLane;
 // The steps the vector lanes leave to x87: one step from z_k (true with the
 // pixel's count when it is finished there, z_k escaped or k = 256), or the
 // pixel iterated step by step to its end (its count; the steps are added to
-// `steps`).
+// `steps`) or to the row's pause (kPausedCount, the lane left at the
+// iterate after z_pauseAt, like the x87 kernel pauses).
 class EscapeLaneSteps {
 public:
     virtual bool Step(EscapeScalarLane& lane, int& count) const = 0;

@@ -1,0 +1,78 @@
+// Proven interiors: a certificate that the escape-time loop, from an iterate
+// it has reached, never lets the orbit reach modulus 4 and raises no fault,
+// so that the pixel's count is 255 without iterating to the end.
+//
+// The loop (escape/escape.h) maps z to F(z) = z² + c with every operation
+// rounded to extended. OrbitTrapped(z_k, c) looks for a disk D = D_0 around
+// z_k and a period p ≤ kMaxTrapPeriod such that the disks D_1, ..., D_p
+// computed below satisfy:
+//   (a) F(w) lies in D_{j+1} for every w in D_j (whatever the roundings of
+//       the loop's extended arithmetic do);
+//   (b) D_p lies inside D_0;
+//   (c) every D_j (0 ≤ j ≤ p) lies inside the disk of radius kTrapModulus
+//       = 3.5 around 0.
+// Then, by induction over m, z_{k+mp+j} lies in D_j for every m ≥ 0 and
+// 0 ≤ j < p: z_k is in D_0; if z_{k+mp} is in D_0 then by (a) z_{k+mp+j} is
+// in D_j, and z_{k+(m+1)p} in D_p ⊂ D_0 by (b). So every later iterate,
+// z_k itself and the 256th included, has modulus at most 3.5.
+//
+// Why that decides the pixel exactly as the plain loop does, step by step:
+//  * The escape test. An iterate with |x|, |y| ≤ 3.5 has x² + y² ≤ 12.25;
+//    its extended sum of squares (three roundings of relative size 2^-64)
+//    and its extended modulus stay far below 16 and 4, and the Mandelbrot
+//    test's rounding of the modulus to double keeps it below 3.6. So no
+//    iterate from z_k on escapes; the iterates before z_k were tested by the
+//    loop that reached z_k. The count is therefore 255 (the 255th iterate
+//    not escaping), and the 256th iterate, still computed, is bounded too.
+//  * The fault flags. With |x|, |y| ≤ 3.5 and |c.re|, |c.im| ≤ 4 (checked),
+//    every operation of a step (x·x, y·y, their difference and sum, x·2,
+//    (x·2)·y, the sums with c, the square root of the modulus, its rounding
+//    to double) has operands and results below 64 in magnitude: no overflow,
+//    no invalid operation (no infinity, no NaN, the square root of a
+//    non-negative number), no division. Underflow and inexact results are
+//    not faults. So the steps skipped would have raised no flag.
+//  * (a) with the loop's roundings. For w, w' in a disk of centre m and
+//    radius r, w² − m² = (w − m)(w + m), so |w² − m²| ≤ r(2|m| + r). The
+//    loop's result differs from the exact w² + c by at most kLoopError per
+//    step: each of its eight roundings errs by at most 2^-64 of its result
+//    (relative; an extended underflow errs by less than 2^-16445 absolute),
+//    and with |x|, |y| ≤ 3.5, |c.re|, |c.im| ≤ 4 the results are at most
+//    12.25 (squares, their difference, 2xy) and 16.25 (the sums with c);
+//    the real part errs by at most 2^-64·(3·12.25 + 16.25)·(1 + 2^-63) and
+//    the imaginary part by 2^-64·(12.25 + 16.25)·(1 + 2^-63), together less
+//    than 2^-57 < kLoopError = 2^-56.
+//  * The certificate's own arithmetic is in double, rounding to nearest:
+//    the centres are whatever the double operations give, and every radius
+//    adds a bound of the centre's rounding error (at most 8·2^-53 of the
+//    magnitudes involved plus an absolute 2^-500 for subnormal products),
+//    the distance of c to its double centre, and the loop's error, and is
+//    then multiplied by 1 + 2^-49, which covers the at most seven roundings
+//    of 2^-53 in forming it (no radius term is subnormal: every radius after
+//    the first step is at least 2^-56). Moduli and distances are bounded
+//    from above the same way.
+//  * The disk D_0 holds z_k itself: its centre is z_k rounded to double and
+//    its radius at least that rounding's error (computed exactly in
+//    extended).
+//
+// When in doubt there is no certificate: c outside the square |re|, |im| ≤ 4,
+// a disk reaching modulus 3.5, a radius that does not shrink into D_0, a
+// NaN anywhere (every comparison with a NaN fails). The pixel is then simply
+// iterated on.
+//
+// Finding p and the radius: the centre's orbit w_j in double with the
+// derivative of F^j at z_k; the first j whose return |w_j − w_0| would be
+// absorbed by the contraction (|(F^j)'| < 1) with a radius small enough for
+// the second derivative not to matter is tried with the radius
+// 2|w_j − w_0| / (1 − |(F^j)'|) (at least kTrapMinRadius).
+#pragma once
+
+#include "escape/escape.h"
+
+// The longest period tried.
+inline constexpr int kMaxTrapPeriod = 32;
+
+// True when the orbit of the escape-time loop from the iterate z (with
+// parameter c) provably stays below modulus 3.5 for ever, without a fault:
+// the pixel's count is then 255 provided z's predecessors were tested.
+// Periods up to longestPeriod (at most kMaxTrapPeriod) are looked for.
+bool OrbitTrapped(TExtComplex z, TExtComplex c, int longestPeriod = kMaxTrapPeriod);
