@@ -104,19 +104,6 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
     choice.Record(kernel, elapsed, steps, width, stats);
 }
 
-// The iterates at which a pixel still inside pauses, so that its orbit can
-// be proven trapped (escape/trapped_orbit.h), with the longest period looked
-// for there; the last runs every pixel left to its end. Most interior pixels
-// of the usual views lie in components of period 1 and 2, whose orbits have
-// settled after a few dozen steps, and looking for them costs about as much
-// as a few steps; a look for long periods costs about as much as 45 steps,
-// so it is left to the pixels that are still inside after 64 and 128 steps.
-struct Checkpoint {
-    int iterate;
-    int longestPeriod;
-};
-constexpr Checkpoint kCheckpoints[] = {{16, 2}, {32, 2}, {64, 8}, {128, kMaxTrapPeriod}, {kLastIterate, 0}};
-
 // Counts the row's pixels into counts[0 .. width). With the shortcuts on and
 // the thread's gate open, the kernel runs from checkpoint to checkpoint, and
 // a paused pixel whose orbit is proven trapped gets 255 at once; the others
@@ -129,7 +116,7 @@ void CountRow(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width
     TrapGate& gate = ThreadTrapGate();
     const bool certify = DecidedPixelShortcuts() && gate.Open();
     int pending = width;
-    for (const Checkpoint& checkpoint : kCheckpoints) {
+    for (const TrapCheckpoint& checkpoint : kTrapCheckpoints) {
         params.pauseAt = certify ? checkpoint.iterate : kLastIterate;
         lanes[static_cast<std::size_t>(pending)] = EscapeLane{};
         RunKernel(choice, lanes, pending, params);

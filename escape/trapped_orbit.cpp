@@ -23,9 +23,11 @@ constexpr double kTrapMinRadius = 0x1p-36;
 constexpr double kTrapSlope = 0.95;
 constexpr double kTryShare = 0.25;
 
+// -bound <= v <= bound, compared quietly: a NaN is simply not within (and
+// raises no invalid-operation flag of its own).
 bool Within(long double v, double bound)
 {
-    return v >= -bound && v <= bound;
+    return std::isgreaterequal(v, -bound) && std::islessequal(v, bound);
 }
 
 struct Disk {

@@ -67,9 +67,24 @@
 #pragma once
 
 #include "escape/escape.h"
+#include "escape/escape_x87.h"
 
 // The longest period tried.
 inline constexpr int kMaxTrapPeriod = 32;
+
+// The iterates at which the rows pause a pixel still inside and look for a
+// trapped orbit, with the longest period looked for there; the last runs
+// every pixel left to its end. Most interior pixels of the usual views lie
+// in components of period 1 and 2, whose orbits have settled after a few
+// dozen steps, and a look for them costs about as much as a few steps; a
+// look for long periods costs about as much as 45 steps, so it is left to
+// the pixels still inside after 64 and 128 steps.
+struct TrapCheckpoint {
+    int iterate;
+    int longestPeriod;
+};
+inline constexpr TrapCheckpoint kTrapCheckpoints[] = {
+    {16, 2}, {32, 2}, {64, 8}, {128, kMaxTrapPeriod}, {kLastIterate, 0}};
 
 // True when the orbit of the escape-time loop from the iterate z (with
 // parameter c) provably stays below modulus 3.5 for ever, without a fault:

@@ -76,6 +76,15 @@ std::vector<ViewCase> Views()
         Mandel("zoom 2^-60", {-1.7497591451303665L, 0.0L, Pow2(-60)}, 97, 61),
         Mandel("cusp zoom", {0.2500000000000000001L, 0.0L, Pow2(-40)}, 97, 61),
         Mandel("far outside", {100.0L, -100.0L, 2.0L}, 67, 45),
+        // Views dominated by interiors, whose orbits are proven trapped on
+        // the way, and by the boundaries of components, where no proof may
+        // be given: the cardioid, the period-2 disk, the points where the
+        // multiplier is -1 (-3/4, -5/4) and the cusp's neighbourhood.
+        Mandel("cardioid close-up", {-0.5L, 0.0L, 0.5L}, 97, 61),
+        Mandel("period-2 disk", {-1.0L, 0.0L, 0.3L}, 97, 61),
+        Mandel("around -3/4", {-0.75L, 0.0L, Pow2(-20)}, 97, 61),
+        Mandel("around -5/4", {-1.25L, 0.0L, Pow2(-24)}, 97, 61),
+        Mandel("around the cusp", {0.25L, 0.0L, Pow2(-12)}, 97, 61),
 
         // c = 0 (inner points fall below the lanes' range and finish on
         // x87), also with negative zeros, and tiny non-zero parts of c.
@@ -84,6 +93,8 @@ std::vector<ViewCase> Views()
         Julia("tiny c.re", {Pow2(-300), 0}, {0.3L, 0.2L, 0.9L}, 61, 47),
         Julia("tiny c.im", {0, Pow2(-390)}, {0.0L, 0.0L, 1.0L}, 61, 47),
         Julia("start", {-0.7526L, 0.2105L}, kJuliaStart, 160, 160),
+        Julia("c = -1 (a 2-cycle attracts)", {-1, 0}, kJuliaStart, 97, 61),
+        Julia("c next to the cusp", {0.2499L, 0}, {0.5L, 0.0L, 0.25L}, 97, 61),
         Julia("zoom 2^-8", {-0.7526L, 0.2105L}, {0.1L, -0.2L, Pow2(-8)}, 59, 43),
         Julia("start, pane size", {-0.8L, 0.156L}, kJuliaStart, kPane, kPane),
         Julia("zoom 2^-30", {0.285L, 0.01L}, {0.1L, -0.2L, Pow2(-30)}, 83, 57),

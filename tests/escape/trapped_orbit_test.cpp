@@ -1,0 +1,147 @@
+// Proven interiors (escape/trapped_orbit.h): a certificate is given only
+// where the plain loop counts 255 without a fault, never on the boundary of
+// a component, and it is given for the settled orbits of the usual interior
+// pixels (else the rows gain nothing).
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "escape/escape.h"
+#include "escape/trapped_orbit.h"
+#include "platform/errors.h"
+#include "platform/fpenv.h"
+#include "tests/support/float_environment.h"
+
+namespace {
+
+struct OrbitCase {
+    std::string what;
+    bool julia;
+    TExtComplex c;
+    TExtComplex z0;
+};
+
+OrbitCase Mandel(const char* what, TExtComplex c)
+{
+    return {std::string("Mandelbrot ") + what, false, c, {}};
+}
+
+OrbitCase Julia(const char* what, TExtComplex c, TExtComplex z0)
+{
+    return {std::string("Julia ") + what, true, c, z0};
+}
+
+// The first iterate at which the rows could certify the orbit (the
+// checkpoints and the iterates after them, where the x87 kernel pauses), or
+// 0 when there is none.
+int CertifiedAt(const OrbitCase& o)
+{
+    int at = 0;
+    RunChecked([&](auto) {
+        using P = FloatCheck::None;
+        TExtComplex z = o.julia ? o.z0 : TExtComplex{0, 0};
+        for (int k = 1; k < kLastIterate && at == 0; ++k) {
+            z = ExtAdd<P>(ExtSquare<P>(z), o.c);
+            for (const TrapCheckpoint& checkpoint : kTrapCheckpoints)
+                if ((checkpoint.iterate == k || checkpoint.iterate + 1 == k) && checkpoint.longestPeriod > 0 &&
+                    OrbitTrapped(z, o.c, checkpoint.longestPeriod))
+                    at = k;
+            const long double m = ExtModulus<P>(z);
+            if (o.julia ? !(m < 4.0L) : !(StoreDouble<P>(m) < 4.0))
+                break;
+        }
+        return 0;
+    });
+    ClearFloatFlags();
+    return at;
+}
+
+int PlainCount(const OrbitCase& o)
+{
+    return o.julia ? JuliaCount(o.c, o.z0) : MandelCount(o.c);
+}
+
+// A point of the real axis beyond the cusp 1/4 whose count lies in
+// [low, 255): the orbit lingers near 1/2 for long before it escapes.
+long double BeyondTheCusp(int low)
+{
+    long double step = 1e-3L;
+    long double c = 0.25L + step;
+    while (step > 1e-12L) {
+        const int n = MandelCount({c, 0});
+        if (n >= low && n < kMaxEscapeCount)
+            return c;
+        c += n < low ? -step : step;
+        step /= 2;
+    }
+    return c;
+}
+
+TEST(TrappedOrbit, CertifiesSettledInteriorOrbits)
+{
+    for (const OrbitCase& o : {
+             Mandel("c = 0 (superattracting fixed point)", {0, 0}),
+             Mandel("c = -1 (superattracting 2-cycle)", {-1, 0}),
+             Mandel("inside the main cardioid", {-0.1L, 0.1L}),
+             Mandel("the rabbit's centre (period 3)", {-0.1225611668766536L, 0.7448617666197442L}),
+             Mandel("period 4 on the real axis", {-1.3107026413368328L, 0}),
+             Julia("c = 0 inside the unit disk", {0, 0}, {0.5L, -0.7L}),
+             Julia("the rabbit", {-0.1225611668766536L, 0.7448617666197442L}, {0.1L, 0.1L}),
+         }) {
+        SCOPED_TRACE(o.what);
+        EXPECT_EQ(PlainCount(o), kMaxEscapeCount);
+        EXPECT_GT(CertifiedAt(o), 0);
+    }
+}
+
+TEST(TrappedOrbit, NoCertificateOnBoundariesOrForEscapingOrbits)
+{
+    const long double late = BeyondTheCusp(200);
+    std::vector<OrbitCase> cases{
+        // Parabolic points: the orbit is bounded, but nothing contracts.
+        Mandel("cusp c = 1/4", {0.25L, 0}),
+        Mandel("c = -3/4 (multiplier -1)", {-0.75L, 0}),
+        Mandel("c = -5/4 (2-cycle multiplier -1)", {-1.25L, 0}),
+        Mandel("root of the 1/3 bulb", {-0.125L, 0.6495190528383290L}),
+        // Multipliers within 1e-6 of 1 and of -1: interior, but the disks
+        // cannot close within the steps there are.
+        Mandel("multiplier 1 - 1e-6", {0.25L - 0.25e-12L, 0}),
+        Mandel("2-cycle multiplier -1 + 1e-6", {-1.25L + 0.25e-6L, 0}),
+        // Boundary points with no interior around: Misiurewicz points and a
+        // dendrite's parameter.
+        Mandel("c = -2", {-2, 0}),
+        Mandel("c = i", {0, 1}),
+        Julia("c = i from 0", {0, 1}, {0, 0}),
+        Julia("c = 1/4 from 0 (the parabolic fixed point 1/2)", {0.25L, 0}, {0, 0}),
+        Julia("c = -3/4 from 0", {-0.75L, 0}, {0, 0}),
+        // Escapes after 200 to 254 steps.
+        Mandel("just beyond the cusp", {late, 0}),
+        Mandel("just above -3/4", {-0.75L, 0.0125L}),
+        Julia("c = 1/4 + tiny from 0", {late, 0}, {0, 0}),
+    };
+    for (const OrbitCase& o : cases) {
+        SCOPED_TRACE(o.what);
+        EXPECT_EQ(CertifiedAt(o), 0);
+    }
+    EXPECT_GE(MandelCount({late, 0}), 200);
+    EXPECT_LT(MandelCount({late, 0}), kMaxEscapeCount);
+}
+
+TEST(TrappedOrbit, RefusesWhatItCannotBound)
+{
+    const long double nan = __builtin_nanl("");
+    // A parameter beyond the square |re|, |im| <= 4, an iterate beyond 3.5,
+    // NaNs and huge values (no rounding to double may overflow).
+    for (const auto& [z, c] : {std::pair{TExtComplex{0, 0}, TExtComplex{4.5L, 0}},
+                               {TExtComplex{3.6L, 0}, TExtComplex{0, 0}},
+                               {TExtComplex{nan, 0}, TExtComplex{0, 0}},
+                               {TExtComplex{0, 0}, TExtComplex{0, nan}},
+                               {TExtComplex{0x1p5000L, 0}, TExtComplex{0x1p5000L, 0}}}) {
+        ClearFloatFlags();
+        EXPECT_FALSE(OrbitTrapped(z, c));
+        EXPECT_FALSE(FloatFaultPending());
+    }
+}
+
+} // namespace
