@@ -11,9 +11,12 @@
 //
 // A vector step VS provides
 //   CVec Step(const CVec& z, Doubt&) const: the next iterate;
-//   __mmask8 GoesOn(const CVec& next, const CVec& z, __m512i count,
-//                   Doubt&) const: the test before the following step, for
-//                   the state (next, previous z, count steps taken).
+//   __mmask8 GoesOn(const CVec& next, const CVec& z, const CVec& previous,
+//                   __m512i count, Doubt&) const: the test before the
+//                   following step, for the state (next, previous z, count
+//                   steps taken); `previous` is the iterate before z.
+// A lane the test leaves open is stepped on x87, which may also set its
+// count (core/plot_rows.h, "Exact repetition").
 #pragma once
 
 #include <cstddef>
@@ -41,10 +44,11 @@ struct LaneGroup {
 // A group's lanes in memory, for the per-lane work.
 struct LaneSpill {
     alignas(64) double zr[8], zi[8], pr[8], pi[8], nr[8], ni[8];
-    alignas(64) std::int64_t count[8];
+    alignas(64) std::int64_t count[8], nextCount[8];
 
-    void Save(const LaneGroup& g, const CVec& next)
+    void Save(const LaneGroup& g, const CVec& next, __m512i counts)
     {
+        _mm512_store_si512(nextCount, counts);
         _mm512_store_pd(zr, g.z.re);
         _mm512_store_pd(zi, g.z.im);
         _mm512_store_pd(pr, g.previous.re);
@@ -99,6 +103,22 @@ struct LaneRowState {
     }
 };
 
+// The lanes whose next iterate has the bits of z or of previous (the
+// iterates one and two steps before it), from the second step on: the
+// repetitions that the x87 step decides (core/plot_rows.h, "Exact
+// repetition"). Bits, not values, are compared, as there.
+inline __attribute__((always_inline)) __mmask8 RepeatingLanes(const CVec& next, const CVec& z, const CVec& previous,
+                                                               __m512i count)
+{
+    const auto same = [](const CVec& a, const CVec& b) {
+        return static_cast<__mmask8>(
+            _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(a.re), _mm512_castpd_si512(b.re)) &
+            _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(a.im), _mm512_castpd_si512(b.im)));
+    };
+    const __mmask8 second = _mm512_cmpge_epi64_mask(count, _mm512_set1_epi64(2));
+    return static_cast<__mmask8>((same(next, z) | same(next, previous)) & second);
+}
+
 // The step of a group in lanes: the next state and the lanes that go on.
 struct LaneStepResult {
     CVec next;
@@ -114,7 +134,7 @@ inline __attribute__((always_inline)) LaneStepResult StepLanes(const VS& vs, con
     doubt.RangeCheck(g.z);
     const CVec next = vs.Step(g.z, doubt);
     const __m512i count = _mm512_add_epi64(g.count, _mm512_set1_epi64(1));
-    const __mmask8 goesOn = vs.GoesOn(next, g.z, count, doubt);
+    const __mmask8 goesOn = vs.GoesOn(next, g.z, g.previous, count, doubt);
     return {next, count, goesOn, static_cast<__mmask8>(doubt.Lanes() & g.live)};
 }
 
@@ -123,7 +143,7 @@ __attribute__((noinline)) inline void AdvanceLanes(LaneGroup& g, const LaneStepR
                                                    LaneRowState& st)
 {
     LaneSpill s;
-    s.Save(g, r.next);
+    s.Save(g, r.next, r.count);
     unsigned goesOn = r.goesOn;
     for (unsigned bits = r.open; bits != 0; bits &= bits - 1) {
         const int b = __builtin_ctz(bits);
@@ -131,12 +151,13 @@ __attribute__((noinline)) inline void AdvanceLanes(LaneGroup& g, const LaneStepR
         const bool on = st.scalar->Step(lane);
         s.nr[b] = lane.z.re;
         s.ni[b] = lane.z.im;
+        s.nextCount[b] = lane.count;
         goesOn = on ? goesOn | (1u << b) : goesOn & ~(1u << b);
     }
     st.stats.x87Steps += static_cast<std::uint64_t>(__builtin_popcount(r.open));
     // The lanes now hold the state after the step.
-    _mm512_store_si512(s.count, r.count);
     for (int b = 0; b < 8; ++b) {
+        s.count[b] = s.nextCount[b];
         s.pr[b] = s.zr[b];
         s.pi[b] = s.zi[b];
         s.zr[b] = s.nr[b];

@@ -21,13 +21,30 @@
 // again one pixel at a time with the reference's checked kernel, which
 // throws the first fault at its pixel, exactly like the plain loop.
 //
-// Shortcuts that were measured and left out: detecting an exactly repeating
-// iterate (a fixed point or a 2-cycle fixes the rest of the sequence) ends
-// almost no pixel of the start pictures early; the Euler iterates converge
-// too slowly to reach an exact fixed point within 300 steps. Three or four
-// interleaved pixels are no faster than two: the x87 unit is then busy.
+// Exact repetition (see "Exact repetition" below) ends the Euler pixels
+// whose iterate comes back bit for bit: at step size 1E-120 almost every
+// iterate is fixed after the first step (about 3 steps a pixel instead of
+// 300), at "1,40" an eighth of the start view settles on the fixed point 1
+// (1.27x fewer steps, 2.1x zoomed in near 1), at "2,30" Euler A has 2-cycles
+// (1.21x); the other steps of the list and the start views repeat almost
+// never, where the test costs two compares of a step of some fifteen complex
+// operations. Cycles longer than two were looked for with Brent's method
+// (a saved iterate at every power of two) over all steps of the list, the
+// start views and views zoomed in near 1: none came up, and Brent's method
+// finds a fixed point only about twice as late as a compare with the
+// previous iterate (1.06x instead of 1.27x fewer steps at "1,40"), so the
+// rows compare with the two iterates before. The Newton rows do not look
+// for repetition: their stop at a move of at most 1e-5 ends a fixed point
+// one step after it is reached, as a compare would, and a cycle of two or
+// more iterates further apart than 1e-5 came up in none of the measured
+// pictures (the start views of both variants at 480 x 480 and 405 zoom-outs
+// of A: 0 pixels of 464,896 repeat before they settle).
+//
+// Three or four interleaved pixels are no faster than two: the x87 unit is
+// then busy.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -127,6 +144,63 @@ inline long double LastSquareBelow(Below below)
             mid = next;
         (below(mid) ? lo : hi) = mid;
     }
+}
+
+// Exact repetition. An Euler pixel's step is a function of its iterate z
+// alone: h and the constants are fixed for the row, and the sum of squares
+// s (the modulus r) is a function of z. So when the step that makes z_i
+// also makes it equal to z_j, j < i, bit for bit, the rest is known: with
+// p = i − j, z_{k+p} = z_k for every k >= j.
+//  * No stop can fire any more: before each step the loop tests the step
+//    cap and r of the iterate it holds. Every member z_j … z_{i−1} of the
+//    cycle had its r tested and passed, provided j >= 1 — r starts at 1,
+//    not at |z_0|, so z_0 was never tested and is never the member compared
+//    with. So from z_i on only the cap i >= 300 ends the loop.
+//  * The state at the cap is known: z_300 = z_{i'} for i' = 300 − (300 − i)
+//    mod p, the largest count <= 300 that lies a multiple of p after i, and
+//    r is its modulus. The kernel sets its count to i' and takes the
+//    (fewer than p) steps left as usual.
+//  * No fault is skipped: each skipped step repeats a step already taken,
+//    the same operations on operands of the same bits (the step from z_k
+//    and the step from z_{k+p} are one computation), so it raises no flag
+//    that was not raised already. A fast row tests its flags after its last
+//    pixel; no flag means that no step of the reference faults either, and
+//    a raised flag sends the whole row to the checked reference loop, which
+//    takes no shortcut.
+// Bits, not values, are compared: equal bits are the same value, so the
+// argument holds; +0 and −0 count as different (no repetition found is
+// always safe: the pixel is then iterated). The rows compare z_i with z_{i−1}
+// (p = 1, i >= 2) and with z_{i−2} (p = 2, i >= 3); see the measurements at
+// the top.
+//
+// The vector lanes compare their own iterates the same way and hand a lane
+// whose new iterate repeats to x87 for that step, which decides as above.
+// A lane's iterates are the x87 kernel's up to the signs of zero parts, and
+// the plotters' steps map values equal up to those signs to values equal up
+// to those signs, with the same flags (core/complex_avx512.h, "Zeros"), so
+// the argument holds for the classes of values equal up to zero signs, and
+// with it for the x87 kernel's own sequence: the same moduli, the same stops
+// and flags, the same colour.
+
+// Whether a and b have the same bits.
+inline bool SameBits(TComplex a, TComplex b)
+{
+    return std::bit_cast<std::uint64_t>(a.re) == std::bit_cast<std::uint64_t>(b.re) &&
+           std::bit_cast<std::uint64_t>(a.im) == std::bit_cast<std::uint64_t>(b.im);
+}
+
+// The step count after the step that made `next` the count-th iterate from
+// z (the (count−1)-th) with `previous` (the (count−2)-th) before it: `cap`'s
+// iterate modulo the cycle when next repeats z (from count 2 on) or previous
+// (from count 3 on), otherwise count.
+inline std::int32_t CountAfterRepeat(TComplex next, TComplex z, TComplex previous, std::int32_t count,
+                                     std::int32_t cap)
+{
+    if (count >= 2 && SameBits(next, z))
+        return cap;
+    if (count >= 3 && SameBits(next, previous))
+        return cap - (cap - count) % 2;
+    return count;
 }
 
 // A pixel's iteration is a kernel, a state machine: Start, then Step while

@@ -9,10 +9,12 @@
 
 // What a row's lanes need, all as doubles: the step, the extended stop
 // thresholds of the sum of squares as high and low parts, and 1/(2 + i) as
-// the right-hand side B forms it.
+// the right-hand side B forms it; and whether a lane whose iterate repeats
+// goes to x87, which stops it (core/plot_rows.h, "Exact repetition").
 struct EulerLaneParams {
     EulerRhs rhs;
     double h;
+    bool repeats;
     double lowerHigh, lowerLow;
     double upperHigh, upperLow;
     TComplex recipTwoPlusI;

@@ -12,6 +12,7 @@ namespace {
 using namespace ext80;
 
 struct EulerLanes {
+    bool repeats;
     __m512d h;
     __m512d lowerHigh, lowerLow, upperHigh, upperLow;
     CVec recipTwoPlusI;
@@ -30,8 +31,12 @@ struct EulerLanes {
         return AddOf(z, ScaledBy(h, f, doubt), doubt);
     }
 
-    __attribute__((always_inline)) __mmask8 GoesOn(const CVec& next, const CVec&, __m512i count, Doubt& doubt) const
+    // A lane whose iterate repeats is left to x87, which stops it.
+    __attribute__((always_inline)) __mmask8 GoesOn(const CVec& next, const CVec& z, const CVec& previous,
+                                                   __m512i count, Doubt& doubt) const
     {
+        if (repeats)
+            doubt.Open(RepeatingLanes(next, z, previous, count));
         const Vec s = NormOf(next, doubt);
         const __mmask8 under = _mm512_cmplt_epi64_mask(count, _mm512_set1_epi64(kEulerStepCap));
         return static_cast<__mmask8>(under & Above(s, lowerHigh, lowerLow) & Below(s, upperHigh, upperLow));
@@ -80,7 +85,8 @@ struct EulerLanesB : EulerLanes {
 
 EulerLanes Shared(const EulerLaneParams& p)
 {
-    return {Broadcast(p.h),
+    return {p.repeats,
+            Broadcast(p.h),
             Broadcast(p.lowerHigh),
             Broadcast(p.lowerLow),
             Broadcast(p.upperHigh),

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
+#include "core/decided_pixels.h"
 #include "core/lane_range.h"
-#include "euler/euler_lanes.h"
 
 const EulerModulusThresholds& EulerThresholds()
 {
@@ -24,32 +24,32 @@ const EulerModulusThresholds& EulerThresholds()
     return thresholds;
 }
 
-namespace {
-
-template <EulerRhs V>
-EulerLaneParams LaneParams(double h)
+EulerLaneParams EulerLaneParamsOf(EulerRhs v, double h, bool repeats)
 {
     EulerLaneParams p{};
-    p.rhs = V;
+    p.rhs = v;
     p.h = h;
+    p.repeats = repeats;
     SplitExtended(EulerThresholds().lower, p.lowerHigh, p.lowerLow);
     SplitExtended(EulerThresholds().upper, p.upperHigh, p.upperLow);
     p.recipTwoPlusI = ComplexRecip<FreeOrder>(TComplex{2.0, 1.0});
     return p;
 }
 
+namespace {
+
 template <EulerRhs V>
 void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y, int width,
               int height, std::span<TColor> row, int& done, RowKernelChoice& choice)
 {
     constexpr EulerStripCell cell = EulerPaletteCell(V);
-    const EulerRowKernel<V> kernel{h, StripLookup(strip, cell.column, cell.row)};
+    const EulerRowKernel<V> kernel{h, StripLookup(strip, cell.column, cell.row), DecidedPixelShortcuts()};
     const auto reference = [h, &strip](auto check, TComplex z) {
         return EulerPointColour<decltype(check), V>(z, h, strip);
     };
     const auto laneRow = [&kernel, h](const TComplex* points, int count, TColor* out) {
         const KernelLaneSteps<EulerRowKernel<V>> scalar(kernel);
-        return EulerLaneRow(LaneParams<V>(h), scalar, points, count, out);
+        return EulerLaneRow(EulerLaneParamsOf(V, h, kernel.repeats), scalar, points, count, out);
     };
     // The lanes take a step size within their range (core/lane_range.h): its
     // products with in-range values are then exact and never vanish.

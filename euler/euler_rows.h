@@ -7,6 +7,7 @@
 
 #include "core/plot_rows.h"
 #include "euler/euler.h"
+#include "euler/euler_lanes.h"
 
 // The stop tests on the sum of squares s of z: r > 1e-6 (in extended)
 // exactly when s > lower, r < 1e6 exactly when s < upper.
@@ -19,37 +20,48 @@ const EulerModulusThresholds& EulerThresholds();
 template <EulerRhs V>
 struct EulerRowKernel {
     double h;
-    TColor palette; // the strip's palette cell, read once per draw
+    TColor palette;       // the strip's palette cell, read once per draw
+    bool repeats = false; // stop a pixel whose iterate repeats (core/plot_rows.h, "Exact repetition")
     long double lower = EulerThresholds().lower;
     long double upper = EulerThresholds().upper;
 
     // r is carried as its sum of squares s; r = 1 at the start is s = 1.
     // Only the last step's r can overflow (the loop stops at r >= 1e6), and
-    // Colour computes it.
+    // Colour computes it. `previous` is the iterate before z (from the first
+    // step on), for the repetition test.
     struct State {
         TComplex z;
+        TComplex previous;
         long double s;
         std::int32_t i;
     };
-    State Start(TComplex z0) const { return {z0, 1.0L, 0}; }
+    State Start(TComplex z0) const { return {z0, z0, 1.0L, 0}; }
     bool GoesOn(const State& st) const { return st.i < kEulerStepCap && st.s > lower && st.s < upper; }
     void Step(State& st) const
     {
-        st.z = EulerStep<FreeOrder, V>(st.z, h);
+        const TComplex z = st.z;
+        st.z = EulerStep<FreeOrder, V>(z, h);
         st.s = ComplexNormExtended<FreeOrder>(st.z);
         ++st.i;
+        if (repeats)
+            st.i = CountAfterRepeat(st.z, z, st.previous, st.i, kEulerStepCap);
+        st.previous = z;
     }
     TColor Colour(const State& st) const { return ModulusOfSquare(st.s) < 1.0 ? palette : clBlack; }
 
     // A lane's state (core/plot_lane.h): the sum of squares is the one of z,
-    // except before the first step; `previous` is not read.
+    // except before the first step.
     State StateOf(const PlotLane& lane) const
     {
         const long double s = lane.count == 0 ? 1.0L : ComplexNormExtended<FreeOrder>(lane.z);
-        return {lane.z, s, static_cast<std::int32_t>(lane.count)};
+        return {lane.z, lane.previous, s, static_cast<std::int32_t>(lane.count)};
     }
-    PlotLane LaneOf(const State& st, const PlotLane& before) const { return {st.z, before.z, st.i}; }
+    PlotLane LaneOf(const State& st, const PlotLane&) const { return {st.z, st.previous, st.i}; }
 };
+
+// What the lanes of a row with step h take (euler/euler_lanes.h); `repeats`
+// as the kernel's.
+EulerLaneParams EulerLaneParamsOf(EulerRhs v, double h, bool repeats);
 
 // Row y of a width x height Euler picture of `view` with step h, two
 // interleaved pixels, the checked reference kernel where the row raises a

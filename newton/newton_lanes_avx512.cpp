@@ -32,7 +32,8 @@ struct NewtonLanes {
 
     // The stop tests of the state (next, previous z, count): next = 0 (left
     // open: x87 ends those pixels), a move of at most 1e-5, the step limit.
-    __attribute__((always_inline)) __mmask8 GoesOn(const CVec& next, const CVec& z, __m512i count, Doubt& doubt) const
+    __attribute__((always_inline)) __mmask8 GoesOn(const CVec& next, const CVec& z, const CVec&, __m512i count,
+                                                   Doubt& doubt) const
     {
         doubt.Open(static_cast<__mmask8>(_mm512_cmpeq_pd_mask(next.re, _mm512_setzero_pd()) &
                                          _mm512_cmpeq_pd_mask(next.im, _mm512_setzero_pd())));

@@ -138,6 +138,33 @@ TEST_P(PlotKernelTest, EulerPicturesForEveryStepAndView)
         EXPECT_EQ(ExpectLikeReference(PlotVariant::EulerA, kStartView, "0,33", width, 3).fault, FloatFault::None);
 }
 
+// Views where iterates repeat bit for bit (core/plot_rows.h, "Exact
+// repetition"): fixed after the first step (a tiny step), settled on B's
+// fixed point 1, A's 2-cycles at "2,30"; and a tiny step on a view whose
+// corners overflow, where decided pixels precede the fault in its row.
+TEST_P(PlotKernelTest, EulerPicturesWhereIteratesRepeat)
+{
+    struct Case {
+        PlotVariant v;
+        TPlotView view;
+        const char* step;
+        FloatFault fault;
+    };
+    const Case cases[] = {
+        {PlotVariant::EulerA, kStartView, "1E-120", FloatFault::None},
+        {PlotVariant::EulerB, kStartView, "1E-120", FloatFault::None},
+        {PlotVariant::EulerB, {1.0, 0.0, std::ldexp(1.0, -8)}, "1,40", FloatFault::None},
+        {PlotVariant::EulerB, {1.0, 0.0, std::ldexp(1.0, -20)}, "0,75", FloatFault::None},
+        {PlotVariant::EulerA, kStartView, "2,30", FloatFault::None},
+        {PlotVariant::EulerA, {-1.25, -0.25, 0.25}, "2,30", FloatFault::None},
+        {PlotVariant::EulerA, {0.0, 0.0, 6e102}, "1E-120", FloatFault::Overflow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " at " + std::to_string(c.view.CenterRe));
+        EXPECT_EQ(ExpectLikeReference(c.v, c.view, c.step, 41), c.fault);
+    }
+}
+
 TEST_P(PlotKernelTest, NewtonPicturesForSeveralViews)
 {
     const TPlotView views[] = {
