@@ -8,7 +8,10 @@
 //  * "reference": the kept reference loop, the checked kernels (a barrier
 //    after every operation) under one flag test per pixel;
 //  * "x87", "vector": the fast rows with that kernel forced; "auto": the
-//    production default, which measures both kernels and keeps the faster.
+//    production default, which measures both kernels and keeps the faster;
+//  * "start": the default on all cores with the shortcuts of decided pixels
+//    off (core/decided_pixels.h), every pixel iterated to its end: what
+//    the shortcuts gain.
 // After the runs a summary gives each workload's times, the speed-ups over
 // the plain loop, how far the default is from the faster of the two kernels,
 // and the share of the vector lanes' steps that were taken on x87. Every
@@ -33,6 +36,7 @@
 
 #include "bench/plain_loops.h"
 #include "core/bmp_codec.h"
+#include "core/decided_pixels.h"
 #include "core/lane_stats.h"
 #include "core/picture_files.h"
 #include "core/plot_view.h"
@@ -95,11 +99,14 @@ struct Entry {
 struct KernelRun {
     const char* name;
     RowKernel kernel;
+    bool shortcuts = true;
 };
 const KernelRun kKernelRuns[] = {{"x87", RowKernel::X87}, {"vector", RowKernel::Vector}, {"auto", RowKernel::Auto}};
 const KernelRun& kX87Run = kKernelRuns[0];
 const KernelRun& kVectorRun = kKernelRuns[1];
 const KernelRun& kAutoRun = kKernelRuns[2];
+// Run on all cores only.
+const KernelRun kStartRun{"start", RowKernel::Auto, false};
 
 // An escape-time workload: a Mandelbrot (c unused) or Julia picture of `view`.
 Workload EscapeWorkload(bool julia, TExtComplex c, TPaneView view)
@@ -162,6 +169,9 @@ std::vector<Entry> Workloads()
         {"JuliaB1600", kXXLSize, EscapeWorkload(true, {-0.7526L, 0.2105L}, kJuliaStartView)},
         {"EulerB_0,05", 480, PlotWorkload(PlotVariant::EulerB, "0,05", kStartView)},
         {"EulerA_0,33", 480, PlotWorkload(PlotVariant::EulerA, "0,33", kStartView)},
+        {"EulerB_2,30", 480, PlotWorkload(PlotVariant::EulerB, "2,30", kStartView)},
+        // An eighth of the pixels settle on the fixed point 1 bit for bit.
+        {"EulerB_1,40", 480, PlotWorkload(PlotVariant::EulerB, "1,40", kStartView)},
         {"NewtonA", 480, PlotWorkload(PlotVariant::NewtonA, "", kStartView)},
         {"NewtonB", 480, PlotWorkload(PlotVariant::NewtonB, "", kStartView)},
         // Where the default's choice matters, on pictures unlike the start
@@ -197,12 +207,14 @@ void RunWorkload(benchmark::State& state, const std::string& name, const Entry& 
 {
     SetFloatEnvironment();
     SetRowKernel(kernel.kernel);
+    SetDecidedPixelShortcuts(kernel.shortcuts);
     Picture picture = MakeWhitePicture(entry.size, entry.size);
     for (auto _ : state) {
         entry.draw(picture, threads);
         benchmark::DoNotOptimize(picture.pixels.data());
         benchmark::ClobberMemory();
     }
+    ResetDecidedPixelShortcuts();
     ResetRowKernel();
     g_pictures[name].push_back(PictureHash(picture));
     state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(entry.size) * entry.size,
@@ -291,7 +303,7 @@ public:
 
         struct Row {
             const Entry* entry;
-            double plain, reference, x87One, vecOne, autoOne, x87All, vecAll, autoAll;
+            double plain, reference, x87One, vecOne, autoOne, x87All, vecAll, autoAll, startAll;
         };
         std::vector<Row> rows;
         for (const Entry& e : entries) {
@@ -303,21 +315,25 @@ public:
                           Seconds(KernelRunName(e.name, kAutoRun, 1)),
                           Seconds(KernelRunName(e.name, kX87Run, cores)),
                           Seconds(KernelRunName(e.name, kVectorRun, cores)),
-                          Seconds(KernelRunName(e.name, kAutoRun, cores))};
-            const double times[] = {row.plain,  row.reference, row.x87One, row.vecOne,
-                                    row.autoOne, row.x87All,    row.vecAll, row.autoAll};
+                          Seconds(KernelRunName(e.name, kAutoRun, cores)),
+                          Seconds(KernelRunName(e.name, kStartRun, cores))};
+            const double times[] = {row.plain,  row.reference, row.x87One, row.vecOne, row.autoOne,
+                                    row.x87All, row.vecAll,    row.autoAll, row.startAll};
             if (std::any_of(std::begin(times), std::end(times), [](double t) { return !std::isnan(t); }))
                 rows.push_back(row);
         }
 
-        std::printf("\nTime per picture (ms)\n%-17s %9s %9s %9s %9s %9s %9s %9s %9s\n", "workload", "plain", "ref",
-                    "x87:1", "vec:1", "auto:1", "x87:all", "vec:all", "auto:all");
+        std::printf("\nTime per picture (ms); start = auto:all with the shortcuts of decided pixels off\n"
+                    "%-17s %9s %9s %9s %9s %9s %9s %9s %9s %9s %10s\n",
+                    "workload", "plain", "ref", "x87:1", "vec:1", "auto:1", "x87:all", "vec:all", "auto:all",
+                    "start", "start/auto");
         for (const Row& r : rows)
-            std::printf("%-17s %9s %9s %9s %9s %9s %9s %9s %9s\n", r.entry->name.c_str(), Milliseconds(r.plain).c_str(),
-                        Milliseconds(r.reference).c_str(), Milliseconds(r.x87One).c_str(),
-                        Milliseconds(r.vecOne).c_str(), Milliseconds(r.autoOne).c_str(),
-                        Milliseconds(r.x87All).c_str(), Milliseconds(r.vecAll).c_str(),
-                        Milliseconds(r.autoAll).c_str());
+            std::printf("%-17s %9s %9s %9s %9s %9s %9s %9s %9s %9s %10s\n", r.entry->name.c_str(),
+                        Milliseconds(r.plain).c_str(), Milliseconds(r.reference).c_str(),
+                        Milliseconds(r.x87One).c_str(), Milliseconds(r.vecOne).c_str(),
+                        Milliseconds(r.autoOne).c_str(), Milliseconds(r.x87All).c_str(),
+                        Milliseconds(r.vecAll).c_str(), Milliseconds(r.autoAll).c_str(),
+                        Milliseconds(r.startAll).c_str(), Ratio(r.startAll / r.autoAll).c_str());
 
         std::printf("\nSpeed-up over plain (plain time / time; ref below 1x is what the checks cost), and the\n"
                     "default against the faster kernel (auto time / min(x87, vec) time; above 1x it is slower)\n");
@@ -457,6 +473,10 @@ int main(int argc, char** argv)
                     RunWorkload(s, name, e, t, k);
                 }));
             }
+        const std::string start = KernelRunName(e.name, kStartRun, cores);
+        options(benchmark::RegisterBenchmark(start.c_str(), [&e, cores, start](benchmark::State& s) {
+            RunWorkload(s, start, e, cores, kStartRun);
+        }));
         for (int loop : {kPlain, kReference}) {
             const std::string name = RunName(e.name, loop);
             options(benchmark::RegisterBenchmark(name.c_str(), [&e, loop, name](benchmark::State& s) {
