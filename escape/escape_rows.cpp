@@ -114,12 +114,25 @@ void CountRow(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width
     std::vector<int>& columns = RowColumns(width);
     counts.resize(static_cast<std::size_t>(width));
     TrapGate& gate = ThreadTrapGate();
+    thread_local std::vector<TrapQuery> queries;
+    thread_local std::vector<unsigned char> trapped;
     const bool certify = DecidedPixelShortcuts() && gate.Open();
     int pending = width;
     for (const TrapCheckpoint& checkpoint : kTrapCheckpoints) {
         params.pauseAt = certify ? checkpoint.iterate : kLastIterate;
         lanes[static_cast<std::size_t>(pending)] = EscapeLane{};
         RunKernel(choice, lanes, pending, params);
+        // The paused pixels' orbits are looked at together (much cheaper per
+        // orbit than one at a time).
+        queries.clear();
+        for (int i = 0; i < pending; ++i) {
+            const EscapeLane& lane = lanes[static_cast<std::size_t>(i)];
+            if (lane.count == kPausedCount)
+                queries.push_back({{lane.x, lane.y}, {lane.cr, params.ci}});
+        }
+        trapped.assign(queries.size(), 0);
+        OrbitsTrapped(queries, checkpoint.longestPeriod, trapped);
+        std::size_t query = 0;
         int kept = 0;
         for (int i = 0; i < pending; ++i) {
             const EscapeLane& lane = lanes[static_cast<std::size_t>(i)];
@@ -128,9 +141,9 @@ void CountRow(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width
                 counts[static_cast<std::size_t>(column)] = lane.count;
                 continue;
             }
-            const bool trapped = OrbitTrapped({lane.x, lane.y}, {lane.cr, params.ci}, checkpoint.longestPeriod);
-            gate.Tried(trapped);
-            if (trapped) {
+            const bool orbitTrapped = trapped[query++] != 0;
+            gate.Tried(orbitTrapped);
+            if (orbitTrapped) {
                 counts[static_cast<std::size_t>(column)] = kMaxEscapeCount;
                 continue;
             }

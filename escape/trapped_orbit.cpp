@@ -1,13 +1,13 @@
 #include "escape/trapped_orbit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // Every disk stays within this modulus (far below the escape radius 4).
 constexpr double kTrapModulus = 3.5;
-// The largest |c.re|, |c.im| for which the loop's error bound holds.
-constexpr double kTrapParameter = 4.0;
 // What the extended loop's roundings add to an iterate per step.
 constexpr double kLoopError = 0x1p-56;
 // Inflation of every computed upper bound (covers seven roundings of 2^-53).
@@ -23,11 +23,23 @@ constexpr double kTrapMinRadius = 0x1p-36;
 constexpr double kTrapSlope = 0.95;
 constexpr double kTryShare = 0.25;
 
-// -bound <= v <= bound, compared quietly: a NaN is simply not within (and
-// raises no invalid-operation flag of its own).
-bool Within(long double v, double bound)
+// |v| < 4 for an extended value, read from its exponent field (values in
+// [2, 4) have the biased exponent 16384): no x87 operation, so no flag, and
+// a NaN or an infinity (exponent 32767) is simply not small.
+bool BelowFour(const long double& v)
 {
-    return std::isgreaterequal(v, -bound) && std::islessequal(v, bound);
+    unsigned char bytes[10];
+    std::memcpy(bytes, &v, sizeof bytes);
+    const unsigned exponent = (static_cast<unsigned>(bytes[9] & 0x7F) << 8) | bytes[8];
+    return exponent <= 16384;
+}
+
+// An upper bound of |v − D(v)| + |w − D(w)| for extended v, w and their
+// roundings to double (nearest): half a unit of each double, at most 2^-53
+// of its magnitude, or 2^-1075 where the double is subnormal.
+double RoundingDistance(double re, double im)
+{
+    return 0x1p-52 * (std::fabs(re) + std::fabs(im)) + kTiny;
 }
 
 struct Disk {
@@ -41,17 +53,6 @@ struct Disk {
 double ModulusAbove(double re, double im)
 {
     return std::sqrt(re * re + im * im) * kUp + kTiny;
-}
-
-// An upper bound of |re − centreRe| + |im − centreIm|: how far an extended
-// value lies from its double centre.
-double CentreDistance(long double re, long double im, double centreRe, double centreIm)
-{
-    // Exact in extended: a value minus its own rounding to double.
-    const long double dre = re - centreRe;
-    const long double dim = im - centreIm;
-    const long double sum = (dre < 0 ? -dre : dre) + (dim < 0 ? -dim : dim);
-    return static_cast<double>(sum) * kUp + kTiny;
 }
 
 // D_{j+1} from D_j: the image of the disk under w² + c for every c within
@@ -86,59 +87,119 @@ bool DiskMapsIntoItself(double re, double im, double radius, int period, double 
     return (distance + d.radius) * kUp <= start.radius;
 }
 
+// The search for a period, kTrapBatch orbits at a time: independent lanes
+// that the compiler turns into vector operations, so that a look costs
+// about as much as a few steps of the loop. Each lane's first return worth
+// a try is kept (period 0: none; −1: the orbit left the trap's modulus).
+constexpr int kTrapBatch = 8;
+
+// kTrapBatch doubles, and a lane mask (all bits set where true) of the same
+// width: the compiler maps them onto whatever vector registers the target
+// has (two SSE2 registers each, on any x86-64).
+typedef double Doubles __attribute__((vector_size(8 * kTrapBatch)));
+typedef long long Mask __attribute__((vector_size(8 * kTrapBatch)));
+
+struct SearchLanes {
+    Doubles re0, im0, cr, ci;
+    // Per lane: the period found (0: none yet, −1: the orbit left the
+    // trap's modulus first) and |w_j − w_0|² there.
+    Doubles period, back;
+};
+
+
+void SearchPeriods(SearchLanes& s, int longestPeriod)
+{
+    Doubles re = s.re0, im = s.im0;
+    Doubles slopeRe = (Doubles{} + 1), slopeIm = (Doubles{} + 0);
+    s.period = (Doubles{} + 0);
+    s.back = (Doubles{} + 0);
+    for (int j = 1; j <= longestPeriod; ++j) {
+        // (F^j)' at w_0 from (F^{j-1})' and w_{j-1}; then w_j.
+        const Doubles nSlopeRe = 2 * (re * slopeRe - im * slopeIm);
+        const Doubles nSlopeIm = 2 * (re * slopeIm + im * slopeRe);
+        const Doubles nre = (re * re - im * im) + s.cr;
+        const Doubles nim = 2 * re * im + s.ci;
+        slopeRe = nSlopeRe;
+        slopeIm = nSlopeIm;
+        re = nre;
+        im = nim;
+        const Doubles dre = nre - s.re0;
+        const Doubles dim = nim - s.im0;
+        const Doubles back = dre * dre + dim * dim;
+        // Worth a try: an attracting return whose disk, 4|w_j − w_0| / (1 −
+        // |(F^j)'|) wide, is small beside the contraction 1 − |(F^j)'| (else
+        // the square's curvature breaks it): 4|w_j − w_0| ≤ kTryShare·κ²
+        // with κ = (1 − |(F^j)'|²)/2, a little below the contraction.
+        const Doubles slope = nSlopeRe * nSlopeRe + nSlopeIm * nSlopeIm;
+        const Doubles kappa = (1 - slope) / 2;
+        const Doubles room = kTryShare * kappa * kappa;
+        const Mask tryIt = (slope < kTrapSlope * kTrapSlope) & (16 * back <= room * room);
+        const Mask inside = nre * nre + nim * nim < kTrapModulus * kTrapModulus;
+        const Mask undecided = s.period == 0;
+        s.back = (undecided & tryIt) ? back : s.back;
+        s.period = undecided ? (tryIt ? (Doubles{} + j) : (inside ? (Doubles{} + 0) : (Doubles{} - 1))) : s.period;
+        bool open = false;
+        for (int l = 0; l < kTrapBatch; ++l)
+            open = open || s.period[l] == 0;
+        if (!open)
+            break;
+    }
+}
+
+// The rigorous part for one lane whose search found a period.
+bool TryPeriod(const SearchLanes& s, int l)
+{
+    const int period = static_cast<int>(s.period[l]);
+    double slopeRe = 1, slopeIm = 0;
+    double re = s.re0[l], im = s.im0[l];
+    for (int j = 0; j < period; ++j) {
+        const double nSlopeRe = 2 * (re * slopeRe - im * slopeIm);
+        slopeIm = 2 * (re * slopeIm + im * slopeRe);
+        slopeRe = nSlopeRe;
+        const double nre = (re * re - im * im) + s.cr[l];
+        im = 2 * re * im + s.ci[l];
+        re = nre;
+    }
+    const double contraction = 1 - std::sqrt(slopeRe * slopeRe + slopeIm * slopeIm);
+    double radius = 4 * std::sqrt(s.back[l]) / contraction;
+    const double startError = RoundingDistance(s.re0[l], s.im0[l]);
+    if (radius < kTrapMinRadius)
+        radius = kTrapMinRadius;
+    if (radius < 2 * startError)
+        radius = 2 * startError;
+    return DiskMapsIntoItself(s.re0[l], s.im0[l], radius, period, s.cr[l], s.ci[l],
+                              RoundingDistance(s.cr[l], s.ci[l]));
+}
+
 } // namespace
+
+void OrbitsTrapped(std::span<const TrapQuery> queries, int longestPeriod, std::span<unsigned char> trapped)
+{
+    SearchLanes s{};
+    for (std::size_t first = 0; first < queries.size(); first += kTrapBatch) {
+        const std::size_t n = std::min<std::size_t>(kTrapBatch, queries.size() - first);
+        bool bounded[kTrapBatch];
+        for (int l = 0; l < kTrapBatch; ++l) {
+            // Lanes beyond the queries, and queries that cannot be bounded,
+            // search from 0 with c = 0 (harmless, and never used).
+            const TrapQuery* q = static_cast<std::size_t>(l) < n ? &queries[first + static_cast<std::size_t>(l)] : nullptr;
+            bounded[l] = q != nullptr && BelowFour(q->z.re) && BelowFour(q->z.im) && BelowFour(q->c.re) &&
+                         BelowFour(q->c.im);
+            s.re0[l] = bounded[l] ? static_cast<double>(q->z.re) : 0;
+            s.im0[l] = bounded[l] ? static_cast<double>(q->z.im) : 0;
+            s.cr[l] = bounded[l] ? static_cast<double>(q->c.re) : 0;
+            s.ci[l] = bounded[l] ? static_cast<double>(q->c.im) : 0;
+        }
+        SearchPeriods(s, longestPeriod);
+        for (std::size_t l = 0; l < n; ++l)
+            trapped[first + l] = bounded[l] && s.period[l] > 0 && TryPeriod(s, static_cast<int>(l)) ? 1 : 0;
+    }
+}
 
 bool OrbitTrapped(TExtComplex z, TExtComplex c, int longestPeriod)
 {
-    // Decided in extended, before anything is rounded to double (which
-    // could overflow and raise the loop's flag).
-    if (!(Within(c.re, kTrapParameter) && Within(c.im, kTrapParameter) && Within(z.re, kTrapModulus) &&
-          Within(z.im, kTrapModulus)))
-        return false;
-    const double cr = static_cast<double>(c.re);
-    const double ci = static_cast<double>(c.im);
-    const double parameterError = CentreDistance(c.re, c.im, cr, ci);
-    const double re0 = static_cast<double>(z.re);
-    const double im0 = static_cast<double>(z.im);
-    if (!(ModulusAbove(re0, im0) < kTrapModulus))
-        return false;
-    const double startError = CentreDistance(z.re, z.im, re0, im0);
-
-    // The centre's orbit w_j with (F^j)' at w_0, up to the first return
-    // close enough to w_0 to be tried.
-    double re = re0, im = im0;
-    double slopeRe = 1, slopeIm = 0;
-    for (int j = 1; j <= longestPeriod; ++j) {
-        const double nSlopeRe = 2 * (re * slopeRe - im * slopeIm);
-        const double nSlopeIm = 2 * (re * slopeIm + im * slopeRe);
-        slopeRe = nSlopeRe;
-        slopeIm = nSlopeIm;
-        const double nre = (re * re - im * im) + cr;
-        const double nim = 2 * re * im + ci;
-        re = nre;
-        im = nim;
-        const double backSquare = (re - re0) * (re - re0) + (im - im0) * (im - im0);
-        const double slopeSquare = slopeRe * slopeRe + slopeIm * slopeIm;
-        // Worth a try: an attracting return whose disk, 4|w_j − w_0| / (1 −
-        // |(F^j)'|) wide, is small beside the contraction (else the square's
-        // curvature breaks it): 16·back² ≤ (kTryShare·(1 − slope)²)².
-        if (slopeSquare < kTrapSlope * kTrapSlope) {
-            const double slope = std::sqrt(slopeSquare);
-            const double contraction = 1 - slope;
-            const double room = kTryShare * contraction * contraction;
-            if (16 * backSquare <= room * room) {
-                // One try per look: when the disks do not close, the orbit
-                // is simply iterated on.
-                double radius = 4 * std::sqrt(backSquare) / contraction;
-                if (radius < kTrapMinRadius)
-                    radius = kTrapMinRadius;
-                if (radius < 2 * startError)
-                    radius = 2 * startError;
-                return DiskMapsIntoItself(re0, im0, radius, j, cr, ci, parameterError);
-            }
-        }
-        if (!(re * re + im * im < kTrapModulus * kTrapModulus))
-            return false;
-    }
-    return false;
+    const TrapQuery query{z, c};
+    unsigned char trapped = 0;
+    OrbitsTrapped(std::span<const TrapQuery>(&query, 1), longestPeriod, std::span<unsigned char>(&trapped, 1));
+    return trapped != 0;
 }

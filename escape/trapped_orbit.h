@@ -50,21 +50,25 @@
 //    of 2^-53 in forming it (no radius term is subnormal: every radius after
 //    the first step is at least 2^-56). Moduli and distances are bounded
 //    from above the same way.
-//  * The disk D_0 holds z_k itself: its centre is z_k rounded to double and
-//    its radius at least that rounding's error (computed exactly in
-//    extended).
+//  * The disk D_0 holds z_k itself: its centre is z_k rounded to double
+//    (nearest), which errs by at most 2^-53 of the double in each part, and
+//    its radius is at least twice that.
 //
-// When in doubt there is no certificate: c outside the square |re|, |im| ≤ 4,
-// a disk reaching modulus 3.5, a radius that does not shrink into D_0, a
-// NaN anywhere (every comparison with a NaN fails). The pixel is then simply
-// iterated on.
+// When in doubt there is no certificate: z or c with a part of 4 or more
+// (read from the exponent field, so that no rounding to double can
+// overflow), a disk reaching modulus 3.5, disks that do not close into D_0,
+// a NaN anywhere (every comparison with a NaN fails). The pixel is then
+// simply iterated on.
 //
-// Finding p and the radius: the centre's orbit w_j in double with the
-// derivative of F^j at z_k; the first j whose return |w_j − w_0| would be
-// absorbed by the contraction (|(F^j)'| < 1) with a radius small enough for
-// the second derivative not to matter is tried with the radius
-// 2|w_j − w_0| / (1 − |(F^j)'|) (at least kTrapMinRadius).
+// Finding p and the radius, which need no rigour (whatever they propose is
+// proven or refused as above): the centre's orbit w_j in double with the
+// derivative (F^j)' at w_0, several orbits side by side; the first j whose
+// return |w_j − w_0| the contraction 1 − |(F^j)'| would absorb with room to
+// spare is tried, once, with the radius 4|w_j − w_0| / (1 − |(F^j)'|)
+// (at least 2^-36).
 #pragma once
+
+#include <span>
 
 #include "escape/escape.h"
 #include "escape/escape_x87.h"
@@ -74,20 +78,29 @@ inline constexpr int kMaxTrapPeriod = 32;
 
 // The iterates at which the rows pause a pixel still inside and look for a
 // trapped orbit, with the longest period looked for there; the last runs
-// every pixel left to its end. Most interior pixels of the usual views lie
-// in components of period 1 and 2, whose orbits have settled after a few
-// dozen steps, and a look for them costs about as much as a few steps; a
-// look for long periods costs about as much as 45 steps, so it is left to
-// the pixels still inside after 64 and 128 steps.
+// every pixel left to its end. Measured on the start views, a cardioid
+// close-up and Julia at c = 0: most interior pixels lie in components of
+// period 1 and 2 and have settled after 20 steps; what a pause costs (the
+// pixel leaves its kernel and comes back, its orbit is searched) outweighs
+// what further checkpoints save, so there are two.
 struct TrapCheckpoint {
     int iterate;
     int longestPeriod;
 };
-inline constexpr TrapCheckpoint kTrapCheckpoints[] = {
-    {16, 2}, {32, 2}, {64, 8}, {128, kMaxTrapPeriod}, {kLastIterate, 0}};
+inline constexpr TrapCheckpoint kTrapCheckpoints[] = {{20, 2}, {64, kMaxTrapPeriod}, {kLastIterate, 0}};
 
 // True when the orbit of the escape-time loop from the iterate z (with
 // parameter c) provably stays below modulus 3.5 for ever, without a fault:
 // the pixel's count is then 255 provided z's predecessors were tested.
 // Periods up to longestPeriod (at most kMaxTrapPeriod) are looked for.
 bool OrbitTrapped(TExtComplex z, TExtComplex c, int longestPeriod = kMaxTrapPeriod);
+
+// The same for many orbits at once, as the rows ask (several orbits are
+// searched side by side, which is much cheaper per orbit): trapped[i] is 1
+// for the iterate queries[i].z with parameter queries[i].c when its orbit
+// is trapped, else 0.
+struct TrapQuery {
+    TExtComplex z;
+    TExtComplex c;
+};
+void OrbitsTrapped(std::span<const TrapQuery> queries, int longestPeriod, std::span<unsigned char> trapped);
