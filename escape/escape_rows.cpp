@@ -38,9 +38,10 @@ std::vector<int>& RowCounts()
 // Whether a thread's rows look for trapped orbits: certificates are tried
 // while enough of them succeed. Where they keep failing (a view of the
 // boundary, whose interior pixels have long periods or multipliers near 1),
-// each failure costs about as much as a few dozen steps, so the rows run
-// without checkpoints and only every kProbeRows-th row tries again. The
-// counts never depend on it.
+// each failure costs about as much as 20 to 40 steps, so the rows run
+// without checkpoints and only every kProbeRows-th row tries again. A
+// success saves well over a hundred steps, so one in kWorthwhileShare tries
+// pays. The counts never depend on it.
 class TrapGate {
 public:
     bool Open() const { return closedRows_ == 0; }
@@ -62,9 +63,9 @@ public:
     }
 
 private:
-    static constexpr int kProbeRows = 32;
+    static constexpr int kProbeRows = 16;
     static constexpr int kFewestTries = 8;
-    static constexpr int kWorthwhileShare = 8; // at least 1 in 8 tries succeeds
+    static constexpr int kWorthwhileShare = 10;
     int closedRows_ = 0;
     int tried_ = 0;
     int trapped_ = 0;

@@ -17,11 +17,13 @@ constexpr double kTiny = 0x1p-500;
 // The smallest radius tried: far above the loop's error per step, so that
 // it never decides a certificate.
 constexpr double kTrapMinRadius = 0x1p-36;
-// The largest |(F^j)'| tried, and the largest disk radius tried relative
-// to the contraction 1 − |(F^j)'| (with |(F^j)''| about 2 for j = 1, the
-// square's curvature takes about 2r² of the room (1 − |(F^j)'|)·r).
+// The largest |(F^j)'| tried; how close a return must come to be tried
+// (|w_j − w_0|² ≤ kTryShare·κ⁴, κ = (1 − |(F^j)'|²)/2 a little below the
+// contraction 1 − |(F^j)'|: w_0 then lies within about the disk's radius
+// of the cycle); Newton steps towards the cycle's point.
 constexpr double kTrapSlope = 0.95;
 constexpr double kTryShare = 0.25;
+constexpr int kNewtonSteps = 2;
 
 // |v| < 4 for an extended value, read from its exponent field (values in
 // [2, 4) have the biased exponent 16384): no x87 operation, so no flag, and
@@ -126,14 +128,11 @@ void SearchPeriods(SearchLanes& s, int longestPeriod)
         const Doubles dre = nre - s.re0;
         const Doubles dim = nim - s.im0;
         const Doubles back = dre * dre + dim * dim;
-        // Worth a try: an attracting return whose disk, 4|w_j − w_0| / (1 −
-        // |(F^j)'|) wide, is small beside the contraction 1 − |(F^j)'| (else
-        // the square's curvature breaks it): 4|w_j − w_0| ≤ kTryShare·κ²
-        // with κ = (1 − |(F^j)'|²)/2, a little below the contraction.
+        // Worth a try: an attracting return close enough for w_0 to lie in
+        // the cycle's trapping disk (see kTryShare).
         const Doubles slope = nSlopeRe * nSlopeRe + nSlopeIm * nSlopeIm;
         const Doubles kappa = (1 - slope) / 2;
-        const Doubles room = kTryShare * kappa * kappa;
-        const Mask tryIt = (slope < kTrapSlope * kTrapSlope) & (16 * back <= room * room);
+        const Mask tryIt = (slope < kTrapSlope * kTrapSlope) & (back <= kTryShare * kappa * kappa * kappa * kappa);
         const Mask inside = nre * nre + nim * nim < kTrapModulus * kTrapModulus;
         const Mask undecided = s.period == 0;
         s.back = (undecided & tryIt) ? back : s.back;
@@ -146,29 +145,62 @@ void SearchPeriods(SearchLanes& s, int longestPeriod)
     }
 }
 
-// The rigorous part for one lane whose search found a period.
-bool TryPeriod(const SearchLanes& s, int l)
+// F^p and its derivative at w, in double (no rigour needed: they only
+// propose a disk).
+struct Return {
+    double re, im, slopeRe, slopeIm;
+};
+
+Return IterateDouble(double re, double im, double cr, double ci, int period)
 {
-    const int period = static_cast<int>(s.period[l]);
     double slopeRe = 1, slopeIm = 0;
-    double re = s.re0[l], im = s.im0[l];
     for (int j = 0; j < period; ++j) {
         const double nSlopeRe = 2 * (re * slopeRe - im * slopeIm);
         slopeIm = 2 * (re * slopeIm + im * slopeRe);
         slopeRe = nSlopeRe;
-        const double nre = (re * re - im * im) + s.cr[l];
-        im = 2 * re * im + s.ci[l];
+        const double nre = (re * re - im * im) + cr;
+        im = 2 * re * im + ci;
         re = nre;
     }
-    const double contraction = 1 - std::sqrt(slopeRe * slopeRe + slopeIm * slopeIm);
-    double radius = 4 * std::sqrt(s.back[l]) / contraction;
-    const double startError = RoundingDistance(s.re0[l], s.im0[l]);
-    if (radius < kTrapMinRadius)
-        radius = kTrapMinRadius;
-    if (radius < 2 * startError)
-        radius = 2 * startError;
-    return DiskMapsIntoItself(s.re0[l], s.im0[l], radius, period, s.cr[l], s.ci[l],
-                              RoundingDistance(s.cr[l], s.ci[l]));
+    return {re, im, slopeRe, slopeIm};
+}
+
+// The rigorous part for one lane whose search found a period p: the disk is
+// centred on the attracting cycle's point w* near w_0 (Newton's method on
+// F^p(w) − w), where F^p contracts most, with radius (1 − |(F^p)'(w*)|)/2
+// (for p = 1 exactly the room the square leaves), or smaller ones; it must
+// hold z itself.
+bool TryPeriod(const SearchLanes& s, int l)
+{
+    const int period = static_cast<int>(s.period[l]);
+    const double cr = s.cr[l];
+    const double ci = s.ci[l];
+    double re = s.re0[l], im = s.im0[l];
+    Return r{};
+    for (int step = 0; step < kNewtonSteps; ++step) {
+        r = IterateDouble(re, im, cr, ci, period);
+        // w ← w − (F^p(w) − w) / ((F^p)'(w) − 1)
+        const double fRe = r.re - re, fIm = r.im - im;
+        const double dRe = r.slopeRe - 1, dIm = r.slopeIm;
+        const double norm = dRe * dRe + dIm * dIm;
+        if (!(norm > 0))
+            return false;
+        re -= (fRe * dRe + fIm * dIm) / norm;
+        im -= (fIm * dRe - fRe * dIm) / norm;
+    }
+    r = IterateDouble(re, im, cr, ci, period);
+    const double slope = std::sqrt(r.slopeRe * r.slopeRe + r.slopeIm * r.slopeIm);
+    if (!(slope < kTrapSlope))
+        return false;
+    // How far z lies from the centre, from above (z's rounding to double
+    // included).
+    const double reach = ModulusAbove(s.re0[l] - re, s.im0[l] - im) * kUp + RoundingDistance(s.re0[l], s.im0[l]);
+    const double parameterError = RoundingDistance(cr, ci);
+    for (double radius = (1 - slope) / 2; radius >= kTrapMinRadius && reach < radius; radius /= 8) {
+        if (DiskMapsIntoItself(re, im, radius, period, cr, ci, parameterError))
+            return true;
+    }
+    return false;
 }
 
 } // namespace

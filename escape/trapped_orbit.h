@@ -80,14 +80,15 @@ inline constexpr int kMaxTrapPeriod = 32;
 // trapped orbit, with the longest period looked for there; the last runs
 // every pixel left to its end. Measured on the start views, a cardioid
 // close-up and Julia at c = 0: most interior pixels lie in components of
-// period 1 and 2 and have settled after 20 steps; what a pause costs (the
-// pixel leaves its kernel and comes back, its orbit is searched) outweighs
-// what further checkpoints save, so there are two.
+// period 1 and 2 and come close enough to their cycle within a dozen steps
+// for its trapping disk to hold them; a pause costs a pixel about as much as
+// 20 to 40 steps (it leaves its kernel and comes back, its orbit is
+// searched), so later checkpoints are sparse.
 struct TrapCheckpoint {
     int iterate;
     int longestPeriod;
 };
-inline constexpr TrapCheckpoint kTrapCheckpoints[] = {{20, 2}, {64, kMaxTrapPeriod}, {kLastIterate, 0}};
+inline constexpr TrapCheckpoint kTrapCheckpoints[] = {{12, 2}, {32, 4}, {80, kMaxTrapPeriod}, {kLastIterate, 0}};
 
 // True when the orbit of the escape-time loop from the iterate z (with
 // parameter c) provably stays below modulus 3.5 for ever, without a fault:
