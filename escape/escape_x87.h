@@ -121,9 +121,16 @@ protected:
 };
 
 // Counts lanes[0 .. width). lanes[width] must exist and be all zero: a lane
-// without a pixel left iterates it while the other finishes (its count is
-// written there and means nothing). Fault flags are left raised, never
-// cleared; the caller clears them before and tests them after.
+// without a pixel left iterates it while the other finishes (its count, or
+// its pause, is written there and means nothing). Fault flags are left
+// raised, never cleared; the caller clears them before and tests them after.
+//
+// Pauses (params.pauseAt < 256): a pixel whose z_pauseAt is tested inside
+// forms z_{pauseAt+1}, as its next step would, and leaves it in its entry
+// with k = pauseAt + 1 and the count kPausedCount; the vector lanes leave
+// z_pauseAt untested with k = pauseAt. Either state is one the loop passes
+// through, so a pixel given back goes on exactly as if it had not stopped,
+// and the operations computed are still those of the reference.
 void EscapeRowX87(EscapeLane* lanes, int width, const EscapeRowParams& params);
 
 // The same in plain C++, one pixel at a time: the reference the x87 kernel
