@@ -100,7 +100,11 @@ std::string Quoted(std::string_view text)
 
 [[noreturn]] void Refuse(const std::string& message)
 {
-    throw EViewRecordError(message);
+    // The error box ends a message with a full stop only after a letter or
+    // digit; a message that ends with a quoted name gets its own, as every
+    // other message shows one.
+    const bool boxAddsStop = ErrorBoxText(message) != message;
+    throw EViewRecordError(boxAddsStop ? message : message + ".");
 }
 
 [[noreturn]] void RefuseLine(int line, const std::string& message)
@@ -202,6 +206,12 @@ std::string QuotedStepText(std::string_view text)
     return quoted + '"';
 }
 
+void CheckWritableHalfWidth(long double halfWidth)
+{
+    if (!IsShowableHalfWidth(halfWidth))
+        throw std::invalid_argument("WriteViewRecord: negative half-width");
+}
+
 void CheckWritableSize(int size)
 {
     if (size < 1 || size > kMaxRecordedPictureSize)
@@ -220,6 +230,7 @@ std::string PlotterText(const PlotterRecord& record)
     if (!IsEuler(record.program) && (record.step || !record.stepText.empty()))
         throw std::invalid_argument("WriteViewRecord: a Newton plotter has no step");
     CheckWritableSize(record.size);
+    CheckWritableHalfWidth(record.view.HalfWidth);
     std::string text = HeaderLines(record.program);
     text += NumbersLine("view", std::array{record.view.CenterRe, record.view.CenterIm, record.view.HalfWidth});
     if (IsEuler(record.program)) {
@@ -240,6 +251,8 @@ std::string ExplorerText(const ExplorerRecord& record)
     if (!ExplorerPictureByName(ExplorerPictureName(record.picture)))
         throw std::invalid_argument("WriteViewRecord: unknown explorer picture");
     CheckWritableSize(record.size);
+    CheckWritableHalfWidth(record.mandelView.HalfWidth);
+    CheckWritableHalfWidth(record.juliaView.HalfWidth);
     std::string text = HeaderLines(ViewProgram::EscapeExplorer);
     text += NumbersLine("mandel-view", Values(record.mandelView));
     text += NumbersLine("julia-view", Values(record.juliaView));
@@ -432,6 +445,12 @@ int ReadSize(std::string_view value, int line)
     return size;
 }
 
+void RequireShowable(long double halfWidth, int line)
+{
+    if (!IsShowableHalfWidth(halfWidth))
+        Refuse(NegativeHalfWidthMessage("in Zeile " + std::to_string(line) + " der Ansicht"));
+}
+
 void ReadLine(std::string_view text, int line, Fields& fields)
 {
     const std::size_t space = text.find(' ');
@@ -456,6 +475,7 @@ void ReadLine(std::string_view text, int line, Fields& fields)
     }
     case Key::View:
         fields.view = ReadNumbers<double, 3>(value, *key, line);
+        RequireShowable(fields.view[2], line);
         break;
     case Key::Step:
         fields.step = ReadNumbers<double, 1>(value, *key, line)[0];
@@ -465,9 +485,11 @@ void ReadLine(std::string_view text, int line, Fields& fields)
         break;
     case Key::MandelView:
         fields.mandelView = ReadNumbers<long double, 3>(value, *key, line);
+        RequireShowable(fields.mandelView[2], line);
         break;
     case Key::JuliaView:
         fields.juliaView = ReadNumbers<long double, 3>(value, *key, line);
+        RequireShowable(fields.juliaView[2], line);
         break;
     case Key::Parameter:
         fields.parameter = ReadNumbers<long double, 2>(value, *key, line);
@@ -619,6 +641,16 @@ const char* ExplorerPictureName(ExplorerPicture picture)
 std::optional<ExplorerPicture> ExplorerPictureByName(std::string_view name)
 {
     return ByName(kPictureNames, name);
+}
+
+bool IsShowableHalfWidth(long double halfWidth)
+{
+    return !(halfWidth < 0);
+}
+
+std::string NegativeHalfWidthMessage(const std::string& where)
+{
+    return "Die halbe Breite " + where + " ist negativ: so eine Ansicht zeigt kein Programm";
 }
 
 void RequireProgram(const ViewRecord& record, ViewProgram program)

@@ -109,6 +109,15 @@ public:
     using Exception::Exception;
 };
 
+// Whether a view with this half-width is one a program can show: clicks
+// halve and double a positive half-width and reach zero at most (where the
+// designed error follows), so a negative one, which would draw the plane
+// mirrored, is none. Infinities and NaNs are no numbers of a record at all.
+bool IsShowableHalfWidth(long double halfWidth);
+// The message that refuses a negative half-width; `where` names it ("in
+// Zeile 3 der Ansicht", "von --view").
+std::string NegativeHalfWidthMessage(const std::string& where);
+
 // Throws EViewRecordError ("Die Ansicht gehört zum Programm X, nicht zu Y")
 // unless `record` is one of `program`'s: a view is shown only by the program
 // that drew it.
@@ -117,14 +126,17 @@ void RequireProgram(const ViewRecord& record, ViewProgram program);
 // The record's text, version kViewRecordVersion. Throws std::invalid_argument
 // for a record that no reader would take back: a plotter record naming the
 // explorer, a Newton record with a step or step text, a size outside 1 to
-// kMaxRecordedPictureSize, an infinity or NaN, a value outside the enums.
+// kMaxRecordedPictureSize, an infinity or NaN, a negative half-width, a
+// value outside the enums.
 std::string WriteViewRecord(const ViewRecord& record);
 
 // Reads a record. Throws EViewRecordError for anything the writer does not
 // write: a missing or unknown header, a later version, an unknown, missing or
 // repeated key, a key of another program, a value that is no number of its
-// type or out of range, an empty line, a text that is no UTF-8, holds a NUL
-// or is longer than kMaxViewRecordSize. Numbers may have any form that
-// ParseExactDouble (view, step) or ParseExactExtended (the explorer's) takes,
-// so that people can type decimals into a record. Never reads past `text`.
+// type or out of range, a negative half-width, an empty line, a text that is
+// no UTF-8, holds a NUL or is longer than kMaxViewRecordSize. Numbers may
+// have any form that ParseExactDouble (view, step) or ParseExactExtended (the
+// explorer's) takes, so that people can type decimals into a record. Never
+// reads past `text`. The messages end with a full stop where the error box
+// would add none (after a quoted name).
 ViewRecord ReadViewRecord(std::string_view text);
