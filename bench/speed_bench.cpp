@@ -157,13 +157,16 @@ TPlotView ViewAfterClicks(PlotVariant v, TMouseButton button, int clicks)
 
 std::vector<Entry> Workloads()
 {
-    // A deep zoom in the seahorse valley: neighbouring points differ in bits
-    // beyond a double's, many pixels run to the count's end.
+    // A deep zoom in the seahorse valley (as 40 clicks towards it would
+    // make): neighbouring points differ in bits beyond a double's, many
+    // pixels run to the count's end, and no orbit is proven trapped.
     const TPaneView deep{-0.743643887037151L, 0.131825904205330L, 0x1p-40L};
     return {
         {"Mandelbrot380", kPaneSize, EscapeWorkload(false, {}, kMandelStartView)},
         {"Mandelbrot1600", kXXLSize, EscapeWorkload(false, {}, kMandelStartView)},
         {"MandelDeep800", 800, EscapeWorkload(false, {}, deep)},
+        // A close-up of the main cardioid: four in five pixels are interior.
+        {"MandelCardioid800", 800, EscapeWorkload(false, {}, {-0.5L, 0.0L, 0.5L})},
         {"Julia380", kPaneSize, EscapeWorkload(true, {0, 0}, kJuliaStartView)},
         {"Julia1600", kXXLSize, EscapeWorkload(true, {0, 0}, kJuliaStartView)},
         {"JuliaB1600", kXXLSize, EscapeWorkload(true, {-0.7526L, 0.2105L}, kJuliaStartView)},
