@@ -1,11 +1,17 @@
-// Back and Forward through the views a window has shown, as browsers and file
+// Back and Forward through what a window has shown, as browsers and file
 // managers go back and forward through pages.
 //
-// A handler that changes the view hands the view it started from to Changed;
-// Back returns the view before the current one and remembers the current one
-// for Forward; Forward the reverse. A new change after going back drops the
-// views ahead, as a new page does. The oldest views are dropped beyond
-// kMaxViewHistory.
+// An entry is what the window showed after a handler that ended without
+// error: its views and whatever else decides its pictures (the Euler step
+// text, whether the explorer's right pane was rendered yet). Only such
+// entries are kept, so going back never meets an error box again. A handler
+// that ends with an error after changing the window leaves it off its
+// current entry; Back then shows that entry again, the last picture drawn
+// without error. A new entry after going back drops the entries ahead, as a
+// new page does. The oldest entries are dropped beyond kMaxViewHistory.
+//
+// Back and Forward are taken in two steps: the window shows the target,
+// all or nothing, and only when that succeeded is the move made.
 #pragma once
 
 #include <cstddef>
@@ -14,35 +20,73 @@
 
 inline constexpr std::size_t kMaxViewHistory = 1000;
 
-template <class View>
+// `Same` compares two entries (bitwise for views: -0 and 0 differ).
+template <class Entry, class Same>
 class ViewHistory {
 public:
-    void Changed(const View& before)
+    // A handler ended without error, the window showing `entry`.
+    void Shown(const Entry& entry)
     {
-        back_.push_back(before);
-        if (back_.size() > kMaxViewHistory)
-            back_.pop_front();
-        forward_.clear();
+        onCurrent_ = true;
+        if (current_ && Same{}(*current_, entry))
+            return;
+        if (current_) {
+            back_.push_back(*current_);
+            if (back_.size() > kMaxViewHistory)
+                back_.pop_front();
+            forward_.clear();
+        }
+        current_ = entry;
     }
 
-    // The view to show instead of `current`, or none at the oldest view.
-    std::optional<View> Back(const View& current) { return Step(back_, forward_, current); }
-    std::optional<View> Forward(const View& current) { return Step(forward_, back_, current); }
+    // A handler ended with an error after it may have changed the window.
+    void LeftCurrent() { onCurrent_ = false; }
 
-    bool CanGoBack() const { return !back_.empty(); }
+    // What Back shows: the current entry when the window left it, else the
+    // one before it; none at the oldest.
+    std::optional<Entry> BackTarget() const
+    {
+        if (current_ && !onCurrent_)
+            return current_;
+        if (back_.empty())
+            return std::nullopt;
+        return back_.back();
+    }
+    std::optional<Entry> ForwardTarget() const
+    {
+        if (forward_.empty())
+            return std::nullopt;
+        return forward_.back();
+    }
+
+    // The target of BackTarget or ForwardTarget was shown without error.
+    void WentBack()
+    {
+        if (!onCurrent_) {
+            onCurrent_ = true;
+            return;
+        }
+        Move(back_, forward_);
+    }
+    void WentForward()
+    {
+        onCurrent_ = true;
+        Move(forward_, back_);
+    }
+
+    bool CanGoBack() const { return BackTarget().has_value(); }
     bool CanGoForward() const { return !forward_.empty(); }
 
 private:
-    static std::optional<View> Step(std::deque<View>& from, std::deque<View>& to, const View& current)
+    void Move(std::deque<Entry>& from, std::deque<Entry>& to)
     {
-        if (from.empty())
-            return std::nullopt;
-        View next = from.back();
+        to.push_back(*current_);
+        current_ = from.back();
         from.pop_back();
-        to.push_back(current);
-        return next;
     }
 
-    std::deque<View> back_;
-    std::deque<View> forward_;
+    std::optional<Entry> current_;
+    bool onCurrent_ = true;
+    std::deque<Entry> back_;
+    std::deque<Entry> forward_;
 };

@@ -245,14 +245,14 @@ void TForm1::Button5Click()
     controller_.JuliaXXL(*Form2);
 }
 
-void TForm1::GoBack()
+void TForm1::GoBack(XxlScreen* xxl)
 {
-    controller_.Back();
+    controller_.Back(xxl);
 }
 
-void TForm1::GoForward()
+void TForm1::GoForward(XxlScreen* xxl)
 {
-    controller_.Forward();
+    controller_.Forward(xxl);
 }
 
 ExplorerRecord TForm1::PaneRecord(ExplorerPicture picture) const
@@ -265,23 +265,22 @@ void TForm1::CopyView()
     SetClipboardText(WriteViewRecord(PaneRecord(workedOn_)));
 }
 
-void TForm1::PasteView()
+void TForm1::PasteView(XxlScreen* xxl)
 {
     // The record is read whole before anything changes: a bad text changes nothing.
-    ApplyRecord(ReadViewRecord(ClipboardText()));
+    ApplyRecord(ReadViewRecord(ClipboardText()), xxl);
 }
 
-void TForm1::OpenDroppedFile(const QString& fileName)
+void TForm1::OpenDroppedFile(const QString& fileName, XxlScreen* xxl)
 {
-    ApplyRecord(LoadViewRecordFromPng(QFile::encodeName(fileName).toStdString()));
+    ApplyRecord(LoadViewRecordFromPng(QFile::encodeName(fileName).toStdString()), xxl);
 }
 
-void TForm1::ApplyRecord(const ViewRecord& record)
+void TForm1::ApplyRecord(const ViewRecord& record, XxlScreen* xxl)
 {
-    // Another program's record changes nothing (the controller refuses it).
-    if (const auto* explorer = std::get_if<ExplorerRecord>(&record))
-        workedOn_ = PaneOf(explorer->picture);
-    controller_.ApplyRecord(record);
+    controller_.ApplyRecord(record, xxl);
+    // Shown: a copy now names the record's pane.
+    workedOn_ = PaneOf(std::get<ExplorerRecord>(record).picture);
 }
 
 ImageControl* TForm1::PaneImage(Pane pane) const

@@ -75,18 +75,22 @@ public:
     void Button4Click(); // XXL of the Mandelbrot view
     void Button5Click(); // XXL of the Julia view
 
-    // Views as data, each run through RunHandler by its key or drop.
-    void GoBack();    // Alt+Left
-    void GoForward(); // Alt+Right
+    // Views as data, each run through RunHandler by its key or drop, each
+    // shown all or nothing: on an error both windows stay as they were. The
+    // XXL window's keys and drops come here with `xxl`, whose picture is
+    // then rendered again for the views shown.
+    void GoBack(XxlScreen* xxl = nullptr);    // Alt+Left
+    void GoForward(XxlScreen* xxl = nullptr); // Alt+Right
     // Ctrl+Shift+C: the view record as text. It holds both panes' views and
     // the parameter; the picture it names is the pane last worked on (the
     // left pane at start; a pick, a press on the right pane or "Go" make it
     // the right one, a zoom of the left pane the left one again), at 380
     // pixels.
     void CopyView();
-    void PasteView(); // Ctrl+Shift+V: the record on the clipboard shown
+    // Ctrl+Shift+V: the record on the clipboard shown.
+    void PasteView(XxlScreen* xxl = nullptr);
     // A file dropped onto the window: the record in the PNG file shown.
-    void OpenDroppedFile(const QString& fileName);
+    void OpenDroppedFile(const QString& fileName, XxlScreen* xxl = nullptr);
     // The record a copy or a PNG save of a pane holds.
     ExplorerRecord PaneRecord(ExplorerPicture picture) const;
 
@@ -94,7 +98,7 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void ConnectViewActions();
-    void ApplyRecord(const ViewRecord& record);
+    void ApplyRecord(const ViewRecord& record, XxlScreen* xxl);
 
     // What the handler logic shows.
     ImageControl* PaneImage(Pane pane) const;

@@ -51,9 +51,11 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
         if (button == Qt::LeftButton)
             RunHandler([this] { Image1Click(); });
     });
-    ViewActions actions;
-    actions.copy = [this] { CopyView(); };
-    InstallViewActions(*this, std::move(actions));
+    // The views travel through the main window, which shows them all or
+    // nothing and has this picture rendered again with them.
+    InstallViewActions(*this, {[this] { Form1->GoBack(this); }, [this] { Form1->GoForward(this); },
+                               [this] { CopyView(); }, [this] { Form1->PasteView(this); },
+                               [this](const QString& file) { Form1->OpenDroppedFile(file, this); }});
 }
 
 TForm2::~TForm2()

@@ -1,8 +1,12 @@
 // The XXL window: the current Mandelbrot or Julia view of the main window
 // rendered again at 1600 x 1600 pixels in a scrollable window; a click on the
 // picture saves it. It reads the main window's views, parameter and strips
-// and changes none of them. Ctrl+Shift+C copies the view record of its
-// picture to the clipboard.
+// and changes none of them. Its keys and drops are the main window's:
+// Alt+Left and Alt+Right go back and forward through the main window's
+// views, Ctrl+Shift+V and a dropped PNG file show a record there, and each
+// renders this picture again for the views shown; Ctrl+Shift+C copies the
+// view record of its picture to the clipboard. The arrow keys without Alt
+// still scroll.
 #pragma once
 
 #include <optional>

@@ -48,48 +48,66 @@ private:
 
 } // namespace
 
-// Counts a handler as a change of the views for Back when the views differ
-// at its end from those at its start, also when it ends with an error.
-class ViewsChange {
-public:
-    explicit ViewsChange(ExplorerController& controller)
-        : controller_(controller), before_(controller.Views())
-    {
-    }
-    ~ViewsChange()
-    {
-        if (!SameViews(before_, controller_.Views()))
-            controller_.history_.Changed(before_);
-    }
-    ViewsChange(const ViewsChange&) = delete;
-    ViewsChange& operator=(const ViewsChange&) = delete;
+ExplorerController::PictureSize ExplorerController::SizeOf(const Picture& picture)
+{
+    return {picture.width, picture.height};
+}
 
-private:
-    ExplorerController& controller_;
-    ExplorerViews before_;
+// The history's side of every designed handler: what the window shows at
+// its end is the new entry; a handler that fails leaves it off its entry.
+class ExplorerHandlerEnd {
+public:
+    template <class Body>
+    static void Run(ExplorerController& controller, Body&& body)
+    {
+        try {
+            body();
+        } catch (...) {
+            controller.history_.LeftCurrent();
+            throw;
+        }
+        controller.EnterShown();
+    }
 };
 
 void ExplorerController::Start(const std::string& folder)
 {
-    BusyWhile busy(screen_);
-    // Whatever happens, the strips and both panes are shown as they stand.
-    struct ShowAll {
-        ExplorerController& self;
-        ~ShowAll()
-        {
-            self.screen_.ShowStrips(self.state_.MandelStrip, self.state_.JuliaStrip);
-            self.screen_.PictureDone(Pane::Julia);
-            self.screen_.PictureDone(Pane::Mandel);
-        }
-    } showAll{*this};
+    StartFrom(folder);
+}
 
-    StartExplorer(state_, folder);
-    if (Draws(Pane::Julia, false))
-        FillJuliaStart(state_, screen_.Canvas(Pane::Julia));
-    if (RendersNow(Pane::Mandel, EscapeRenderMayFail(state_.MandelView, {})))
-        RenderMandel(state_, screen_.Canvas(Pane::Mandel), threads_);
-    SetCaption(Pane::Mandel);
-    SetCaption(Pane::Julia);
+void ExplorerController::StartWithoutStrips()
+{
+    StartFrom(std::nullopt);
+}
+
+void ExplorerController::StartFrom(const std::optional<std::string>& folder)
+{
+    ExplorerHandlerEnd::Run(*this, [&] {
+        BusyWhile busy(screen_);
+        // Whatever happens, the strips and both panes are shown as they stand.
+        struct ShowAll {
+            ExplorerController& self;
+            ~ShowAll()
+            {
+                self.screen_.ShowStrips(self.state_.MandelStrip, self.state_.JuliaStrip);
+                self.screen_.PictureDone(Pane::Julia);
+                self.screen_.PictureDone(Pane::Mandel);
+            }
+        } showAll{*this};
+
+        if (folder)
+            StartExplorer(state_, *folder);
+        else
+            SetStartState(state_);
+        if (Draws(Pane::Julia, false))
+            FillJuliaStart(state_, screen_.Canvas(Pane::Julia));
+        if (RendersNow(Pane::Mandel, EscapeRenderMayFail(state_.MandelView, {})))
+            RenderMandel(state_, screen_.Canvas(Pane::Mandel), threads_);
+        SetCaption(Pane::Mandel);
+        SetCaption(Pane::Julia);
+        mandelShown_ = state_.MandelView;
+        juliaShown_ = JuliaPaneShown{state_.JuliaView, state_.JuliaParameter, false};
+    });
 }
 
 void ExplorerController::LeftPanePress(LeftPaneMode mode, std::optional<TMouseButton> button, int x, int y,
@@ -97,42 +115,42 @@ void ExplorerController::LeftPanePress(LeftPaneMode mode, std::optional<TMouseBu
 {
     if (!button)
         return;
-    ViewsChange change(*this);
-    if (mode == LeftPaneMode::Zoom) {
-        ZoomView(state_.MandelView, x, y, width, height, *button);
-        RenderMandelPane();
-        SetCaption(Pane::Mandel);
-        return;
-    }
-    PickJuliaParameter(state_, x, y, width, height);
-    RenderJuliaPane();
-    SetCaption(Pane::Julia);
+    ExplorerHandlerEnd::Run(*this, [&] {
+        if (mode == LeftPaneMode::Zoom) {
+            ZoomView(state_.MandelView, x, y, width, height, *button);
+            RedrawMandelPane();
+            return;
+        }
+        PickJuliaParameter(state_, x, y, width, height);
+        RedrawJuliaPane(false);
+    });
 }
 
 void ExplorerController::RightPanePress(std::optional<TMouseButton> button, int x, int y, int width, int height)
 {
     if (!button)
         return;
-    ViewsChange change(*this);
-    ZoomView(state_.JuliaView, x, y, width, height, *button);
-    SetCaption(Pane::Julia);
-    RenderJuliaPane();
+    ExplorerHandlerEnd::Run(*this, [&] {
+        ZoomView(state_.JuliaView, x, y, width, height, *button);
+        RedrawJuliaPane(true);
+    });
 }
 
 void ExplorerController::Go(const std::string& reText, const std::string& imText)
 {
-    // The real part is stored before the imaginary part is read: when only
-    // the second text fails, the first one's value stays.
-    ViewsChange change(*this);
-    state_.JuliaParameter.re = TextToFloat(reText, DecimalSeparator());
-    state_.JuliaParameter.im = TextToFloat(imText, DecimalSeparator());
-    state_.JuliaView = kJuliaStartView;
-    RenderJuliaPane();
-    SetCaption(Pane::Julia);
+    ExplorerHandlerEnd::Run(*this, [&] {
+        // The real part is stored before the imaginary part is read: when
+        // only the second text fails, the first one's value stays.
+        state_.JuliaParameter.re = TextToFloat(reText, DecimalSeparator());
+        state_.JuliaParameter.im = TextToFloat(imText, DecimalSeparator());
+        state_.JuliaView = kJuliaStartView;
+        RedrawJuliaPane(false);
+    });
 }
 
 void ExplorerController::MandelXXL(XxlScreen& xxl)
 {
+    lastXxl_ = ExplorerPicture::MandelXXL;
     const TPaneView view = state_.MandelView;
     xxl.SetRecord(Record(ExplorerPicture::MandelXXL, kXXLSize));
     xxl.ShowInFront();
@@ -143,6 +161,7 @@ void ExplorerController::MandelXXL(XxlScreen& xxl)
 
 void ExplorerController::JuliaXXL(XxlScreen& xxl)
 {
+    lastXxl_ = ExplorerPicture::JuliaXXL;
     const TPaneView view = state_.JuliaView;
     xxl.SetRecord(Record(ExplorerPicture::JuliaXXL, kXXLSize));
     xxl.ShowInFront();
@@ -164,48 +183,144 @@ ExplorerRecord ExplorerController::Record(ExplorerPicture picture, int size) con
 
 void ExplorerController::ShowViews(const ExplorerViews& views)
 {
-    ViewsChange change(*this);
-    Show(views);
+    ExplorerHandlerEnd::Run(*this, [&] {
+        SetViews(state_, views);
+        // Both panes are rendered even when one fails; the first error counts.
+        std::exception_ptr firstError;
+        try {
+            RedrawMandelPane();
+        } catch (...) {
+            firstError = std::current_exception();
+        }
+        try {
+            RedrawJuliaPane(false);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+        if (firstError)
+            std::rethrow_exception(firstError);
+    });
 }
 
-void ExplorerController::ApplyRecord(const ViewRecord& record)
+void ExplorerController::ApplyRecord(const ViewRecord& record, XxlScreen* xxl)
 {
     RequireProgram(record, ViewProgram::EscapeExplorer);
-    ShowViews(ViewsOf(std::get<ExplorerRecord>(record)));
+    const auto& explorer = std::get<ExplorerRecord>(record);
+    const ExplorerShown shown{ViewsOf(explorer), true};
+    const bool julia = explorer.picture == ExplorerPicture::Julia || explorer.picture == ExplorerPicture::JuliaXXL;
+    Open(shown, xxl, julia ? ExplorerPicture::JuliaXXL : ExplorerPicture::MandelXXL);
+    history_.Shown(shown);
 }
 
-void ExplorerController::Back()
+void ExplorerController::Back(XxlScreen* xxl)
 {
-    if (const auto views = history_.Back(Views()))
-        Show(*views);
+    if (const std::optional<ExplorerShown> shown = history_.BackTarget()) {
+        Open(*shown, xxl, lastXxl_);
+        history_.WentBack();
+    }
 }
 
-void ExplorerController::Forward()
+void ExplorerController::Forward(XxlScreen* xxl)
 {
-    if (const auto views = history_.Forward(Views()))
-        Show(*views);
+    if (const std::optional<ExplorerShown> shown = history_.ForwardTarget()) {
+        Open(*shown, xxl, lastXxl_);
+        history_.WentForward();
+    }
 }
 
-void ExplorerController::Show(const ExplorerViews& views)
+void ExplorerController::Open(const ExplorerShown& shown, XxlScreen* xxl, ExplorerPicture xxlPicture)
 {
+    const ExplorerViews& views = shown.views;
+    const char separator = DecimalSeparator();
+    Picture mandel = MakeWhitePicture(kPaneSize, kPaneSize);
+    Picture julia = MakeWhitePicture(kPaneSize, kPaneSize);
+    Picture large;
+    std::string mandelCaption;
+    std::string juliaCaption;
+    ParameterTexts texts;
+    {
+        BusyWhile busy(screen_);
+        RenderMandelView(views.mandel, state_.MandelStrip, mandel, threads_);
+        mandelCaption = ZoomCaption(views.mandel.HalfWidth, separator);
+        texts = JuliaParameterTexts(views.parameter, separator);
+        if (shown.juliaRendered)
+            RenderJuliaView(ClampParameter(views.parameter), views.julia, state_.JuliaStrip, julia, threads_);
+        else
+            FillJuliaStart(state_, julia);
+        juliaCaption = ZoomCaption(views.julia.HalfWidth, separator);
+        if (xxl)
+            large = XxlPicture(views, xxlPicture, SizeOf(xxl->Canvas()));
+    }
+    // Nothing failed: the windows change.
     SetViews(state_, views);
-    // Both panes are rendered even when one fails; the first error counts.
-    std::exception_ptr firstError;
-    try {
-        RenderMandelPane();
-        SetCaption(Pane::Mandel);
-    } catch (...) {
-        firstError = std::current_exception();
+    screen_.Canvas(Pane::Mandel) = std::move(mandel);
+    screen_.PictureDone(Pane::Mandel);
+    screen_.SetCaption(Pane::Mandel, mandelCaption);
+    screen_.SetParameterTexts(texts.re, texts.im);
+    screen_.Canvas(Pane::Julia) = std::move(julia);
+    screen_.PictureDone(Pane::Julia);
+    screen_.SetCaption(Pane::Julia, juliaCaption);
+    mandelShown_ = views.mandel;
+    juliaShown_ = JuliaPaneShown{views.julia, views.parameter, shown.juliaRendered};
+    if (xxl) {
+        lastXxl_ = xxlPicture;
+        xxl->SetRecord(Record(xxlPicture, kXXLSize));
+        xxl->Canvas() = std::move(large);
+        xxl->PictureDone();
     }
-    try {
-        RenderJuliaPane();
+}
+
+// The XXL render of a pane, as its "XXL" button renders it, at the size of
+// the XXL window's picture.
+Picture ExplorerController::XxlPicture(const ExplorerViews& views, ExplorerPicture picture, PictureSize size) const
+{
+    Picture large = MakeWhitePicture(size.width, size.height);
+    if (picture == ExplorerPicture::JuliaXXL)
+        RenderJuliaXXL(views.parameter, views.julia.CenterRe, views.julia.CenterIm, views.julia.HalfWidth, large,
+                       state_.JuliaStrip, threads_);
+    else
+        RenderMandelXXL(views.mandel.CenterRe, views.mandel.CenterIm, views.mandel.HalfWidth, large,
+                        state_.MandelStrip, threads_);
+    return large;
+}
+
+void ExplorerController::RedrawMandelPane()
+{
+    mandelShown_.reset();
+    RenderMandelPane();
+    SetCaption(Pane::Mandel);
+    mandelShown_ = state_.MandelView;
+}
+
+// A zoom of the right pane sets its caption before it renders; every other
+// Julia render comes first.
+void ExplorerController::RedrawJuliaPane(bool captionFirst)
+{
+    juliaShown_.reset();
+    if (captionFirst)
         SetCaption(Pane::Julia);
-    } catch (...) {
-        if (!firstError)
-            firstError = std::current_exception();
+    RenderJuliaPane();
+    if (!captionFirst)
+        SetCaption(Pane::Julia);
+    juliaShown_ = JuliaPaneShown{state_.JuliaView, state_.JuliaParameter, true};
+}
+
+void ExplorerController::EnterShown()
+{
+    const ExplorerViews views = Views();
+    if (!mandelShown_ || !juliaShown_) {
+        history_.LeftCurrent();
+        return;
     }
-    if (firstError)
-        std::rethrow_exception(firstError);
+    // The start colour shows no parameter: only a render has to show the
+    // state's.
+    const ExplorerViews onScreen{*mandelShown_, juliaShown_->view,
+                                 juliaShown_->rendered ? juliaShown_->parameter : views.parameter};
+    if (SameViews(onScreen, views))
+        history_.Shown({views, juliaShown_->rendered});
+    else
+        history_.LeftCurrent();
 }
 
 bool ExplorerController::Draws(Pane pane, bool mayFail) const

@@ -74,6 +74,21 @@ protected:
     ~XxlScreen() = default;
 };
 
+// What the main window shows after a handler that ended without error: the
+// views, and whether the right pane shows their Julia render or still the
+// flat colour of the start. Back and Forward move through these.
+struct ExplorerShown {
+    ExplorerViews views;
+    bool juliaRendered = false;
+};
+
+struct SameExplorerShown {
+    bool operator()(const ExplorerShown& a, const ExplorerShown& b) const
+    {
+        return a.juliaRendered == b.juliaRendered && SameViews(a.views, b.views);
+    }
+};
+
 // How a press on the left pane is taken: the state of the radio buttons
 // "Zoom" and "Juliamenge".
 enum class LeftPaneMode { Zoom, PickParameter };
@@ -93,6 +108,10 @@ public:
     // failure is rethrown after the start state is set; the panes are then
     // left without pictures and the captions as designed.
     void Start(const std::string& folder = {});
+    // The same without loading the strips, for a replay that writes no
+    // picture (plane_render --print-view alone): nothing but the pictures
+    // reads them, and every render fails or not whatever their colours.
+    void StartWithoutStrips();
 
     // A press on a pane at (x, y) of its width x height picture; a button
     // other than the three named ones (no value) does nothing.
@@ -113,30 +132,45 @@ public:
     // The record of the views for `picture` at `size` pixels.
     ExplorerRecord Record(ExplorerPicture picture, int size) const;
 
-    // Shows `views`: they replace the state's, then the left pane is rendered
-    // and captioned, the parameter's texts set and the right pane rendered and
-    // captioned, as a click on each pane does. A failing render does not keep
-    // the other pane from its render; the first error is rethrown at the end.
-    // The views before count as a step for Back when they differ.
+    // plane_render's given views: they replace the state's, then the left
+    // pane is rendered and captioned, the parameter's texts set and the right
+    // pane rendered and captioned, as a click on each pane does. A failing
+    // render does not keep the other pane from its render; the first error
+    // is rethrown at the end.
     void ShowViews(const ExplorerViews& views);
-    // A view record of the explorer: its views shown (its picture and size
-    // are plane_render's business). A record of another program throws
-    // EViewRecordError and changes nothing.
-    void ApplyRecord(const ViewRecord& record);
 
-    // Back and Forward (Alt+Left, Alt+Right): the views before the last change
-    // of the views, or after the last Back, shown as ShowViews shows them but
-    // without counting as a change; nothing at either end. Every handler that
-    // changes the views (presses, "Go", ShowViews) counts as one change, also
-    // when it ends with an error after changing them.
-    void Back();
-    void Forward();
+    // The windows' views, each shown all or nothing: both panes' pictures,
+    // their captions and the parameter's texts (and with `xxl` the XXL
+    // picture) are computed first, and only when all succeed does anything
+    // change. On an error the windows stay exactly as they were, history
+    // included.
+    //
+    // A view record of the explorer: its views, with both panes rendered
+    // (its picture and size are plane_render's business). From the XXL
+    // window (`xxl`), its picture is the XXL render of the record's pane. A
+    // record of another program throws EViewRecordError.
+    void ApplyRecord(const ViewRecord& record, XxlScreen* xxl = nullptr);
+    // Back and Forward (Alt+Left, Alt+Right) through what the main window
+    // showed after handlers that ended without error (core/view_history.h);
+    // nothing at either end. From the XXL window (`xxl`), its picture is the
+    // XXL render of the same pane as before, for the views shown.
+    void Back(XxlScreen* xxl = nullptr);
+    void Forward(XxlScreen* xxl = nullptr);
     bool CanGoBack() const { return history_.CanGoBack(); }
     bool CanGoForward() const { return history_.CanGoForward(); }
 
 private:
-    friend class ViewsChange;
-    void Show(const ExplorerViews& views);
+    friend class ExplorerHandlerEnd;
+    // Start, with the strips loaded from `folder` or not at all.
+    void StartFrom(const std::optional<std::string>& folder);
+    // What the right pane shows: the render of a view and parameter, or the
+    // start colour (its caption still that of the view).
+    struct JuliaPaneShown {
+        TPaneView view;
+        TExtComplex parameter;
+        bool rendered;
+    };
+
     // Whether a pane is drawn: where it is looked at, and elsewhere only when
     // the drawing could fail. Nothing reads a pane's picture but the screen,
     // so leaving out a drawing that cannot fail changes no state and no error.
@@ -147,9 +181,29 @@ private:
     void RenderMandelPane();
     void RenderJuliaPane();
     void SetCaption(ExplorerScreen::Pane pane);
+    // A pane's render and caption: what the pane shows is known again only
+    // when both succeed.
+    void RedrawMandelPane();
+    void RedrawJuliaPane(bool captionFirst);
+    // The new entry of the history at the end of a handler without error,
+    // when both panes show the state's views.
+    void EnterShown();
+    // Shows `shown` all or nothing (see ApplyRecord); with `xxl`, also its
+    // `xxlPicture`.
+    void Open(const ExplorerShown& shown, XxlScreen* xxl, ExplorerPicture xxlPicture);
+    struct PictureSize {
+        int width;
+        int height;
+    };
+    static PictureSize SizeOf(const Picture& picture);
+    Picture XxlPicture(const ExplorerViews& views, ExplorerPicture picture, PictureSize size) const;
 
     ExplorerState& state_;
     ExplorerScreen& screen_;
     int threads_;
-    ViewHistory<ExplorerViews> history_;
+    std::optional<TPaneView> mandelShown_; // none while unknown (a failure)
+    std::optional<JuliaPaneShown> juliaShown_;
+    // The XXL picture rendered last, for Back and Forward from its window.
+    ExplorerPicture lastXxl_ = ExplorerPicture::MandelXXL;
+    ViewHistory<ExplorerShown, SameExplorerShown> history_;
 };

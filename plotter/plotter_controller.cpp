@@ -6,25 +6,55 @@
 #include "platform/numtext.h"
 #include "plotter/plotter_record.h"
 
-// Counts a handler as a change of the view for Back when the view differs at
-// its end from the one at its start, also when it ends with an error.
-class PlotViewChange {
+namespace {
+
+bool SameBits(const TPlotView& a, const TPlotView& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Marks a computation on the screen for as long as it runs.
+class BusyWhile {
 public:
-    explicit PlotViewChange(PlotterController& controller) : controller_(controller), before_(controller.view_) {}
-    ~PlotViewChange()
-    {
-        if (std::memcmp(&before_, &controller_.view_, sizeof before_) != 0)
-            controller_.history_.Changed(before_);
-    }
-    PlotViewChange(const PlotViewChange&) = delete;
-    PlotViewChange& operator=(const PlotViewChange&) = delete;
+    explicit BusyWhile(PlotScreen& screen) : screen_(screen) { screen_.Busy(true); }
+    ~BusyWhile() { screen_.Busy(false); }
+    BusyWhile(const BusyWhile&) = delete;
+    BusyWhile& operator=(const BusyWhile&) = delete;
 
 private:
-    PlotterController& controller_;
-    TPlotView before_;
+    PlotScreen& screen_;
+};
+
+} // namespace
+
+bool SamePlotShown::operator()(const PlotShown& a, const PlotShown& b) const
+{
+    return SameBits(a.view, b.view) && a.stepText == b.stepText;
+}
+
+// The history's side of every designed handler: what it shows at its end is
+// the new entry; a handler that fails leaves the window off its entry.
+class PlotHandlerEnd {
+public:
+    template <class Body>
+    static void Run(PlotterController& controller, Body&& body)
+    {
+        try {
+            body();
+        } catch (...) {
+            controller.history_.LeftCurrent();
+            throw;
+        }
+        controller.EnterShown();
+    }
 };
 
 void PlotterController::Draw()
+{
+    PlotHandlerEnd::Run(*this, [this] { DrawPicture(); });
+}
+
+void PlotterController::DrawPicture()
 {
     screen_.Busy(true);
     struct AtEnd {
@@ -36,28 +66,30 @@ void PlotterController::Draw()
             screen.Busy(false);
         }
     } atEnd{screen_};
-    const std::string stepText = screen_.StepText();
+    drawnStepText_ = screen_.StepText();
     // The picture is created at the control's size when the first pixel's
     // colour is known.
     DrawVariant(
         variant_, [this]() -> Picture& { return screen_.Canvas(); }, screen_.CanvasWidth(), screen_.CanvasHeight(),
-        view_, stepText, DecimalSeparator(), threads_);
+        view_, drawnStepText_, DecimalSeparator(), threads_);
 }
 
 void PlotterController::Reset()
 {
-    PlotViewChange change(*this);
-    ResetView(view_);
-    Draw();
-    SetLabel();
+    PlotHandlerEnd::Run(*this, [this] {
+        ResetView(view_);
+        DrawPicture();
+        SetLabel();
+    });
 }
 
 void PlotterController::ZoomAt(TMouseButton button, int x, int y, int width, int height)
 {
-    PlotViewChange change(*this);
-    ZoomAtPixel(view_, x, y, width, height, button, VariantInfo(variant_).mapping);
-    Draw();
-    SetLabel();
+    PlotHandlerEnd::Run(*this, [&] {
+        ZoomAtPixel(view_, x, y, width, height, button, VariantInfo(variant_).mapping);
+        DrawPicture();
+        SetLabel();
+    });
 }
 
 void PlotterController::Save(const std::string& fileNameText) const
@@ -72,36 +104,81 @@ PlotterRecord PlotterController::Record() const
 
 void PlotterController::ShowView(const TPlotView& view)
 {
-    PlotViewChange change(*this);
-    Show(view);
+    PlotHandlerEnd::Run(*this, [&] {
+        view_ = view;
+        DrawPicture();
+        SetLabel();
+    });
 }
 
 void PlotterController::ApplyRecord(const ViewRecord& record)
 {
     RequireProgram(record, ProgramOfVariant(variant_));
     const auto& plotter = std::get<PlotterRecord>(record);
+    PlotShown shown{plotter.view, {}};
     if (VariantInfo(variant_).hasStepList)
-        screen_.SetStepText(StepTextForLocale(plotter, DecimalSeparator()));
-    ShowView(plotter.view);
+        shown.stepText = StepTextForLocale(plotter, DecimalSeparator());
+    Open(shown);
+    history_.Shown(shown);
 }
 
 void PlotterController::Back()
 {
-    if (const auto view = history_.Back(view_))
-        Show(*view);
+    if (const std::optional<PlotShown> shown = history_.BackTarget()) {
+        Open(*shown);
+        history_.WentBack();
+    }
 }
 
 void PlotterController::Forward()
 {
-    if (const auto view = history_.Forward(view_))
-        Show(*view);
+    if (const std::optional<PlotShown> shown = history_.ForwardTarget()) {
+        Open(*shown);
+        history_.WentForward();
+    }
 }
 
-void PlotterController::Show(const TPlotView& view)
+void PlotterController::Open(const PlotShown& shown)
 {
-    view_ = view;
-    Draw();
-    SetLabel();
+    const int width = screen_.CanvasWidth();
+    const int height = screen_.CanvasHeight();
+    Picture picture;
+    std::string label;
+    {
+        BusyWhile busy(screen_);
+        DrawVariant(
+            variant_,
+            [&]() -> Picture& {
+                if (picture.Empty())
+                    picture = MakeWhitePicture(width, height);
+                return picture;
+            },
+            width, height, shown.view, shown.stepText, DecimalSeparator(), threads_);
+        label = ZoomLabelText(shown.view, DecimalSeparator());
+    }
+    // Nothing failed: the window changes, the view first (the label's short
+    // form reads it).
+    view_ = shown.view;
+    drawnStepText_ = shown.stepText;
+    if (VariantInfo(variant_).hasStepList)
+        screen_.SetStepText(shown.stepText);
+    if (!picture.Empty())
+        screen_.Canvas() = std::move(picture);
+    screen_.PictureDone();
+    screen_.SetZoomLabel(label);
+}
+
+void PlotterController::EnterShown()
+{
+    // A draw alone can show a view whose label fails (a zero half-width); an
+    // entry must show again without error, so such a view is none.
+    try {
+        (void)ZoomLabelText(view_, DecimalSeparator());
+    } catch (const Exception&) {
+        history_.LeftCurrent();
+        return;
+    }
+    history_.Shown({view_, drawnStepText_});
 }
 
 void PlotterController::SetLabel()

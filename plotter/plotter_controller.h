@@ -40,6 +40,19 @@ protected:
     ~PlotScreen() = default;
 };
 
+// What the plot window shows after a handler that ended without error: the
+// view and the step list's text its picture was drawn with (empty in the
+// Newton plotters). Back and Forward move through these.
+struct PlotShown {
+    TPlotView view{};
+    std::string stepText;
+};
+
+// Bitwise equality of the views (-0 and 0 differ), and equal step texts.
+struct SamePlotShown {
+    bool operator()(const PlotShown& a, const PlotShown& b) const;
+};
+
 class PlotterController {
 public:
     // `view` is the program's PlotView; `threads` <= 0: all cores.
@@ -63,32 +76,42 @@ public:
 
     // The record of the view, the step list's text and the picture's size.
     PlotterRecord Record() const;
-    // Shows `view`: it replaces the view, then the picture is drawn and the
-    // label set, as after a zoom. The view before counts as a step for Back
-    // when it differs.
+    // plane_render's given view: it replaces the view, then the picture is
+    // drawn and the label set, as after a zoom (a failure ends it there, as
+    // a zoom's does).
     void ShowView(const TPlotView& view);
-    // A view record of this program: its step text put into the step list
-    // (as StepTextForLocale gives it), then its view shown. A record of
-    // another program throws EViewRecordError and changes nothing.
+
+    // The window's views, each shown all or nothing: the picture and the
+    // label are computed first, and only when both succeed do the view, the
+    // step list's text, the picture and the label change. On an error the
+    // window stays exactly as it was, history included.
+    //
+    // A view record of this program: its step text (as StepTextForLocale
+    // gives it) and its view. A record of another program throws
+    // EViewRecordError.
     void ApplyRecord(const ViewRecord& record);
-    // Back and Forward (Alt+Left, Alt+Right): the view before the last change
-    // of the view, or after the last Back, drawn and labelled like a zoom but
-    // not counted as a change; nothing at either end. Zooms, resets and
-    // ShowView count as changes when they change the view, also when they end
-    // with an error after changing it.
+    // Back and Forward (Alt+Left, Alt+Right) through what the window showed
+    // after handlers that ended without error (core/view_history.h); nothing
+    // at either end.
     void Back();
     void Forward();
     bool CanGoBack() const { return history_.CanGoBack(); }
     bool CanGoForward() const { return history_.CanGoForward(); }
 
 private:
-    friend class PlotViewChange;
-    void Show(const TPlotView& view);
+    friend class PlotHandlerEnd;
+    void DrawPicture();
     void SetLabel();
+    // The new entry of the history at the end of a handler without error.
+    void EnterShown();
+    // Shows `shown` all or nothing (see ApplyRecord).
+    void Open(const PlotShown& shown);
 
     PlotVariant variant_;
     TPlotView& view_;
     PlotScreen& screen_;
     int threads_;
-    ViewHistory<TPlotView> history_;
+    // The step text the last draw was given.
+    std::string drawnStepText_;
+    ViewHistory<PlotShown, SamePlotShown> history_;
 };

@@ -254,9 +254,10 @@ Picture JuliaOf(const ExplorerViews& views, const Picture& strip)
     return picture;
 }
 
-// Back and Forward move through the views the handlers changed, exactly, and
-// show them with both panes rendered; a handler that changes nothing is no
-// step, and a change after Back drops what lay ahead.
+// Back and Forward move through what the handlers showed, exactly: both
+// panes, the right one in its start colour before the first pick; a handler
+// that changes nothing is no step, and a change after Back drops what lay
+// ahead.
 TEST_F(ExplorerHandlers, BackAndForwardShowTheEarlierViewsExactly)
 {
     StartAndClearLog();
@@ -269,10 +270,13 @@ TEST_F(ExplorerHandlers, BackAndForwardShowTheEarlierViewsExactly)
     const ExplorerViews last = controller.Views();
 
     controller.Back();
+    EXPECT_EQ(screen.julia.Current().pixels, JuliaOf(controller.Views(), state.JuliaStrip).pixels);
     controller.Back();
     EXPECT_TRUE(SameViews(controller.Views(), zoomed));
     EXPECT_EQ(screen.mandel.Current().pixels, MandelOf(zoomed.mandel, state.MandelStrip).pixels);
-    EXPECT_EQ(screen.julia.Current().pixels, JuliaOf(zoomed, state.JuliaStrip).pixels);
+    // Before the first pick the right pane showed its start colour.
+    for (TColor pixel : screen.julia.Current().pixels)
+        ASSERT_EQ(pixel, state.JuliaStrip.At(0, 0));
     controller.Back();
     EXPECT_TRUE(SameViews(controller.Views(), start));
     EXPECT_FALSE(controller.CanGoBack());
@@ -304,8 +308,8 @@ TEST_F(ExplorerHandlers, ApplyingARecordShowsItsViewsAndRefusesOtherPrograms)
     views.parameter = {-0.75L, 7.0L}; // stored as given, shown clamped
     controller.ApplyRecord(RecordOf(views, ExplorerPicture::JuliaXXL, 1600));
     EXPECT_TRUE(SameViews(controller.Views(), views));
-    EXPECT_EQ(screen.log, (Log{"busy", "show M", "idle", "caption M 214748364800 %", "texts -0,7500 +5,0000", "busy",
-                               "show J", "idle", "caption J 200 %"}));
+    EXPECT_EQ(screen.log, (Log{"busy", "idle", "show M", "caption M 214748364800 %", "texts -0,7500 +5,0000",
+                               "show J", "caption J 200 %"}));
     EXPECT_EQ(screen.julia.Current().pixels, JuliaOf(views, state.JuliaStrip).pixels);
     EXPECT_TRUE(SameRecord(controller.Record(ExplorerPicture::Mandel, 380),
                            RecordOf(views, ExplorerPicture::Mandel, 380)));
@@ -316,8 +320,9 @@ TEST_F(ExplorerHandlers, ApplyingARecordShowsItsViewsAndRefusesOtherPrograms)
     EXPECT_TRUE(screen.log.empty());
 }
 
-// Showing views renders both panes even when the first render fails; the
-// first error is the handler's, and the change counts for Back.
+// plane_render's given views render both panes even when the first render
+// fails; the first error is the handler's. Like every failed handler it
+// enters nothing: Back shows the last views drawn without error.
 TEST_F(ExplorerHandlers, ShowingViewsRendersTheSecondPaneWhenTheFirstFails)
 {
     StartAndClearLog();
@@ -329,6 +334,80 @@ TEST_F(ExplorerHandlers, ShowingViewsRendersTheSecondPaneWhenTheFirstFails)
     EXPECT_EQ(screen.log.back(), "caption J 100 %");
     controller.Back();
     EXPECT_TRUE(SameViews(controller.Views(), ExplorerViews{}));
+    for (TColor pixel : screen.julia.Current().pixels)
+        ASSERT_EQ(pixel, state.JuliaStrip.At(0, 0));
+    EXPECT_FALSE(controller.CanGoBack());
+    EXPECT_FALSE(controller.CanGoForward());
+}
+
+// Opening views that fail in a render or a caption changes nothing in either
+// window: views, pictures, captions, texts, the record and the history stay.
+TEST_F(ExplorerHandlers, AFailedApplyLeavesBothWindowsAsTheyWere)
+{
+    StartAndClearLog();
+    controller.LeftPanePress(LeftPaneMode::Zoom, mbLeft, 97, 230, kPaneSize, kPaneSize);
+    controller.JuliaXXL(screen);
+    const ExplorerViews before = controller.Views();
+    const Picture mandel = screen.mandel.Current();
+    const Picture julia = screen.julia.Current();
+    const Picture xxl = screen.xxl.Current();
+    const ExplorerRecord xxlRecord = screen.xxlRecord;
+
+    const TPaneView failing[] = {
+        {0, 0, 1e4000L},         // the Mandelbrot render overflows
+        {0, 0, 0},               // the caption divides by zero
+        {0, 0, 0x1p-16400L},     // the caption overflows
+    };
+    for (const TPaneView& mandelView : failing) {
+        ExplorerViews views;
+        views.mandel = mandelView;
+        views.parameter = {0.25L, 0};
+        for (XxlScreen* xxlScreen : {static_cast<XxlScreen*>(nullptr), static_cast<XxlScreen*>(&screen)}) {
+            screen.log.clear();
+            EXPECT_ANY_THROW(controller.ApplyRecord(RecordOf(views, ExplorerPicture::Julia, 380), xxlScreen));
+            EXPECT_EQ(screen.log, (Log{"busy", "idle"}));
+            EXPECT_TRUE(SameViews(controller.Views(), before));
+            EXPECT_EQ(screen.mandel.Current().pixels, mandel.pixels);
+            EXPECT_EQ(screen.julia.Current().pixels, julia.pixels);
+            EXPECT_EQ(screen.xxl.Current().pixels, xxl.pixels);
+            EXPECT_TRUE(SameRecord(screen.xxlRecord, xxlRecord));
+        }
+    }
+    // The XXL render alone can fail too: it takes the parameter unclamped.
+    ExplorerViews views;
+    views.parameter = {1e2500L, 0};
+    screen.log.clear();
+    EXPECT_THROW(controller.ApplyRecord(RecordOf(views, ExplorerPicture::JuliaXXL, 1600), &screen), EOverflow);
+    EXPECT_TRUE(SameViews(controller.Views(), before));
+    EXPECT_EQ(screen.julia.Current().pixels, julia.pixels);
+
+    controller.Back();
+    EXPECT_TRUE(SameViews(controller.Views(), ExplorerViews{}));
+    EXPECT_FALSE(controller.CanGoBack());
+}
+
+// From the XXL window, Back and a record render its picture again: the pane
+// of its last render for Back, the record's pane for a record.
+TEST_F(ExplorerHandlers, TheXxlWindowsPictureFollowsTheViewsShown)
+{
+    StartAndClearLog();
+    controller.RightPanePress(mbLeft, 50, 60, kPaneSize, kPaneSize);
+    const ExplorerViews zoomed = controller.Views();
+    controller.RightPanePress(mbLeft, 300, 200, kPaneSize, kPaneSize);
+    controller.JuliaXXL(screen);
+
+    controller.Back(&screen);
+    EXPECT_TRUE(SameRecord(screen.xxlRecord, RecordOf(zoomed, ExplorerPicture::JuliaXXL, kXXLSize)));
+    Picture large = MakeWhitePicture(64, 64); // the size of this screen's XXL picture
+    RenderJuliaViewReference(zoomed.parameter, zoomed.julia, state.JuliaStrip, large);
+    EXPECT_EQ(screen.xxl.Current().pixels, large.pixels);
+
+    ExplorerViews views;
+    views.mandel = {-1.25L, 0.125L, 0.5L};
+    controller.ApplyRecord(RecordOf(views, ExplorerPicture::Mandel, 380), &screen);
+    EXPECT_TRUE(SameRecord(screen.xxlRecord, RecordOf(views, ExplorerPicture::MandelXXL, kXXLSize)));
+    RenderMandelViewReference(views.mandel, state.MandelStrip, large);
+    EXPECT_EQ(screen.xxl.Current().pixels, large.pixels);
 }
 
 // The XXL buttons hand the window the record of the view they render.

@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QtTest>
 
@@ -101,6 +103,7 @@ private slots:
     void onlyASingleLocalFileIsTaken();
     void pngSavesCarryThePaneRecord();
     void xxlWindowCopiesAndSavesItsRecord();
+    void xxlWindowTakesTheViewKeys();
 
 private:
     void ClickAt(QWidget* image, Qt::MouseButton button, QPoint at)
@@ -160,10 +163,10 @@ void ExplorerViewsWindowTest::init()
     form_->activateWindow();
     // Window shortcuts reach the active window only.
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    // The right pane starts with a flat colour, which is no picture of a
-    // view: Back to the start views renders their Julia set. "Go" with the
-    // start parameter renders it now without changing a view, so every step
-    // below shows the pictures of its views.
+    // The right pane starts with a flat colour. "Go" with the start
+    // parameter renders its Julia set without changing a view, so every step
+    // below shows the pictures of its views (Back from here shows the flat
+    // colour again).
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
     QCOMPARE(form_->Image3->Raster().Current().At(190, 190), JuliaColour(255));
 }
@@ -199,7 +202,14 @@ void ExplorerViewsWindowTest::backAndForwardShowEarlierViewsExactly()
         Back();
         COMPARE_SHOWN(ShownBy(f), steps[static_cast<std::size_t>(i)]);
     }
+    Back(); // before "Go": the right pane in its start colour
+    QVERIFY(SameViews(ViewsOf(Explorer), steps.front().views));
+    QCOMPARE(f.Image3->Raster().Current().pixels,
+             std::vector<TColor>(f.Image3->Raster().Current().pixels.size(), JuliaColour(0)));
+    QCOMPARE(f.MaskEdit1->Text(), steps.front().texts[2]);
     Back(); // nothing before the start
+    QVERIFY(SameViews(ViewsOf(Explorer), steps.front().views));
+    Forward();
     COMPARE_SHOWN(ShownBy(f), steps.front());
     for (std::size_t i = 1; i < steps.size(); ++i) {
         Forward();
@@ -302,6 +312,11 @@ void ExplorerViewsWindowTest::badClipboardTextChangesNothing_data()
     QTest::newRow("a plotter's record")
         << QString::fromStdString(WriteViewRecord(plotter))
         << QString::fromUtf8("Die Ansicht gehört zum Programm euler_plot_a, nicht zu escape_explorer.");
+    ExplorerViews overflowing;
+    overflowing.mandel.HalfWidth = 1e4000L;
+    QTest::newRow("views that overflow")
+        << QString::fromStdString(WriteViewRecord(RecordOf(overflowing, ExplorerPicture::Mandel, 380)))
+        << QString::fromUtf8("Gleitkommaüberlauf.");
 }
 
 void ExplorerViewsWindowTest::badClipboardTextChangesNothing()
@@ -456,6 +471,51 @@ void ExplorerViewsWindowTest::xxlWindowCopiesAndSavesItsRecord()
     });
     QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(600, 600));
     QVERIFY(SameRecord(LoadViewRecordFromPng(fixture_->Path("xxl.png")), expected));
+    QVERIFY2(fixture_->errors.empty(), qPrintable(ErrorTexts()));
+}
+
+// In the XXL window Alt+Left and Alt+Right go through the main window's views
+// and render the XXL picture again, as its "XXL" button would; a pasted
+// record is shown in both windows. The arrow keys alone still scroll.
+void ExplorerViewsWindowTest::xxlWindowTakesTheViewKeys()
+{
+    TForm1& f = *form_;
+    TForm2& w = *xxl_;
+    PressRight(Qt::LeftButton, {250, 100});
+    const Shown earlier = ShownBy(f);
+    PressRight(Qt::LeftButton, {40, 300});
+    const Shown later = ShownBy(f);
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const int scrolledX = w.ScrollArea->horizontalScrollBar()->value();
+
+    QTest::keyClick(&w, Qt::Key_Left, Qt::AltModifier);
+    COMPARE_SHOWN(ShownBy(f), earlier);
+    QCOMPARE(w.ScrollArea->horizontalScrollBar()->value(), scrolledX);
+    const Picture backInXxl = w.Image1->Raster().Current();
+    QTest::mouseClick(f.Button5, Qt::LeftButton); // the button's render of the same views
+    QVERIFY(SamePixels(w.Image1->Raster().Current(), backInXxl));
+    QVERIFY(w.Record()->picture == ExplorerPicture::JuliaXXL);
+
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_Right, Qt::AltModifier);
+    COMPARE_SHOWN(ShownBy(f), later);
+
+    ExplorerViews views;
+    views.mandel = {-0.75L, 0.125L, 0.25L};
+    const ExplorerRecord pasted = RecordOf(views, ExplorerPicture::Mandel, 380);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(WriteViewRecord(pasted)));
+    QTest::keyClick(&w, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(SameViews(ViewsOf(Explorer), views));
+    ExplorerRecord expected = pasted;
+    expected.picture = ExplorerPicture::MandelXXL;
+    expected.size = 1600;
+    QVERIFY(SameRecord(*w.Record(), expected));
+
+    QTest::keyClick(w.ScrollArea, Qt::Key_Right);
+    QVERIFY(w.ScrollArea->horizontalScrollBar()->value() > scrolledX);
     QVERIFY2(fixture_->errors.empty(), qPrintable(ErrorTexts()));
 }
 

@@ -187,15 +187,14 @@ private slots:
         QLineEdit* step = form.ComboBox1->lineEdit();
         step->setFocus();
         step->setCursorPosition(1);
-        Back(form);
-        COMPARE_SHOWN(ShownBy(form), (Shown{start.view, ExpectedPicture(PlotVariant::EulerA, start.view, "1,40"),
-                                            "100,00 %", "1,40"}));
+        Back(form); // the start picture, drawn with its step, which is back in the list
+        COMPARE_SHOWN(ShownBy(form), start);
         Copy(form);
         QCOMPARE(QGuiApplication::clipboard()->text().toStdString(),
-                 RecordText(PlotVariant::EulerA, start.view, "1,40"));
-        QCOMPARE(step->cursorPosition(), 1);
+                 RecordText(PlotVariant::EulerA, start.view, "0,33"));
+        step->setCursorPosition(1);
         QTest::keyClick(step, Qt::Key_Backspace);
-        QCOMPARE(form.ComboBox1->currentText(), QString(",40"));
+        QCOMPARE(form.ComboBox1->currentText(), QString(",33"));
         QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
     }
 
@@ -225,9 +224,8 @@ private slots:
         Paste(form);
         COMPARE_SHOWN(ShownBy(form), copied);
         QVERIFY(SamePicture(ShownPicture(form), ExpectedPicture(PlotVariant::EulerB, copied.view, "0,75")));
-        Back(form);
-        COMPARE_SHOWN(ShownBy(form), (Shown{later.view, ExpectedPicture(PlotVariant::EulerB, later.view, "0,75"),
-                                            later.label, "0,75"}));
+        Back(form); // the picture before, with its own step
+        COMPARE_SHOWN(ShownBy(form), later);
         QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('|')));
     }
 
@@ -240,6 +238,13 @@ private slots:
         QTest::newRow("another plotter's record")
             << QString::fromStdString(RecordText(PlotVariant::NewtonA, kStartView))
             << QString::fromUtf8("Die Ansicht gehört zum Programm newton_plot_a, nicht zu euler_plot_a.");
+        // Views whose picture or label fails are shown all or nothing.
+        QTest::newRow("a view that overflows")
+            << QString::fromStdString(RecordText(PlotVariant::EulerA, {0, 0, 1e308}, "0,33"))
+            << QString::fromUtf8("Gleitkommaüberlauf.");
+        QTest::newRow("a view without a label")
+            << QString::fromStdString(RecordText(PlotVariant::EulerA, {0, 0, 0}, "0,33"))
+            << QString::fromUtf8("Gleitkommadivision durch Null.");
     }
 
     void badClipboardTextChangesNothing()

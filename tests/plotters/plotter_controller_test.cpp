@@ -135,8 +135,8 @@ bool SameView(const TPlotView& a, const TPlotView& b)
 }
 
 // Back and Forward move through the views, exactly, each drawn and labelled
-// like a zoom; a reset of the start view is no step; a change after Back
-// drops what lay ahead; a failing zoom still counts, as its view changed.
+// all at once; a reset of the start view is no step; a change after Back
+// drops what lay ahead.
 TEST_F(PlotHandlers, BackAndForwardDrawTheEarlierViewsExactly)
 {
     view = kStartView;
@@ -153,18 +153,114 @@ TEST_F(PlotHandlers, BackAndForwardDrawTheEarlierViewsExactly)
     screen.log.clear();
     plotter.Back();
     EXPECT_TRUE(SameView(view, kStartView));
-    EXPECT_EQ(screen.log, (Log{"busy", "step 0,33", "show", "idle", "label 100,00 %"}));
+    EXPECT_EQ(screen.log, (Log{"busy", "idle", "set step 0,33", "show", "label 100,00 %"}));
     plotter.Forward();
     plotter.Forward();
     EXPECT_TRUE(SameView(view, twice));
     EXPECT_EQ(screen.raster.Current().pixels, Expected(PlotVariant::EulerB, twice, "0,33").pixels);
 
     plotter.Back();
-    view = {0, 0, 1e307};
-    EXPECT_THROW(plotter.ZoomAt(mbRight, 240, 240, 480, 480), EOverflow);
+    plotter.Reset();
     EXPECT_FALSE(plotter.CanGoForward());
-    EXPECT_THROW(plotter.Back(), EOverflow); // the earlier view fails to draw as well
-    EXPECT_EQ(view.HalfWidth, 1e307);
+}
+
+// An entry is what was drawn, the Euler step included: Back after a new step
+// shows the earlier view with the earlier step, and the step list shows it.
+TEST_F(PlotHandlers, BackRestoresTheStepThePictureWasDrawnWith)
+{
+    view = kStartView;
+    PlotterController plotter(PlotVariant::EulerA, view, screen);
+    plotter.Reset();
+    plotter.Draw(); // the same picture again: no step
+    plotter.ZoomAt(mbLeft, 200, 260, 480, 480);
+    const TPlotView zoomed = view;
+    screen.step = "0,66";
+    plotter.Draw();
+
+    plotter.Back();
+    EXPECT_EQ(screen.step, "0,33");
+    EXPECT_TRUE(SameView(view, zoomed));
+    EXPECT_EQ(screen.raster.Current().pixels, Expected(PlotVariant::EulerA, zoomed, "0,33").pixels);
+    plotter.Back();
+    EXPECT_TRUE(SameView(view, kStartView));
+    EXPECT_FALSE(plotter.CanGoBack());
+    plotter.Forward();
+    plotter.Forward();
+    EXPECT_EQ(screen.step, "0,66");
+    EXPECT_EQ(screen.raster.Current().pixels, Expected(PlotVariant::EulerA, zoomed, "0,66").pixels);
+}
+
+// A handler that fails keeps its designed effect but enters nothing: Back
+// then shows the last picture drawn without error, and no error box comes
+// back from the history.
+TEST_F(PlotHandlers, FailedHandlersLeaveNoEntryAndBackShowsTheLastGoodPicture)
+{
+    view = kStartView;
+    PlotterController plotter(PlotVariant::EulerB, view, screen);
+    plotter.Reset();
+    plotter.ZoomAt(mbLeft, 100, 100, 480, 480);
+    const TPlotView good = view;
+    screen.step = "5e307";
+    EXPECT_THROW(plotter.ZoomAt(mbRight, 240, 240, 480, 480), EOverflow);
+    EXPECT_FALSE(SameView(view, good)); // the zoom stays, as designed
+
+    plotter.Back();
+    EXPECT_TRUE(SameView(view, good));
+    EXPECT_EQ(screen.step, "0,33");
+    EXPECT_EQ(screen.raster.Current().pixels, Expected(PlotVariant::EulerB, good, "0,33").pixels);
+    EXPECT_FALSE(plotter.CanGoForward());
+    plotter.Back();
+    EXPECT_TRUE(SameView(view, kStartView));
+    plotter.Forward();
+    EXPECT_TRUE(SameView(view, good));
+    EXPECT_FALSE(plotter.CanGoForward());
+
+    // A zero half-width draws (one colour) but its label fails: no entry.
+    screen.step = "0,33";
+    view = {0.25, 0.5, 0.0};
+    plotter.Draw();
+    plotter.Back();
+    EXPECT_TRUE(SameView(view, good));
+}
+
+// Opening a view that fails to draw or to label changes nothing: view,
+// picture, label, step text, record and history stay as they were.
+TEST_F(PlotHandlers, AFailedApplyLeavesTheWindowAsItWas)
+{
+    struct Case {
+        PlotVariant variant;
+        TPlotView view;
+        const char* stepText;
+    };
+    const Case cases[] = {
+        {PlotVariant::NewtonB, {0, 0, 1e300}, ""},        // overflow in the picture
+        {PlotVariant::EulerB, {0, 0, 1e308}, "1,80"},     // overflow in the picture
+        {PlotVariant::EulerB, {0, 0, 0}, "1,80"},         // the label divides by zero
+        {PlotVariant::EulerA, {0, 0, 1}, "abc"},          // a step that is no number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view.HalfWidth);
+        RecordingPlotScreen window;
+        window.step = "0,20";
+        TPlotView shown = kStartView;
+        PlotterController plotter(c.variant, shown, window);
+        plotter.Reset();
+        plotter.ZoomAt(mbLeft, 240, 240, 480, 480);
+        const TPlotView before = shown;
+        const Picture picture = window.raster.Current();
+        const std::string record = WriteViewRecord(plotter.Record());
+        window.log.clear();
+
+        PlotterRecord pasted = PlotterRecordOf(c.variant, c.view, c.stepText, ',', 480);
+        EXPECT_ANY_THROW(plotter.ApplyRecord(pasted));
+        EXPECT_EQ(window.log, (Log{"busy", "idle"}));
+        EXPECT_TRUE(SameView(shown, before));
+        EXPECT_EQ(window.raster.Current().pixels, picture.pixels);
+        EXPECT_EQ(WriteViewRecord(plotter.Record()), record);
+        plotter.Back();
+        EXPECT_TRUE(SameView(shown, kStartView));
+        EXPECT_FALSE(plotter.CanGoBack());
+    }
 }
 
 // A record of the program puts its step text, as the locale reads it, into
