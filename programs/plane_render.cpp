@@ -55,7 +55,8 @@ const char* const kGeneralUsage =
     "every locale: decimal with a point (-0.75, 1e-3) or hexadecimal (-0x1.8p-1),\n"
     "exactly. A failure prints the programs' message on stderr and exits with\n"
     "status 1; without --keep-partial nothing is written then. A --from file that\n"
-    "cannot be read or holds no fitting record prints its message and exits with\n"
+    "cannot be read or holds no fitting record, and a view with a negative\n"
+    "half-width (which no program can show), print their message and exit with\n"
     "status 2, as a wrong command line does.\n";
 
 // The decimal separator of the user's locale.
@@ -167,7 +168,7 @@ int main(int argc, char** argv)
             return 2;
         }
         return RunCommand(command, args);
-    } catch (const RecordFileRefused& refused) {
+    } catch (const ViewRefused& refused) {
         ReportFailure(refused);
         return 2;
     }

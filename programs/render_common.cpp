@@ -73,6 +73,12 @@ long double ParseViewExtended(const std::string& option, const std::string& text
     return *value;
 }
 
+void RequireShowableHalfWidth(const std::string& option, long double halfWidth)
+{
+    if (!IsShowableHalfWidth(halfWidth))
+        throw ViewRefused(NegativeHalfWidthMessage("von " + option));
+}
+
 TMouseButton ParseButtonLetter(const std::string& word, const std::string& option)
 {
     if (word.size() < 2 || word[1] != ':')
@@ -121,7 +127,7 @@ ViewRecord ReadRecordFile(const std::string& fileName)
     try {
         return LoadViewRecordFromPng(fileName);
     } catch (const Exception& error) {
-        throw RecordFileRefused(error.what());
+        throw ViewRefused(error.what());
     }
 }
 
@@ -130,7 +136,7 @@ void RequireRecordOf(const ViewRecord& record, ViewProgram program)
     try {
         RequireProgram(record, program);
     } catch (const EViewRecordError& error) {
-        throw RecordFileRefused(error.what());
+        throw ViewRefused(error.what());
     }
 }
 

@@ -44,24 +44,29 @@ std::optional<int> ParseWholeNumber(const std::string& text);
 double ParseViewDouble(const std::string& option, const std::string& text);
 long double ParseViewExtended(const std::string& option, const std::string& text);
 
+// Throws ViewRefused for the half-width of a view option that no program
+// can show (a negative one).
+void RequireShowableHalfWidth(const std::string& option, long double halfWidth);
+
 // The mouse button of a "B:..." action word (B = L, R or M). Throws
 // std::invalid_argument naming the option when it is not one of them.
 TMouseButton ParseButtonLetter(const std::string& word, const std::string& option);
 
-// A --from file that gives no view record this command can take: its
+// A view this command cannot take, from a --from file (no record, or one of
+// another program) or from a view option (one no program can show): its
 // German message as the error box words it. plane_render prints it and
 // exits with status 2, as for any other command line it cannot carry out.
-class RecordFileRefused : public std::runtime_error {
+class ViewRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // The view record a PNG file written by planeplot carries. Throws
-// RecordFileRefused when the file cannot be read, is no PNG file, carries no
+// ViewRefused when the file cannot be read, is no PNG file, carries no
 // record or a record this build cannot read.
 ViewRecord ReadRecordFile(const std::string& fileName);
 
-// Throws RecordFileRefused unless `record` is one of `program`'s.
+// Throws ViewRefused unless `record` is one of `program`'s.
 void RequireRecordOf(const ViewRecord& record, ViewProgram program);
 
 // Prints a failure as the error box would word it, to stderr; returns 1.

@@ -25,7 +25,8 @@ const char* const kExplorerUsage =
     "handles them, and then the picture is written.\n"
     "\n"
     "  --palettes DIR  the folder of the palette files 00.bmp (Mandelbrot) and\n"
-    "                  01.bmp (Julia); default the current directory\n"
+    "                  01.bmp (Julia); default the current directory; not\n"
+    "                  loaded when no picture is written (--print-view alone)\n"
     "  --from FILE.png the view record of a PNG file of the explorer's written by\n"
     "                  planeplot: both panes' views, the parameter, the picture\n"
     "                  and its size (a record of another program is refused);\n"
@@ -72,7 +73,8 @@ const char* const kExplorerUsage =
     "missing palette leaves its strip and the later ones unloaded, and their\n"
     "pictures black. Each failure prints the window's message on stderr; the exit\n"
     "status is then 1 and nothing is written unless --keep-partial is given.\n"
-    "A --from file without a fitting record prints its message; exit status 2.\n";
+    "A --from file without a fitting record, or a negative half-width, prints its\n"
+    "message; exit status 2.\n";
 
 namespace {
 
@@ -145,6 +147,7 @@ TPaneView ParsePaneView(const std::vector<std::string>& args, std::size_t& i)
     view.CenterRe = ParseViewExtended(option, NextValue(args, i));
     view.CenterIm = ParseViewExtended(option, NextValue(args, i));
     view.HalfWidth = ParseViewExtended(option, NextValue(args, i));
+    RequireShowableHalfWidth(option, view.HalfWidth);
     return view;
 }
 
@@ -386,7 +389,11 @@ int RunExplorerCommand(const std::vector<std::string>& args)
     ExplorerState state;
     ExplorerController explorer(state, screens, command.output.threads);
     HandlerReplay replay;
-    replay.Handle([&] { explorer.Start(command.palettes); });
+    // The palettes colour the pictures only: a record alone needs none.
+    if (command.output.outFile.empty())
+        replay.Handle([&] { explorer.StartWithoutStrips(); });
+    else
+        replay.Handle([&] { explorer.Start(command.palettes); });
     // A given state is shown as the window shows a view that is opened.
     if (command.mandelView || command.juliaView || command.parameter)
         replay.Handle([&] { explorer.ShowViews(GivenViews(command, explorer.Views())); });

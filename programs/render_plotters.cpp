@@ -47,8 +47,8 @@ const char* const kPlotterUsage =
     "A failing action ends like its handler in the window: the view it changed\n"
     "stays changed and the following actions run. Each failure prints its message\n"
     "on stderr; the exit status is then 1 and nothing is written unless\n"
-    "--keep-partial is given. A --from file without a fitting record prints its\n"
-    "message; exit status 2.\n";
+    "--keep-partial is given. A --from file without a fitting record, or a\n"
+    "negative half-width, prints its message; exit status 2.\n";
 
 namespace {
 
@@ -112,6 +112,7 @@ TPlotView ParsePlotView(const std::vector<std::string>& args, std::size_t& i)
     view.CenterRe = ParseViewDouble(option, NextValue(args, i));
     view.CenterIm = ParseViewDouble(option, NextValue(args, i));
     view.HalfWidth = ParseViewDouble(option, NextValue(args, i));
+    RequireShowableHalfWidth(option, view.HalfWidth);
     return view;
 }
 

@@ -207,6 +207,34 @@ TEST_F(ViewOptions, ViewNumbersIgnoreTheLocaleAndBadOnesAreUsageErrors)
     }
 }
 
+// A negative half-width is no view of any program: refused like a file
+// without a fitting record, before anything is drawn. Zero is a view (clicks
+// reach it), and its designed error follows.
+TEST_F(ViewOptions, NegativeHalfWidthsAreRefused)
+{
+    const struct {
+        const char* args;
+        const char* option;
+    } cases[] = {
+        {"euler_b --view 0 0 -2", "--view"},
+        {"newton_a --view 0 0 -0x1p-1074", "--view"},
+        {"explorer --mandel-view -0.5 0 -2 --picture mandel", "--mandel-view"},
+        {"explorer --julia-view 0 0 -1e-4000 --picture julia", "--julia-view"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ProgramRun r = Run(std::string(c.args) + " --palettes pal --print-view -o p.bmp");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("Die halbe Breite von ") + c.option +
+                             " ist negativ: so eine Ansicht zeigt kein Programm.\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(Path("p.bmp")));
+    }
+    const ProgramRun zero = Run("newton_a --view 0 0 0 --size 8 -o p.bmp");
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_EQ(zero.err, "Gleitkommadivision durch Null.\n");
+}
+
 TEST_F(ViewOptions, FilesWithoutAFittingRecordAreRefused)
 {
     const Picture picture = test_support::NumberedPicture(3, 2);
@@ -261,6 +289,16 @@ TEST_F(ViewOptions, PrintViewWithoutAFile)
     ZoomView(clicked.JuliaView, 0, 0, kPaneSize, kPaneSize, mbLeft);
     EXPECT_EQ(r.out, WriteViewRecord(RecordOf(ViewsOf(clicked), ExplorerPicture::JuliaXXL, 16)));
     EXPECT_EQ(test_support::FolderEntries(folder_), before);
+
+    // Printing needs no palettes: a record of the explorer's prints without
+    // them, also when the folder given holds none.
+    SavePngWithRecord(MakeWhitePicture(2, 2), RecordOf(ViewsOf(clicked), ExplorerPicture::Mandel, 380),
+                      Path("explorer.png").string());
+    for (const char* palettes : {"", " --palettes missing"}) {
+        r = Run(std::string("--from explorer.png --print-view") + palettes);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, WriteViewRecord(RecordOf(ViewsOf(clicked), ExplorerPicture::Mandel, 380)));
+    }
 }
 
 // A pane's render that cannot fail waits for the end of the replay; a render
