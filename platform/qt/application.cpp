@@ -14,6 +14,7 @@ void InitPlatform(QApplication& app)
     SetFloatEnvironment();
     SetDecimalSeparator(SystemDecimalSeparator());
     SetUpDesktopIntegration(app);
+    FollowWorkingWindow();
 }
 
 void ReportHandlerError(const std::exception& error)

@@ -8,9 +8,13 @@
 
 #include <QString>
 
-// Shows the box for an error message and waits for OK; then the window that
-// was active before is active again.
+// Shows the box for an error message over the window the user works in and
+// waits for OK; then that window is active again.
 void ShowErrorBox(const std::string& message);
+
+// Starts following which of the program's windows the user works in, for
+// the error box's owner; called once at start-up.
+void FollowWorkingWindow();
 
 // What actually shows the box, given title and text. Tests replace it so that
 // nothing modal ever blocks them; an empty function restores the real box.
