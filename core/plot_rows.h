@@ -27,7 +27,7 @@
 // 300), at "1,40" an eighth of the start view settles on the fixed point 1
 // (1.27x fewer steps, 2.1x zoomed in near 1), at "2,30" Euler A has 2-cycles
 // (1.21x); the other steps of the list and the start views repeat almost
-// never, where the test costs two compares of a step of some fifteen complex
+// never, and there the test costs two compares per step of some fifteen complex
 // operations. Cycles longer than two were looked for with Brent's method
 // (a saved iterate at every power of two) over all steps of the list, the
 // start views and views zoomed in near 1: none came up, and Brent's method
@@ -182,23 +182,32 @@ inline long double LastSquareBelow(Below below)
 // with it for the x87 kernel's own sequence: the same moduli, the same stops
 // and flags, the same colour.
 
-// Whether a and b have the same bits.
+// Zero exactly when a and b have the same bits.
+inline std::uint64_t BitDifference(TComplex a, TComplex b)
+{
+    return (std::bit_cast<std::uint64_t>(a.re) ^ std::bit_cast<std::uint64_t>(b.re)) |
+           (std::bit_cast<std::uint64_t>(a.im) ^ std::bit_cast<std::uint64_t>(b.im));
+}
+
 inline bool SameBits(TComplex a, TComplex b)
 {
-    return std::bit_cast<std::uint64_t>(a.re) == std::bit_cast<std::uint64_t>(b.re) &&
-           std::bit_cast<std::uint64_t>(a.im) == std::bit_cast<std::uint64_t>(b.im);
+    return BitDifference(a, b) == 0;
 }
 
 // The step count after the step that made `next` the count-th iterate from
 // z (the (count−1)-th) with `previous` (the (count−2)-th) before it: `cap`'s
 // iterate modulo the cycle when next repeats z (from count 2 on) or previous
-// (from count 3 on), otherwise count.
+// (from count 3 on), otherwise count. One rarely taken branch per step.
 inline std::int32_t CountAfterRepeat(TComplex next, TComplex z, TComplex previous, std::int32_t count,
                                      std::int32_t cap)
 {
-    if (count >= 2 && SameBits(next, z))
+    const bool fixed = BitDifference(next, z) == 0;
+    const bool twoCycle = BitDifference(next, previous) == 0;
+    if (__builtin_expect(!(fixed | twoCycle), 1))
+        return count;
+    if (fixed && count >= 2)
         return cap;
-    if (count >= 3 && SameBits(next, previous))
+    if (twoCycle && count >= 3)
         return cap - (cap - count) % 2;
     return count;
 }

@@ -27,7 +27,7 @@ struct EulerRowKernel {
 
     // r is carried as its sum of squares s; r = 1 at the start is s = 1.
     // Only the last step's r can overflow (the loop stops at r >= 1e6), and
-    // Colour computes it. `previous` is the iterate before z (from the first
+    // Colour raises its flag. `previous` is the iterate before z (from the first
     // step on), for the repetition test.
     struct State {
         TComplex z;
@@ -47,7 +47,14 @@ struct EulerRowKernel {
             st.i = CountAfterRepeat(st.z, z, st.previous, st.i, kEulerStepCap);
         st.previous = z;
     }
-    TColor Colour(const State& st) const { return ModulusOfSquare(st.s) < 1.0 ? palette : clBlack; }
+    TColor Colour(const State& st) const
+    {
+        // The comparison alone need not round the modulus to double, whose
+        // overflow the reference raises.
+        if (__builtin_expect(st.s >= kHugeSquare, 0))
+            RaiseModulusFlags(st.s);
+        return ModulusOfSquare(st.s) < 1.0 ? palette : clBlack;
+    }
 
     // A lane's state (core/plot_lane.h): the sum of squares is the one of z,
     // except before the first step.

@@ -273,6 +273,23 @@ TEST_F(PlotFastTest, ModulusThresholdsDecideLikeTheModulus)
     ClearFloatFlags();
 }
 
+// An Euler step whose parts fit in a double but whose modulus does not: the
+// reference overflows rounding the modulus, and the kernel must raise that
+// flag too, although its colour test compares the sum of squares.
+TEST_F(PlotFastTest, EulerModulusBeyondTheDoubleRangeRaisesItsFlag)
+{
+    const double h = 0x1.c5b9d2e1cde2bp+988;
+    const TComplex z0{-0x1.12fc6c8744279p-36, 1.0};
+    EXPECT_THROW(EulerPointColour(EulerRhs::B, z0, h), EMathError);
+    const EulerRowKernel<EulerRhs::B> kernel{h, 1};
+    TColor colour = 0;
+    ClearFloatFlags();
+    const std::vector<TComplex> points{z0};
+    SequentialRow(kernel, points.data(), 1, &colour);
+    EXPECT_TRUE(FloatFaultPending());
+    ClearFloatFlags();
+}
+
 // Random start points through both row drivers against the checked point
 // colours, with the flags staying clear.
 template <class Kernel, class Reference>
