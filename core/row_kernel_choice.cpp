@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/cpu_features.h"
 
@@ -20,12 +21,12 @@ std::atomic<int> g_forced{kUnset};
 
 std::atomic<std::uint64_t> g_nextChoiceId{1};
 
-// Rows of each class sampled on each kernel before the faster one is kept.
-constexpr int kSampleRows = 2;
 // How much faster per step the lanes must be to be kept.
 constexpr double kVectorMargin = 1.05;
 // The fewest rows between two tries of the kernel not kept.
 constexpr double kShortestPeriod = 256;
+// How much longer than usual a row may count (see Winsorized).
+constexpr double kOutlierFactor = 4;
 
 } // namespace
 
@@ -70,29 +71,90 @@ std::int64_t RowClockNanoseconds()
         .count();
 }
 
-// What a worker remembers between its rows of one render: the class of its
-// previous row and the rows it still owes to x87 after a heavy vector row.
+// What a worker remembers between its rows of one render: the step class of
+// its previous row, whether its last vector row was heavy, and how many rows
+// it ran on x87 since.
 struct RowKernelChoice::ThreadState {
     std::uint64_t choice = 0; // the render these belong to
-    int rowClass = kClasses - 1;
-    int x87RowsLeft = 0;
+    int stepClass = kStepClasses - 1;
+    bool heavy = false;
+    int x87RowsSinceVector = 0;
+
+    int Class() const { return stepClass + (heavy ? kStepClasses : 0); }
 };
+
+// What the last render measured, per class and kernel: the time per step
+// and the steps of an average row (zero steps: nothing measured).
+struct EarlierMeasurement {
+    double nanosecondsPerStep = 0;
+    double stepsPerRow = 0;
+};
+std::mutex g_earlierMutex;
+EarlierMeasurement g_earlier[16][2];
 
 RowKernelChoice::RowKernelChoice(RowKernel kernel)
     : kernel_(kernel), vector_(CpuHasAvx512Kernels()), id_(g_nextChoiceId.fetch_add(1))
 {
+    if (kernel_ == RowKernel::Auto && vector_)
+        StartFromEarlierRenders();
+}
+
+RowKernelChoice::~RowKernelChoice()
+{
+    if (kernel_ == RowKernel::Auto && vector_)
+        KeepForLaterRenders();
+}
+
+void RowKernelChoice::StartFromEarlierRenders()
+{
+    static_assert(sizeof g_earlier / sizeof g_earlier[0] >= kClasses);
+    const std::lock_guard<std::mutex> lock(g_earlierMutex);
+    for (int c = 0; c < kClasses; ++c)
+        for (int k = 0; k < 2; ++k) {
+            const EarlierMeasurement& e = g_earlier[c][k];
+            if (e.stepsPerRow <= 0)
+                continue;
+            const double steps = e.stepsPerRow * kSampleRows;
+            Cost& cost = classes_[c].kernel[k];
+            cost.steps.store(static_cast<std::uint64_t>(steps));
+            cost.nanoseconds.store(static_cast<std::int64_t>(steps * e.nanosecondsPerStep));
+            cost.rows.store(kSampleRows);
+        }
+}
+
+void RowKernelChoice::KeepForLaterRenders() const
+{
+    const std::lock_guard<std::mutex> lock(g_earlierMutex);
+    for (int c = 0; c < kClasses; ++c)
+        for (int k = 0; k < 2; ++k) {
+            const Cost& cost = classes_[c].kernel[k];
+            const int rows = cost.rows.load();
+            const std::uint64_t steps = cost.steps.load();
+            if (rows <= 0 || steps == 0)
+                continue;
+            g_earlier[c][k] = {static_cast<double>(cost.nanoseconds.load()) / static_cast<double>(steps),
+                               static_cast<double>(steps) / rows};
+        }
+}
+
+void RowKernelChoice::ForgetEarlierRenders()
+{
+    const std::lock_guard<std::mutex> lock(g_earlierMutex);
+    for (auto& c : g_earlier)
+        for (EarlierMeasurement& e : c)
+            e = {};
 }
 
 RowKernelChoice::ThreadState& RowKernelChoice::Thread()
 {
     thread_local ThreadState state;
     if (state.choice != id_)
-        state = ThreadState{id_, kClasses - 1, 0};
+        state = ThreadState{id_, kStepClasses - 1, false, 0};
     return state;
 }
 
 // Steps per pixel below 8, 32, 128, and from 128 on.
-int RowKernelChoice::ClassOf(std::uint64_t steps, int width)
+int RowKernelChoice::StepClassOf(std::uint64_t steps, int width)
 {
     const std::uint64_t perPixel = width > 0 ? steps / static_cast<std::uint64_t>(width) : 0;
     if (perPixel < 8)
@@ -119,11 +181,9 @@ LaneKernel RowKernelChoice::Pick(bool lanesTake)
     if (!vector_ || !lanesTake)
         return LaneKernel::X87;
     ThreadState& thread = Thread();
-    if (thread.x87RowsLeft > 0) {
-        --thread.x87RowsLeft;
-        return LaneKernel::X87;
-    }
-    return PickAuto(thread.rowClass);
+    if (thread.heavy && thread.x87RowsSinceVector >= kX87Rows)
+        return LaneKernel::Vector;
+    return PickAuto(thread.Class());
 }
 
 LaneKernel RowKernelChoice::PickAuto(int rowClass)
@@ -161,20 +221,42 @@ LaneKernel RowKernelChoice::PickAuto(int rowClass)
     return vectorFaster != tryOther ? LaneKernel::Vector : LaneKernel::X87;
 }
 
+// A row's time as it is counted: at most kOutlierFactor times what its steps
+// cost on average so far. A worker that the system takes off its core in the
+// middle of a row (other programs, more threads than cores) would otherwise
+// charge the wait to the kernel that happened to run, and one such row can
+// outweigh dozens of others.
+std::int64_t RowKernelChoice::Winsorized(const Cost& cost, std::int64_t nanoseconds, std::uint64_t steps)
+{
+    if (nanoseconds <= 0)
+        return 0;
+    const std::uint64_t countedSteps = cost.steps.load(std::memory_order_relaxed);
+    if (countedSteps == 0 || steps == 0)
+        return nanoseconds;
+    const double usual = static_cast<double>(cost.nanoseconds.load(std::memory_order_relaxed)) /
+                         static_cast<double>(countedSteps) * static_cast<double>(steps);
+    const double bound = usual * kOutlierFactor;
+    return static_cast<double>(nanoseconds) > bound ? static_cast<std::int64_t>(bound) : nanoseconds;
+}
+
 void RowKernelChoice::Record(LaneKernel ran, std::int64_t nanoseconds, std::uint64_t steps, int width,
                              const LaneStats& lanes)
 {
     if (kernel_ != RowKernel::Auto || ran == LaneKernel::Plain || width <= 0)
         return;
     ThreadState& thread = Thread();
-    const int rowClass = ClassOf(steps, width);
-    thread.rowClass = rowClass;
-    Cost& cost = classes_[rowClass].kernel[ran == LaneKernel::Vector ? 1 : 0];
-    cost.nanoseconds.fetch_add(nanoseconds > 0 ? nanoseconds : 0, std::memory_order_relaxed);
+    thread.stepClass = StepClassOf(steps, width);
+    // A vector row tells whether the rows here are heavy; an x87 row is
+    // counted where the thread believes it is.
+    if (ran == LaneKernel::Vector) {
+        thread.heavy = lanes.x87Pixels * kHeavyShare > static_cast<std::uint64_t>(width) ||
+                       lanes.x87Steps * kHeavyShare > lanes.laneSteps;
+        thread.x87RowsSinceVector = 0;
+    } else {
+        ++thread.x87RowsSinceVector;
+    }
+    Cost& cost = classes_[thread.Class()].kernel[ran == LaneKernel::Vector ? 1 : 0];
+    cost.nanoseconds.fetch_add(Winsorized(cost, nanoseconds, steps), std::memory_order_relaxed);
     cost.steps.fetch_add(steps, std::memory_order_relaxed);
     cost.rows.fetch_add(1, std::memory_order_relaxed);
-    if (ran == LaneKernel::Vector &&
-        (lanes.x87Pixels * kHeavyShare > static_cast<std::uint64_t>(width) ||
-         lanes.x87Steps * kHeavyShare > lanes.laneSteps))
-        thread.x87RowsLeft = kX87Rows;
 }

@@ -49,14 +49,25 @@ enum class LaneKernel : std::uint8_t { X87, Vector, Plain };
 // both kernels on the first rows of each class and then runs the faster
 // one (the lanes only when faster by 5 %), trying the other again now and
 // then (once in 256 rows of the class, or rarer the more it lost, so that
-// trying costs at most about 1 %). A thread whose vector row handed many
-// pixels or steps to x87 runs its next rows on x87 (kX87Rows), where such a
-// stretch of the picture is faster.
+// trying costs at most about 1 %). Rows where the lanes hand many pixels or
+// steps to x87 are classes of their own: a thread whose last vector row was
+// heavy takes its next rows from the heavy classes, whose kernels are
+// measured like the others (on one vendor's cores x87 wins there, on the
+// other's the lanes still do), and while those rows run on x87, every
+// kX87Rows-th of them runs on the lanes again to see whether the stretch of
+// heavy rows has ended.
+//
+// A render starts from what the process's previous render measured, as if
+// it had sampled kSampleRows rows of each class and kernel already: the
+// renders of one program follow each other with similar rows (a click
+// zooms, the next picture is drawn), and small pictures have too few rows
+// to pay for sampling the slower kernel afresh each time.
 class RowKernelChoice {
 public:
     // `kernel`: Auto measures; X87 and Vector force (Vector on a processor
     // without AVX-512 runs X87); Reference runs the plain one-pixel rows.
     explicit RowKernelChoice(RowKernel kernel = ActiveRowKernel());
+    ~RowKernelChoice();
     RowKernelChoice(const RowKernelChoice&) = delete;
     RowKernelChoice& operator=(const RowKernelChoice&) = delete;
 
@@ -70,12 +81,23 @@ public:
     void Record(LaneKernel ran, std::int64_t nanoseconds, std::uint64_t steps, int width,
                 const LaneStats& lanes = {});
 
-    // Rows handed to x87 after a heavy vector row, and what counts as heavy.
+    // Makes the next render start without the earlier renders' measurements
+    // (tests).
+    static void ForgetEarlierRenders();
+
+    // Rows of each class sampled on each kernel before the faster one is
+    // kept; a render starts with as many from the previous render.
+    static constexpr int kSampleRows = 2;
+
+    // How often a thread in heavy rows on x87 looks at the lanes again, and
+    // what counts as heavy.
     static constexpr int kX87Rows = 64;
     static constexpr int kHeavyShare = 8; // more than 1/8 of pixels or steps on x87
 
 private:
-    static constexpr int kClasses = 4;
+    // Classes by steps per pixel; as many again for heavy rows.
+    static constexpr int kStepClasses = 4;
+    static constexpr int kClasses = 2 * kStepClasses;
     struct Cost {
         std::atomic<std::int64_t> nanoseconds{0};
         std::atomic<std::uint64_t> steps{0};
@@ -88,7 +110,10 @@ private:
     struct ThreadState;
 
     ThreadState& Thread();
-    static int ClassOf(std::uint64_t steps, int width);
+    void StartFromEarlierRenders();
+    void KeepForLaterRenders() const;
+    static std::int64_t Winsorized(const Cost& cost, std::int64_t nanoseconds, std::uint64_t steps);
+    static int StepClassOf(std::uint64_t steps, int width);
     LaneKernel PickAuto(int rowClass);
 
     RowKernel kernel_;

@@ -1,7 +1,7 @@
 // The row kernel choice: the setting's texts and its override, forced
 // kernels, and the measured choice of Auto (which kernel a class of rows
-// keeps, how rarely the slower one is tried again, and the x87 stretch after
-// a heavy vector row), fed with made-up row costs.
+// keeps, how rarely the slower one is tried again, and the heavy rows'
+// classes), fed with made-up row costs.
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
@@ -27,6 +27,13 @@ void RecordRow(RowKernelChoice& choice, LaneKernel kernel, int stepsPerPixel, in
     const std::uint64_t steps = static_cast<std::uint64_t>(stepsPerPixel) * kWidth;
     choice.Record(kernel, static_cast<std::int64_t>(steps) * nanosecondsPerStep, steps, kWidth, lanes);
 }
+
+// Each test starts without what earlier choices of the process measured.
+class RowKernelChoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { RowKernelChoice::ForgetEarlierRenders(); }
+    void TearDown() override { RowKernelChoice::ForgetEarlierRenders(); }
+};
 
 TEST(ParseRowKernel, TextsOfTheSetting)
 {
@@ -60,7 +67,7 @@ TEST(SetRowKernel, OverridesTheEnvironmentUntilReset)
 
 // A forced kernel is what every row gets, whatever the rows cost and however
 // heavy a vector row was; rows the lanes cannot take run on x87.
-TEST(RowKernelChoice, ForcedKernelsIgnoreTheMeasurements)
+TEST_F(RowKernelChoiceTest, ForcedKernelsIgnoreTheMeasurements)
 {
     const LaneKernel vector = CpuHasAvx512Kernels() ? LaneKernel::Vector : LaneKernel::X87;
     const struct {
@@ -85,7 +92,7 @@ TEST(RowKernelChoice, ForcedKernelsIgnoreTheMeasurements)
     }
 }
 
-TEST(RowKernelChoice, AutoWithoutTheLanesRunsX87)
+TEST_F(RowKernelChoiceTest, AutoWithoutTheLanesRunsX87)
 {
     RowKernelChoice choice(RowKernel::Auto);
     EXPECT_EQ(choice.Pick(false), LaneKernel::X87);
@@ -98,7 +105,7 @@ TEST(RowKernelChoice, AutoWithoutTheLanesRunsX87)
 // both were sampled; the slower one is tried again now and then, but rarely.
 // Long rows and short rows are measured apart: here the lanes win the long
 // rows and x87 the short ones, in one render; a near tie goes to x87.
-TEST(RowKernelChoice, AutoKeepsTheFasterKernelPerClassOfRows)
+TEST_F(RowKernelChoiceTest, AutoKeepsTheFasterKernelPerClassOfRows)
 {
     if (!CpuHasAvx512Kernels())
         GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
@@ -134,47 +141,114 @@ TEST(RowKernelChoice, AutoKeepsTheFasterKernelPerClassOfRows)
     }
 }
 
-// A vector row that left more than 1/8 of its pixels or steps to x87 sends
-// the thread's next kX87Rows rows to x87, then the measured choice resumes;
-// exactly 1/8 is not heavy. Other threads, and the next render on the same
-// thread, are not affected.
-TEST(RowKernelChoice, HeavyVectorRowSendsTheThreadsNextRowsToX87)
+// A vector row that left more than 1/8 of its pixels or steps to x87 is
+// heavy (exactly 1/8 is not), and the thread's next rows are chosen from the
+// heavy rows' own measurements: where x87 wins them, they run on x87 with a
+// look at the lanes every kX87Rows rows (back to the light rows' choice when
+// that row is light); where the lanes win them too, they stay on the lanes.
+// Other threads, and the next render on the same thread, are not affected.
+TEST_F(RowKernelChoiceTest, HeavyRowsAreMeasuredOnTheirOwn)
 {
     if (!CpuHasAvx512Kernels())
         GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
+    const LaneStats heavy{kLongRowSteps, kLongRowSteps / 8 + 1, 0};
     const struct {
         const char* what;
         LaneStats lanes;
         bool heavy;
-    } cases[] = {
-        {"steps just over 1/8", {kLongRowSteps, kLongRowSteps / 8 + 1, 0}, true},
+    } rows[] = {
+        {"steps just over 1/8", heavy, true},
         {"pixels just over 1/8", {kLongRowSteps, 0, kWidth / 8 + 1}, true},
         {"steps and pixels at 1/8", {kLongRowSteps, kLongRowSteps / 8, kWidth / 8}, false},
         {"nothing left to x87", {kLongRowSteps, 0, 0}, false},
     };
-    RowKernelChoice choice(RowKernel::Auto);
-    // The lanes are far faster on these rows, so that the measured choice
-    // is the lanes for many rows in a row.
-    for (int row = 0; row < 4; ++row) {
-        RecordRow(choice, LaneKernel::X87, 200, 100);
-        RecordRow(choice, LaneKernel::Vector, 200, 1);
-    }
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_EQ(choice.Pick(), LaneKernel::Vector);
-        RecordRow(choice, LaneKernel::Vector, 200, 1, c.lanes);
-        if (c.heavy) {
-            std::thread([&] { EXPECT_EQ(choice.Pick(), LaneKernel::Vector) << "another thread"; }).join();
-            for (int row = 0; row < RowKernelChoice::kX87Rows; ++row)
-                ASSERT_EQ(choice.Pick(), LaneKernel::X87) << "row " << row;
+    // The lanes are far faster on light rows.
+    const auto lanesWinLightRows = [](RowKernelChoice& choice) {
+        for (int row = 0; row < 4; ++row) {
+            RecordRow(choice, LaneKernel::X87, 200, 100);
+            RecordRow(choice, LaneKernel::Vector, 200, 1);
         }
-        EXPECT_EQ(choice.Pick(), LaneKernel::Vector);
+    };
+
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        RowKernelChoice::ForgetEarlierRenders();
+        RowKernelChoice choice(RowKernel::Auto);
+        lanesWinLightRows(choice);
+        ASSERT_EQ(choice.Pick(), LaneKernel::Vector);
+        RecordRow(choice, LaneKernel::Vector, 200, r.heavy ? 1000 : 1, r.lanes);
+        if (!r.heavy) {
+            EXPECT_EQ(choice.Pick(), LaneKernel::Vector);
+            continue;
+        }
+        // Heavy rows have samples of the lanes only: x87 is sampled next.
+        std::thread([&] { EXPECT_EQ(choice.Pick(), LaneKernel::Vector) << "another thread"; }).join();
+        ASSERT_EQ(choice.Pick(), LaneKernel::X87);
     }
 
-    RecordRow(choice, LaneKernel::Vector, 200, 1, {kLongRowSteps, kLongRowSteps, kWidth});
-    EXPECT_EQ(choice.Pick(), LaneKernel::X87);
-    RowKernelChoice nextRender(RowKernel::Auto);
-    EXPECT_EQ(nextRender.Pick(), LaneKernel::Vector);
+    // x87 wins the heavy rows (one vendor's cores): they stay on x87, with a
+    // look at the lanes every kX87Rows rows; a light look ends the stretch.
+    RowKernelChoice::ForgetEarlierRenders();
+    RowKernelChoice x87Wins(RowKernel::Auto);
+    lanesWinLightRows(x87Wins);
+    RecordRow(x87Wins, LaneKernel::Vector, 200, 1000, heavy);
+    RecordRow(x87Wins, LaneKernel::Vector, 200, 1000, heavy);
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_EQ(x87Wins.Pick(), LaneKernel::X87);
+        RecordRow(x87Wins, LaneKernel::X87, 200, 10);
+    }
+    for (int row = 2; row < RowKernelChoice::kX87Rows; ++row) {
+        ASSERT_EQ(x87Wins.Pick(), LaneKernel::X87) << "row " << row;
+        RecordRow(x87Wins, LaneKernel::X87, 200, 10);
+    }
+    ASSERT_EQ(x87Wins.Pick(), LaneKernel::Vector);
+    RecordRow(x87Wins, LaneKernel::Vector, 200, 1, {kLongRowSteps, 0, 0});
+    EXPECT_EQ(x87Wins.Pick(), LaneKernel::Vector);
+
+    // The lanes win the heavy rows too (the other vendor's): they stay on
+    // the lanes once both are sampled.
+    RowKernelChoice::ForgetEarlierRenders();
+    RowKernelChoice lanesWin(RowKernel::Auto);
+    lanesWinLightRows(lanesWin);
+    RecordRow(lanesWin, LaneKernel::Vector, 200, 1, heavy);
+    RecordRow(lanesWin, LaneKernel::Vector, 200, 1, heavy);
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_EQ(lanesWin.Pick(), LaneKernel::X87);
+        RecordRow(lanesWin, LaneKernel::X87, 200, 10);
+    }
+    for (int row = 0; row < 2 * RowKernelChoice::kX87Rows; ++row) {
+        ASSERT_EQ(lanesWin.Pick(), LaneKernel::Vector) << "row " << row;
+        RecordRow(lanesWin, LaneKernel::Vector, 200, 1, heavy);
+    }
+}
+
+// A render starts from what the previous one measured: no kernel is sampled
+// again where the previous render knew the faster one (after one row of the
+// lanes, a fresh start would sample x87 next). Without AVX-512 nothing is
+// measured at all.
+TEST_F(RowKernelChoiceTest, ARenderStartsFromThePreviousRendersMeasurements)
+{
+    if (!CpuHasAvx512Kernels())
+        GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
+    for (const bool lanesFaster : {true, false}) {
+        SCOPED_TRACE(lanesFaster ? "the lanes were faster" : "x87 was faster");
+        RowKernelChoice::ForgetEarlierRenders();
+        {
+            RowKernelChoice first(RowKernel::Auto);
+            for (int row = 0; row < 4; ++row) {
+                RecordRow(first, LaneKernel::X87, 200, lanesFaster ? 100 : 1);
+                RecordRow(first, LaneKernel::Vector, 200, lanesFaster ? 1 : 100);
+            }
+        }
+        RowKernelChoice next(RowKernel::Auto);
+        RecordRow(next, lanesFaster ? LaneKernel::Vector : LaneKernel::X87, 200, 1);
+        for (int row = 0; row < 8; ++row)
+            EXPECT_EQ(next.Pick(), lanesFaster ? LaneKernel::Vector : LaneKernel::X87) << "row " << row;
+    }
+    RowKernelChoice::ForgetEarlierRenders();
+    RowKernelChoice fresh(RowKernel::Auto);
+    RecordRow(fresh, LaneKernel::Vector, 200, 1);
+    EXPECT_EQ(fresh.Pick(), LaneKernel::X87);
 }
 
 } // namespace
