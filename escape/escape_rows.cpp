@@ -39,9 +39,10 @@ std::vector<int>& RowCounts()
 // while enough of them succeed. Where they keep failing (a view of the
 // boundary, whose interior pixels have long periods or multipliers near 1),
 // each failure costs about as much as 20 to 40 steps, so the rows run
-// without checkpoints and only every kProbeRows-th row tries again. A
-// success saves well over a hundred steps, so one in kWorthwhileShare tries
-// pays. The counts never depend on it.
+// without checkpoints and only a probe row now and then tries again: after
+// kFirstPause rows, and twice as many after each probe that fails too, up
+// to kLongestPause. A success saves well over a hundred steps, so one in
+// kWorthwhileShare tries pays. The counts never depend on it.
 class TrapGate {
 public:
     bool Open() const { return closedRows_ == 0; }
@@ -50,23 +51,28 @@ public:
         ++tried_;
         trapped_ += trapped ? 1 : 0;
     }
-    // After each row: a row whose tries mostly failed closes the gate for
-    // the next kProbeRows − 1 rows.
+    // After each row: a row whose tries mostly failed closes the gate.
     void RowDone()
     {
-        if (closedRows_ > 0)
+        if (closedRows_ > 0) {
             --closedRows_;
-        else if (tried_ >= kFewestTries && trapped_ * kWorthwhileShare < tried_)
-            closedRows_ = kProbeRows - 1;
+        } else if (tried_ >= kFewestTries && trapped_ * kWorthwhileShare < tried_) {
+            closedRows_ = pause_;
+            pause_ = pause_ * 2 > kLongestPause ? kLongestPause : pause_ * 2;
+        } else if (tried_ > 0) {
+            pause_ = kFirstPause;
+        }
         tried_ = 0;
         trapped_ = 0;
     }
 
 private:
-    static constexpr int kProbeRows = 16;
+    static constexpr int kFirstPause = 15;
+    static constexpr int kLongestPause = 63;
     static constexpr int kFewestTries = 8;
     static constexpr int kWorthwhileShare = 10;
     int closedRows_ = 0;
+    int pause_ = kFirstPause;
     int tried_ = 0;
     int trapped_ = 0;
 };

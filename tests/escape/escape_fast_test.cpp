@@ -2,6 +2,7 @@
 // replace the square root, and the two-lane x87 kernel against its plain C++
 // twin and the reference counts (whole pictures: escape_render_test.cpp).
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -249,8 +250,17 @@ TEST(EscapeKernels, FaultFlagsWhereTheReferenceFaults)
         bool mandelFaults;
         bool juliaFaults;
     };
+    // Around the largest double: a modulus from 2^1024 − 2^970 (the tie
+    // above it, which rounds to the even 2^1024) overflows, one below does
+    // not.
+    const long double largest = std::numeric_limits<double>::max();
     const FlagCase cases[] = {
+        {0x1p1022L, false, false},
+        {0x1p1023L, false, false},
         {1e308L, false, false},
+        {largest, false, false},
+        {0x1p1024L - 0x1p970L - 0x1p960L, false, false},
+        {0x1p1024L - 0x1p970L, true, false},
         {1e400L, true, false},
         {1e2400L, true, false},
         {1e2500L, true, true},
