@@ -90,10 +90,10 @@ struct EarlierMeasurement {
     double stepsPerRow = 0;
 };
 std::mutex g_earlierMutex;
-EarlierMeasurement g_earlier[16][2];
+EarlierMeasurement g_earlier[kRowFamilies][16][2];
 
-RowKernelChoice::RowKernelChoice(RowKernel kernel)
-    : kernel_(kernel), vector_(CpuHasAvx512Kernels()), id_(g_nextChoiceId.fetch_add(1))
+RowKernelChoice::RowKernelChoice(RowKernel kernel, RowFamily family)
+    : kernel_(kernel), family_(family), vector_(CpuHasAvx512Kernels()), id_(g_nextChoiceId.fetch_add(1))
 {
     if (kernel_ == RowKernel::Auto && vector_)
         StartFromEarlierRenders();
@@ -107,11 +107,11 @@ RowKernelChoice::~RowKernelChoice()
 
 void RowKernelChoice::StartFromEarlierRenders()
 {
-    static_assert(sizeof g_earlier / sizeof g_earlier[0] >= kClasses);
+    static_assert(sizeof g_earlier[0] / sizeof g_earlier[0][0] >= kClasses);
     const std::lock_guard<std::mutex> lock(g_earlierMutex);
     for (int c = 0; c < kClasses; ++c)
         for (int k = 0; k < 2; ++k) {
-            const EarlierMeasurement& e = g_earlier[c][k];
+            const EarlierMeasurement& e = g_earlier[static_cast<int>(family_)][c][k];
             if (e.stepsPerRow <= 0)
                 continue;
             const double steps = e.stepsPerRow * kSampleRows;
@@ -132,7 +132,7 @@ void RowKernelChoice::KeepForLaterRenders() const
             const std::uint64_t steps = cost.steps.load();
             if (rows <= 0 || steps == 0)
                 continue;
-            g_earlier[c][k] = {static_cast<double>(cost.nanoseconds.load()) / static_cast<double>(steps),
+            g_earlier[static_cast<int>(family_)][c][k] = {static_cast<double>(cost.nanoseconds.load()) / static_cast<double>(steps),
                                static_cast<double>(steps) / rows};
         }
 }
@@ -140,9 +140,10 @@ void RowKernelChoice::KeepForLaterRenders() const
 void RowKernelChoice::ForgetEarlierRenders()
 {
     const std::lock_guard<std::mutex> lock(g_earlierMutex);
-    for (auto& c : g_earlier)
-        for (EarlierMeasurement& e : c)
-            e = {};
+    for (auto& family : g_earlier)
+        for (auto& c : family)
+            for (EarlierMeasurement& e : c)
+                e = {};
 }
 
 RowKernelChoice::ThreadState& RowKernelChoice::Thread()

@@ -41,6 +41,12 @@ bool ReferenceLoopsChosen();
 // What one row runs on.
 enum class LaneKernel : std::uint8_t { X87, Vector, Plain };
 
+// What a render draws: a render starts only from the measurements of an
+// earlier render of the same family (the explorer's two pictures alternate,
+// and their rows cost differently on each kernel).
+enum class RowFamily : std::uint8_t { Other, Mandelbrot, Julia, EulerA, EulerB, NewtonA, NewtonB };
+inline constexpr int kRowFamilies = 7;
+
 // The measured choice for the rows of one render, shared by its workers.
 //
 // Auto keeps, per class of rows (by the steps per pixel of the thread's
@@ -57,7 +63,8 @@ enum class LaneKernel : std::uint8_t { X87, Vector, Plain };
 // kX87Rows-th of them runs on the lanes again to see whether the stretch of
 // heavy rows has ended.
 //
-// A render starts from what the process's previous render measured, as if
+// A render starts from what the process's previous render of its family
+// measured, as if
 // it had sampled kSampleRows rows of each class and kernel already: the
 // renders of one program follow each other with similar rows (a click
 // zooms, the next picture is drawn), and small pictures have too few rows
@@ -66,7 +73,7 @@ class RowKernelChoice {
 public:
     // `kernel`: Auto measures; X87 and Vector force (Vector on a processor
     // without AVX-512 runs X87); Reference runs the plain one-pixel rows.
-    explicit RowKernelChoice(RowKernel kernel = ActiveRowKernel());
+    explicit RowKernelChoice(RowKernel kernel = ActiveRowKernel(), RowFamily family = RowFamily::Other);
     ~RowKernelChoice();
     RowKernelChoice(const RowKernelChoice&) = delete;
     RowKernelChoice& operator=(const RowKernelChoice&) = delete;
@@ -117,6 +124,7 @@ private:
     LaneKernel PickAuto(int rowClass);
 
     RowKernel kernel_;
+    RowFamily family_;
     bool vector_;
     std::uint64_t id_;
     Class classes_[kClasses];

@@ -254,9 +254,9 @@ void RenderRows(Picture& target, const RowFunction& rowFunction, int threads)
     }
 }
 
-void RenderChosenRows(Picture& target, const ChosenRowFunction& rowFunction, int threads)
+void RenderChosenRows(Picture& target, const ChosenRowFunction& rowFunction, int threads, RowFamily family)
 {
-    RowKernelChoice choice;
+    RowKernelChoice choice(ActiveRowKernel(), family);
     RenderRows(
         target, [&](int y, std::span<TColor> row, int& done) { rowFunction(y, row, done, choice); }, threads);
 }

@@ -17,9 +17,8 @@
 #include <functional>
 #include <span>
 
+#include "core/row_kernel_choice.h"
 #include "platform/picture.h"
-
-class RowKernelChoice;
 
 // Computes the pixels of row y from left to right into row[0..width) and
 // counts each finished pixel in `done`; throws at a failing pixel (leaving
@@ -55,6 +54,8 @@ void SetRenderProgress(RenderProgress* progress);
 void RenderRows(Picture& target, const RowFunction& rowFunction, int threads = 0);
 
 // The same for fast rows: each row also gets the render's RowKernelChoice
-// (core/row_kernel_choice.h), one per render, shared by its workers.
+// (core/row_kernel_choice.h), one per render, shared by its workers, for
+// rows of `family`.
 using ChosenRowFunction = std::function<void(int y, std::span<TColor> row, int& done, RowKernelChoice& choice)>;
-void RenderChosenRows(Picture& target, const ChosenRowFunction& rowFunction, int threads = 0);
+void RenderChosenRows(Picture& target, const ChosenRowFunction& rowFunction, int threads = 0,
+                      RowFamily family = RowFamily::Other);

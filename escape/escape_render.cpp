@@ -41,7 +41,7 @@ void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& pict
         [&view, &strip, width, height](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
             RenderMandelRow(view, y, width, height, strip, row, done, choice);
         },
-        threads);
+        threads, RowFamily::Mandelbrot);
 }
 
 void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture, int threads)
@@ -57,7 +57,7 @@ void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip,
         [c, &view, &strip, width, height](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
             RenderJuliaRow(c, view, y, width, height, strip, row, done, choice);
         },
-        threads);
+        threads, RowFamily::Julia);
 }
 
 void RenderMandelViewReference(const TPaneView& view, const Picture& strip, Picture& picture, int threads)

@@ -47,7 +47,8 @@ enum class DrawPath : std::uint8_t { Fast, Reference };
 // row, done, choice)` computes a row of the production path.
 template <class Colour, class FastRow>
 void DrawInto(const std::function<Picture&()>& canvas, int width, int height, const TPlotView& view,
-              TRowMapping mapping, const Colour& colour, const FastRow& fastRow, DrawPath path, int threads)
+              TRowMapping mapping, const Colour& colour, const FastRow& fastRow, DrawPath path, int threads,
+              RowFamily family)
 {
     if (width > 0 && height > 0)
         PlotPixelColour(view, 0, 0, width, height, mapping, colour);
@@ -63,7 +64,7 @@ void DrawInto(const std::function<Picture&()>& canvas, int width, int height, co
         [&](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
             fastRow(y, targetWidth, targetHeight, row, done, choice);
         },
-        threads);
+        threads, family);
 }
 
 void Draw(PlotVariant variant, const std::function<Picture&()>& canvas, int width, int height,
@@ -85,22 +86,22 @@ void Draw(PlotVariant variant, const std::function<Picture&()>& canvas, int widt
     case PlotVariant::EulerA: {
         const double h = EulerStepSize(stepText, separator);
         DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::A>{h, &strip}, eulerRow(EulerRhs::A, h),
-                 path, threads);
+                 path, threads, RowFamily::EulerA);
         break;
     }
     case PlotVariant::EulerB: {
         const double h = EulerStepSize(stepText, separator);
         DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::B>{h, &strip}, eulerRow(EulerRhs::B, h),
-                 path, threads);
+                 path, threads, RowFamily::EulerB);
         break;
     }
     case PlotVariant::NewtonA:
         DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::A>{&strip},
-                 newtonRow(NewtonVariant::A), path, threads);
+                 newtonRow(NewtonVariant::A), path, threads, RowFamily::NewtonA);
         break;
     case PlotVariant::NewtonB:
         DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::B>{&strip},
-                 newtonRow(NewtonVariant::B), path, threads);
+                 newtonRow(NewtonVariant::B), path, threads, RowFamily::NewtonB);
         break;
     }
 }
