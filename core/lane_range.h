@@ -28,20 +28,29 @@ inline bool InLaneRange(double v)
     return magnitude == 0 || (magnitude >= kLaneRangeLow && magnitude <= kLaneRangeHigh);
 }
 
+inline constexpr unsigned kExtendedExponentBias = 16383;
+
+// The biased exponent field of an extended value in memory (0 for zeros and
+// subnormals, 32767 for infinities and NaNs), read without loading it into
+// an x87 register (which raises no flag, and costs no store and reload).
+inline unsigned ExtendedExponentField(const long double* v)
+{
+    unsigned char bytes[10];
+    std::memcpy(bytes, v, sizeof bytes);
+    return (static_cast<unsigned>(bytes[9] & 0x7F) << 8) | bytes[8];
+}
+
 // An extended value the lanes take: 0 or a magnitude within [2^-400, 2^400),
 // a little inside the range. Decided from the exponent field in memory,
 // without loading the value: a value passed through the x87 registers would
 // be stored again and read back, a stall per test.
 inline bool InLaneRangeAt(const long double* v)
 {
-    unsigned char bytes[10];
-    std::memcpy(bytes, v, sizeof bytes);
     std::uint64_t significand = 0;
-    std::memcpy(&significand, bytes, 8);
-    const unsigned exponent = (static_cast<unsigned>(bytes[9] & 0x7F) << 8) | bytes[8];
-    constexpr unsigned kBias = 16383;
-    return (exponent == 0 && significand == 0) ||
-           (exponent >= kBias - kLaneRangeExponent && exponent < kBias + kLaneRangeExponent);
+    std::memcpy(&significand, v, 8);
+    const unsigned exponent = ExtendedExponentField(v);
+    return (exponent == 0 && significand == 0) || (exponent >= kExtendedExponentBias - kLaneRangeExponent &&
+                                                   exponent < kExtendedExponentBias + kLaneRangeExponent);
 }
 
 inline bool InLaneRange(long double v)

@@ -182,16 +182,10 @@ inline long double LastSquareBelow(Below below)
 // with it for the x87 kernel's own sequence: the same moduli, the same stops
 // and flags, the same colour.
 
-// Zero exactly when a and b have the same bits.
-inline std::uint64_t BitDifference(TComplex a, TComplex b)
-{
-    return (std::bit_cast<std::uint64_t>(a.re) ^ std::bit_cast<std::uint64_t>(b.re)) |
-           (std::bit_cast<std::uint64_t>(a.im) ^ std::bit_cast<std::uint64_t>(b.im));
-}
-
 inline bool SameBits(TComplex a, TComplex b)
 {
-    return BitDifference(a, b) == 0;
+    return ((std::bit_cast<std::uint64_t>(a.re) ^ std::bit_cast<std::uint64_t>(b.re)) |
+            (std::bit_cast<std::uint64_t>(a.im) ^ std::bit_cast<std::uint64_t>(b.im))) == 0;
 }
 
 // The step count after the step that made `next` the count-th iterate from
@@ -201,8 +195,8 @@ inline bool SameBits(TComplex a, TComplex b)
 inline std::int32_t CountAfterRepeat(TComplex next, TComplex z, TComplex previous, std::int32_t count,
                                      std::int32_t cap)
 {
-    const bool fixed = BitDifference(next, z) == 0;
-    const bool twoCycle = BitDifference(next, previous) == 0;
+    const bool fixed = SameBits(next, z);
+    const bool twoCycle = SameBits(next, previous);
     if (__builtin_expect(!(fixed | twoCycle), 1))
         return count;
     if (fixed && count >= 2)

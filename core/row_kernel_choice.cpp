@@ -90,7 +90,7 @@ struct EarlierMeasurement {
     double stepsPerRow = 0;
 };
 std::mutex g_earlierMutex;
-EarlierMeasurement g_earlier[kRowFamilies][16][2];
+EarlierMeasurement g_earlier[kRowFamilies][RowKernelChoice::kClasses][2];
 
 RowKernelChoice::RowKernelChoice(RowKernel kernel, RowFamily family)
     : kernel_(kernel), family_(family), vector_(CpuHasAvx512Kernels()), id_(g_nextChoiceId.fetch_add(1))
@@ -107,7 +107,6 @@ RowKernelChoice::~RowKernelChoice()
 
 void RowKernelChoice::StartFromEarlierRenders()
 {
-    static_assert(sizeof g_earlier[0] / sizeof g_earlier[0][0] >= kClasses);
     const std::lock_guard<std::mutex> lock(g_earlierMutex);
     for (int c = 0; c < kClasses; ++c)
         for (int k = 0; k < 2; ++k) {
@@ -132,8 +131,9 @@ void RowKernelChoice::KeepForLaterRenders() const
             const std::uint64_t steps = cost.steps.load();
             if (rows <= 0 || steps == 0)
                 continue;
-            g_earlier[static_cast<int>(family_)][c][k] = {static_cast<double>(cost.nanoseconds.load()) / static_cast<double>(steps),
-                               static_cast<double>(steps) / rows};
+            const double nanoseconds = static_cast<double>(cost.nanoseconds.load());
+            g_earlier[static_cast<int>(family_)][c][k] = {nanoseconds / static_cast<double>(steps),
+                                                          static_cast<double>(steps) / rows};
         }
 }
 

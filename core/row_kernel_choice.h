@@ -101,10 +101,11 @@ public:
     static constexpr int kX87Rows = 64;
     static constexpr int kHeavyShare = 8; // more than 1/8 of pixels or steps on x87
 
-private:
     // Classes by steps per pixel; as many again for heavy rows.
     static constexpr int kStepClasses = 4;
     static constexpr int kClasses = 2 * kStepClasses;
+
+private:
     struct Cost {
         std::atomic<std::int64_t> nanoseconds{0};
         std::atomic<std::uint64_t> steps{0};

@@ -42,6 +42,21 @@ public:
     // A handler ended with an error after it may have changed the window.
     void LeftCurrent() { onCurrent_ = false; }
 
+    // Runs a handler's `body` as the history sees it: a body that throws has
+    // left the window off its entry (the error goes on); one that ends hands
+    // over to `shown`, which enters what the window shows.
+    template <class Body, class Shown>
+    void Handle(Body&& body, Shown&& shown)
+    {
+        try {
+            body();
+        } catch (...) {
+            LeftCurrent();
+            throw;
+        }
+        shown();
+    }
+
     // What Back shows: the current entry when the window left it, else the
     // one before it; none at the oldest.
     std::optional<Entry> BackTarget() const

@@ -159,12 +159,10 @@ __attribute__((noinline)) unsigned StepOnX87(Lanes8& o, unsigned onX87, EscapeLa
         }
         if (finished) {
             EscapeLane& lane = lanes[o.column[b]];
-            if (count == kPausedCount) {
-                lane.x = s.x;
-                lane.y = s.y;
-                lane.k = static_cast<std::int32_t>(s.k);
-            }
-            lane.count = count;
+            if (count == kPausedCount)
+                PauseLane(lane, s.x, s.y, s.k);
+            else
+                lane.count = count;
             stats.laneSteps += static_cast<std::uint64_t>(s.k - o.k0[b] + 1);
             done |= 1u << b;
         } else {
@@ -189,11 +187,9 @@ inline void WriteCounts(const FinishedLanes& f, unsigned finished, EscapeLane* l
     for (unsigned bits = finished; bits != 0; bits &= bits - 1) {
         const int b = __builtin_ctz(bits);
         EscapeLane& lane = lanes[f.column[b]];
-        if (f.k[b] == pauseAt && pauseAt != 256) {
-            lane.x = static_cast<long double>(f.xh[b]) + f.xl[b];
-            lane.y = static_cast<long double>(f.yh[b]) + f.yl[b];
-            lane.k = static_cast<std::int32_t>(f.k[b]);
-            lane.count = kPausedCount;
+        if (f.k[b] == pauseAt && pauseAt != kLastIterate) {
+            PauseLane(lane, static_cast<long double>(f.xh[b]) + f.xl[b],
+                      static_cast<long double>(f.yh[b]) + f.yl[b], f.k[b]);
         } else {
             lane.count = f.k[b] == 256 ? 255 : static_cast<int>(f.k[b] - 1);
         }
@@ -317,10 +313,8 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, cons
     long long* const k = work.k.data();
     for (int i = 0; i < width; ++i) {
         EscapeLane& lane = lanes[i];
-        // A paused pixel goes on from its entry; a fresh one from z0 = 0
-        // (k = 0) or from the first iterate in its entry (k = 1).
-        const bool fresh = lane.k == 0;
-        const bool zero = fresh && params.fromZero;
+        const long long first = FirstIterateIndex(lane, params);
+        const bool zero = first == 0;
         if (InLaneRangeAt(&lane.cr) && (zero || (InLaneRangeAt(&lane.x) && InLaneRangeAt(&lane.y)))) {
             SplitExtended(lane.cr, crh[count], crl[count]);
             if (zero) {
@@ -329,7 +323,7 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, cons
                 SplitExtended(lane.x, xh[count], xl[count]);
                 SplitExtended(lane.y, yh[count], yl[count]);
             }
-            k[count] = fresh ? (params.fromZero ? 0 : 1) : lane.k;
+            k[count] = first;
             column[count] = i;
             ++count;
         } else {

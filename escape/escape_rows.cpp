@@ -86,6 +86,12 @@ TrapGate& ThreadTrapGate()
 // Runs the row on the kernel `choice` picks and tells it what the row cost.
 void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params)
 {
+    // The steps the kernel takes, the same for every kernel: from each
+    // pixel's first iterate to its end (count + 1) or its pause (k). A fresh
+    // pixel is counted from 0, as before there were pauses.
+    std::uint64_t before = 0;
+    for (int x = 0; x < width; ++x)
+        before += static_cast<std::uint64_t>(lanes[static_cast<std::size_t>(x)].k);
     const LaneKernel kernel = choice.Pick();
     const std::int64_t start = RowClockNanoseconds();
     LaneStats stats;
@@ -101,14 +107,12 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
         break;
     }
     const std::int64_t elapsed = RowClockNanoseconds() - start;
-    // Steps per pixel read off the counts (count + 1) or the paused k, the
-    // same for every kernel.
-    std::uint64_t steps = 0;
+    std::uint64_t after = 0;
     for (int x = 0; x < width; ++x) {
         const EscapeLane& lane = lanes[static_cast<std::size_t>(x)];
-        steps += static_cast<std::uint64_t>(lane.count == kPausedCount ? lane.k : lane.count + 1);
+        after += static_cast<std::uint64_t>(lane.count == kPausedCount ? lane.k : lane.count + 1);
     }
-    choice.Record(kernel, elapsed, steps, width, stats);
+    choice.Record(kernel, elapsed, after - before, width, stats);
 }
 
 // Counts the row's pixels into counts[0 .. width). With the shortcuts on and

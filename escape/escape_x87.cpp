@@ -44,48 +44,40 @@ inline bool StepOnX87(EscapeScalarLane& s, long double ci, long double threshold
 }
 
 // Where a pixel of the work list starts: its paused state, or a fresh start
-// (z0 = 0 with k = 0 from zero, else z1 from the entry).
+// (see FirstIterateIndex).
 EscapeScalarLane StartOf(const EscapeLane& lane, const EscapeRowParams& params)
 {
-    if (lane.k != 0)
-        return {lane.x, lane.y, lane.cr, lane.k};
-    if (params.fromZero)
+    const long long k = FirstIterateIndex(lane, params);
+    if (k == 0)
         return {0.0L, 0.0L, lane.cr, 0};
-    return {lane.x, lane.y, lane.cr, 1};
+    return {lane.x, lane.y, lane.cr, k};
 }
 
-// Leaves the pixel paused at z_k (see EscapeLane).
-void Pause(EscapeLane& lane, const EscapeScalarLane& s)
+// Steps the pixel to its end (its count) or, like the x87 kernel, until it
+// was tested inside at z_pauseAt and holds the next iterate (kPausedCount).
+// `steps` counts the steps taken.
+int StepToEndOrPause(EscapeScalarLane& s, const EscapeRowParams& params, std::uint64_t& steps)
 {
-    lane.x = s.x;
-    lane.y = s.y;
-    lane.k = static_cast<std::int32_t>(s.k);
-    lane.count = kPausedCount;
+    int count = 0;
+    do {
+        ++steps;
+        if (StepOnX87(s, params.ci, params.escapeSquare, params.roundModulus, count))
+            return count;
+    } while (s.k != params.pauseAt + 1);
+    return kPausedCount;
 }
 
 } // namespace
 
 void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params)
 {
-    const long double ci = params.ci;
-    const long double threshold = params.escapeSquare;
+    std::uint64_t steps = 0;
     for (int i = 0; i < width; ++i) {
         EscapeLane& lane = lanes[i];
         EscapeScalarLane s = StartOf(lane, params);
-        int count = 0;
-        bool paused = false;
-        // Like the x87 kernel, a pixel tested inside at z_pauseAt pauses with
-        // the next iterate.
-        while (!StepOnX87(s, ci, threshold, params.roundModulus, count)) {
-            if (s.k == params.pauseAt + 1) {
-                paused = true;
-                break;
-            }
-        }
-        if (paused)
-            Pause(lane, s);
-        else
-            lane.count = count;
+        lane.count = StepToEndOrPause(s, params, steps);
+        if (lane.count == kPausedCount)
+            PauseLane(lane, s.x, s.y, s.k);
     }
 }
 
@@ -98,13 +90,7 @@ bool EscapeX87Steps::Step(EscapeScalarLane& lane, int& count) const
 
 int EscapeX87Steps::Finish(EscapeScalarLane& lane, std::uint64_t& steps) const
 {
-    int count = 0;
-    do {
-        ++steps;
-        if (StepOnX87(lane, params_.ci, params_.escapeSquare, params_.roundModulus, count))
-            return count;
-    } while (lane.k != params_.pauseAt + 1);
-    return kPausedCount;
+    return StepToEndOrPause(lane, params_, steps);
 }
 
 // The two-lane kernel.
@@ -161,8 +147,9 @@ int EscapeX87Steps::Finish(EscapeScalarLane& lane, std::uint64_t& steps) const
     "fxch %%st(2)\n\t"                /* [o1, o2, x', y', ci, T]         */              \
     ".Lnext" L "%=:\n\t"
 
-// Loads a lane's start: z1 from its entry (k = 1), or z0 = 0 (k = 0) when
-// the row starts from zero. Pushes [x, y].
+// Loads a lane's start (FirstIterateIndex): a paused pixel's iterate and k
+// from its entry; else z1 from its entry (k = 1), or z0 = 0 (k = 0) when the
+// row starts from zero. Pushes [x, y].
 #define PLANEPLOT_LANE_LOAD(O, K, L)                                                      \
     "movslq 52(%[base],%[" O "]), %[" K "]\n\t" /* a paused pixel: its k    */        \
     "testq %[" K "], %[" K "]\n\t"                                                        \

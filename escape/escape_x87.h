@@ -104,6 +104,25 @@ struct EscapeRowParams {
     long long pauseAt = kLastIterate;
 };
 
+// The index k of the iterate a pixel of the work list starts from: a paused
+// pixel's own; a fresh one's 0 (z0 = 0) when the row starts from zero, else
+// 1 (z1 in its entry).
+inline long long FirstIterateIndex(const EscapeLane& lane, const EscapeRowParams& params)
+{
+    if (lane.k != 0)
+        return lane.k;
+    return params.fromZero ? 0 : 1;
+}
+
+// Leaves a pixel paused at z_k = (x, y) (see EscapeLane).
+inline void PauseLane(EscapeLane& lane, long double x, long double y, long long k)
+{
+    lane.x = x;
+    lane.y = y;
+    lane.k = static_cast<std::int32_t>(k);
+    lane.count = kPausedCount;
+}
+
 struct EscapeScalarLane;
 
 // The steps the vector lanes leave to x87: one step from z_k (true with the

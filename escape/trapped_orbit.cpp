@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#include "core/lane_range.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ constexpr int kNewtonSteps = 2;
 // a NaN or an infinity (exponent 32767) is simply not small.
 bool BelowFour(const long double& v)
 {
-    unsigned char bytes[10];
-    std::memcpy(bytes, &v, sizeof bytes);
-    const unsigned exponent = (static_cast<unsigned>(bytes[9] & 0x7F) << 8) | bytes[8];
-    return exponent <= 16384;
+    return ExtendedExponentField(&v) <= kExtendedExponentBias + 1;
 }
 
 // An upper bound of |v − D(v)| + |w − D(w)| for extended v, w and their
@@ -104,17 +102,15 @@ typedef long long Mask __attribute__((vector_size(8 * kTrapBatch)));
 struct SearchLanes {
     Doubles re0, im0, cr, ci;
     // Per lane: the period found (0: none yet, −1: the orbit left the
-    // trap's modulus first) and |w_j − w_0|² there.
-    Doubles period, back;
+    // trap's modulus first).
+    Doubles period;
 };
-
 
 void SearchPeriods(SearchLanes& s, int longestPeriod)
 {
     Doubles re = s.re0, im = s.im0;
     Doubles slopeRe = (Doubles{} + 1), slopeIm = (Doubles{} + 0);
     s.period = (Doubles{} + 0);
-    s.back = (Doubles{} + 0);
     for (int j = 1; j <= longestPeriod; ++j) {
         // (F^j)' at w_0 from (F^{j-1})' and w_{j-1}; then w_j.
         const Doubles nSlopeRe = 2 * (re * slopeRe - im * slopeIm);
@@ -135,7 +131,6 @@ void SearchPeriods(SearchLanes& s, int longestPeriod)
         const Mask tryIt = (slope < kTrapSlope * kTrapSlope) & (back <= kTryShare * kappa * kappa * kappa * kappa);
         const Mask inside = nre * nre + nim * nim < kTrapModulus * kTrapModulus;
         const Mask undecided = s.period == 0;
-        s.back = (undecided & tryIt) ? back : s.back;
         s.period = undecided ? (tryIt ? (Doubles{} + j) : (inside ? (Doubles{} + 0) : (Doubles{} - 1))) : s.period;
         bool open = false;
         for (int l = 0; l < kTrapBatch; ++l)
@@ -168,7 +163,7 @@ Return IterateDouble(double re, double im, double cr, double ci, int period)
 // The rigorous part for one lane whose search found a period p: the disk is
 // centred on the attracting cycle's point w* near w_0 (Newton's method on
 // F^p(w) − w), where F^p contracts most, with radius (1 − |(F^p)'(w*)|)/2
-// (for p = 1 exactly the room the square leaves), or smaller ones; it must
+// (for p = 1 half the room the square leaves), or smaller ones; it must
 // hold z itself.
 bool TryPeriod(const SearchLanes& s, int l)
 {

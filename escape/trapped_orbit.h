@@ -3,7 +3,7 @@
 // so that the pixel's count is 255 without iterating to the end.
 //
 // The loop (escape/escape.h) maps z to F(z) = z² + c with every operation
-// rounded to extended. OrbitTrapped(z_k, c) looks for a disk D = D_0 around
+// rounded to extended. OrbitTrapped(z_k, c) looks for a disk D_0 that holds
 // z_k and a period p ≤ kMaxTrapPeriod such that the disks D_1, ..., D_p
 // computed below satisfy:
 //   (a) F(w) lies in D_{j+1} for every w in D_j (whatever the roundings of
@@ -24,7 +24,7 @@
 //    iterate from z_k on escapes; the iterates before z_k were tested by the
 //    loop that reached z_k. The count is therefore 255 (the 255th iterate
 //    not escaping), and the 256th iterate, still computed, is bounded too.
-//  * The fault flags. With |x|, |y| ≤ 3.5 and |c.re|, |c.im| ≤ 4 (checked),
+//  * The fault flags. With |x|, |y| ≤ 3.5 and |c.re|, |c.im| < 4 (checked),
 //    every operation of a step (x·x, y·y, their difference and sum, x·2,
 //    (x·2)·y, the sums with c, the square root of the modulus, its rounding
 //    to double) has operands and results below 64 in magnitude: no overflow,
@@ -50,9 +50,11 @@
 //    of 2^-53 in forming it (no radius term is subnormal: every radius after
 //    the first step is at least 2^-56). Moduli and distances are bounded
 //    from above the same way.
-//  * The disk D_0 holds z_k itself: its centre is z_k rounded to double
-//    (nearest), which errs by at most 2^-53 of the double in each part, and
-//    its radius is at least twice that.
+//  * The disk D_0 holds z_k itself: its radius exceeds an upper bound of
+//    the distance from its centre (a double) to z_k rounded to double,
+//    plus that rounding's error (at most 2^-53 of the double in each part).
+//    The centres of c's disks are c rounded to double, their radii the
+//    same bound of that rounding.
 //
 // When in doubt there is no certificate: z or c with a part of 4 or more
 // (read from the exponent field, so that no rounding to double can
@@ -60,12 +62,15 @@
 // a NaN anywhere (every comparison with a NaN fails). The pixel is then
 // simply iterated on.
 //
-// Finding p and the radius, which need no rigour (whatever they propose is
-// proven or refused as above): the centre's orbit w_j in double with the
-// derivative (F^j)' at w_0, several orbits side by side; the first j whose
-// return |w_j − w_0| the contraction 1 − |(F^j)'| would absorb with room to
-// spare is tried, once, with the radius 4|w_j − w_0| / (1 − |(F^j)'|)
-// (at least 2^-36).
+// Finding p, the centre and the radius, which need no rigour (whatever they
+// propose is proven or refused as above): the orbit w_j of w_0 = z_k
+// rounded to double, in double with the derivative (F^j)' at w_0, several
+// orbits side by side; the first j whose return comes close to w_0 while
+// F^j contracts is the period p. Two Newton steps on F^p(w) − w from w_0
+// give the attracting cycle's point w*, the centre; the radius is
+// (1 − |(F^p)'(w*)|)/2, where F^p contracts most (for p = 1 exactly half the
+// room the square leaves), or an eighth, a sixty-fourth ... of it, down to
+// 2^-36, as long as it holds z_k.
 #pragma once
 
 #include <span>

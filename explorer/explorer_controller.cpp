@@ -53,23 +53,6 @@ ExplorerController::PictureSize ExplorerController::SizeOf(const Picture& pictur
     return {picture.width, picture.height};
 }
 
-// The history's side of every designed handler: what the window shows at
-// its end is the new entry; a handler that fails leaves it off its entry.
-class ExplorerHandlerEnd {
-public:
-    template <class Body>
-    static void Run(ExplorerController& controller, Body&& body)
-    {
-        try {
-            body();
-        } catch (...) {
-            controller.history_.LeftCurrent();
-            throw;
-        }
-        controller.EnterShown();
-    }
-};
-
 void ExplorerController::Start(const std::string& folder)
 {
     StartFrom(folder);
@@ -82,7 +65,7 @@ void ExplorerController::StartWithoutStrips()
 
 void ExplorerController::StartFrom(const std::optional<std::string>& folder)
 {
-    ExplorerHandlerEnd::Run(*this, [&] {
+    AsHandler([&] {
         BusyWhile busy(screen_);
         // Whatever happens, the strips and both panes are shown as they stand.
         struct ShowAll {
@@ -115,7 +98,7 @@ void ExplorerController::LeftPanePress(LeftPaneMode mode, std::optional<TMouseBu
 {
     if (!button)
         return;
-    ExplorerHandlerEnd::Run(*this, [&] {
+    AsHandler([&] {
         if (mode == LeftPaneMode::Zoom) {
             ZoomView(state_.MandelView, x, y, width, height, *button);
             RedrawMandelPane();
@@ -130,7 +113,7 @@ void ExplorerController::RightPanePress(std::optional<TMouseButton> button, int 
 {
     if (!button)
         return;
-    ExplorerHandlerEnd::Run(*this, [&] {
+    AsHandler([&] {
         ZoomView(state_.JuliaView, x, y, width, height, *button);
         RedrawJuliaPane(true);
     });
@@ -138,7 +121,7 @@ void ExplorerController::RightPanePress(std::optional<TMouseButton> button, int 
 
 void ExplorerController::Go(const std::string& reText, const std::string& imText)
 {
-    ExplorerHandlerEnd::Run(*this, [&] {
+    AsHandler([&] {
         // The real part is stored before the imaginary part is read: when
         // only the second text fails, the first one's value stays.
         state_.JuliaParameter.re = TextToFloat(reText, DecimalSeparator());
@@ -183,7 +166,7 @@ ExplorerRecord ExplorerController::Record(ExplorerPicture picture, int size) con
 
 void ExplorerController::ShowViews(const ExplorerViews& views)
 {
-    ExplorerHandlerEnd::Run(*this, [&] {
+    AsHandler([&] {
         SetViews(state_, views);
         // Both panes are rendered even when one fails; the first error counts.
         std::exception_ptr firstError;

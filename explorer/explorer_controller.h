@@ -160,7 +160,13 @@ public:
     bool CanGoForward() const { return history_.CanGoForward(); }
 
 private:
-    friend class ExplorerHandlerEnd;
+    // Runs a designed handler's body: what the window shows at its end is
+    // the new entry of the history; a body that fails leaves it off its entry.
+    template <class Body>
+    void AsHandler(Body&& body)
+    {
+        history_.Handle(body, [this] { EnterShown(); });
+    }
     // Start, with the strips loaded from `folder` or not at all.
     void StartFrom(const std::optional<std::string>& folder);
     // What the right pane shows: the render of a view and parameter, or the

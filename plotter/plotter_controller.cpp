@@ -32,26 +32,9 @@ bool SamePlotShown::operator()(const PlotShown& a, const PlotShown& b) const
     return SameBits(a.view, b.view) && a.stepText == b.stepText;
 }
 
-// The history's side of every designed handler: what it shows at its end is
-// the new entry; a handler that fails leaves the window off its entry.
-class PlotHandlerEnd {
-public:
-    template <class Body>
-    static void Run(PlotterController& controller, Body&& body)
-    {
-        try {
-            body();
-        } catch (...) {
-            controller.history_.LeftCurrent();
-            throw;
-        }
-        controller.EnterShown();
-    }
-};
-
 void PlotterController::Draw()
 {
-    PlotHandlerEnd::Run(*this, [this] { DrawPicture(); });
+    AsHandler([this] { DrawPicture(); });
 }
 
 void PlotterController::DrawPicture()
@@ -76,7 +59,7 @@ void PlotterController::DrawPicture()
 
 void PlotterController::Reset()
 {
-    PlotHandlerEnd::Run(*this, [this] {
+    AsHandler([this] {
         ResetView(view_);
         DrawPicture();
         SetLabel();
@@ -85,7 +68,7 @@ void PlotterController::Reset()
 
 void PlotterController::ZoomAt(TMouseButton button, int x, int y, int width, int height)
 {
-    PlotHandlerEnd::Run(*this, [&] {
+    AsHandler([&] {
         ZoomAtPixel(view_, x, y, width, height, button, VariantInfo(variant_).mapping);
         DrawPicture();
         SetLabel();
@@ -104,7 +87,7 @@ PlotterRecord PlotterController::Record() const
 
 void PlotterController::ShowView(const TPlotView& view)
 {
-    PlotHandlerEnd::Run(*this, [&] {
+    AsHandler([&] {
         view_ = view;
         DrawPicture();
         SetLabel();

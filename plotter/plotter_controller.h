@@ -99,7 +99,13 @@ public:
     bool CanGoForward() const { return history_.CanGoForward(); }
 
 private:
-    friend class PlotHandlerEnd;
+    // Runs a designed handler's body: what the window shows at its end is
+    // the new entry of the history; a body that fails leaves it off its entry.
+    template <class Body>
+    void AsHandler(Body&& body)
+    {
+        history_.Handle(body, [this] { EnterShown(); });
+    }
     void DrawPicture();
     void SetLabel();
     // The new entry of the history at the end of a handler without error.
