@@ -1,5 +1,7 @@
 #include "escape/escape_rows.h"
 
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/decided_pixels.h"
@@ -10,11 +12,28 @@
 
 namespace {
 
+// Work-list entries are cleared and moved as bytes. Assigned member by
+// member, their long doubles go through the x87 unit, whose 80-bit loads
+// wait for the 80-bit stores just made: that alone cost a third of the time
+// of a Julia picture whose interior is proven early.
+static_assert(std::is_trivially_copyable_v<EscapeLane>);
+
+void ClearLanes(EscapeLane* lanes, std::size_t n)
+{
+    std::memset(static_cast<void*>(lanes), 0, n * sizeof(EscapeLane)); // all-zero bits are 0.0L and 0
+}
+
+void MoveLane(EscapeLane& to, const EscapeLane& from)
+{
+    std::memcpy(static_cast<void*>(&to), &from, sizeof(EscapeLane));
+}
+
 // The row's work list, one entry per pixel and the zero entry after them.
 std::vector<EscapeLane>& RowLanes(int width)
 {
     thread_local std::vector<EscapeLane> lanes;
-    lanes.assign(static_cast<std::size_t>(width) + 1, EscapeLane{});
+    lanes.resize(static_cast<std::size_t>(width) + 1);
+    ClearLanes(lanes.data(), lanes.size());
     return lanes;
 }
 
@@ -115,24 +134,75 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
     choice.Record(kernel, elapsed, after - before, width, stats);
 }
 
-// Counts the row's pixels into counts[0 .. width). With the shortcuts on and
-// the thread's gate open, the kernel runs from checkpoint to checkpoint, and
-// a paused pixel whose orbit is proven trapped gets 255 at once; the others
-// go on from where they paused. c = (lane.cr, params.ci) in both pictures.
-void CountRow(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, EscapeRowParams params,
-              std::vector<int>& counts)
+// The pixels of the work list still pending after a look at the paused
+// ones: a finished pixel's count goes to its column; a paused one that
+// `decided(lane)` proves trapped gets 255; the rest move to the front of the
+// list (and their columns with them). Returns how many are left.
+template <class Decided>
+int KeepUndecided(std::vector<EscapeLane>& lanes, std::vector<int>& columns, int pending, std::vector<int>& counts,
+                  Decided decided)
+{
+    int kept = 0;
+    for (int i = 0; i < pending; ++i) {
+        const EscapeLane& lane = lanes[static_cast<std::size_t>(i)];
+        const int column = columns[static_cast<std::size_t>(i)];
+        if (lane.count != kPausedCount) {
+            counts[static_cast<std::size_t>(column)] = lane.count;
+            continue;
+        }
+        if (decided(lane, i)) {
+            counts[static_cast<std::size_t>(column)] = kMaxEscapeCount;
+            continue;
+        }
+        if (kept != i)
+            MoveLane(lanes[static_cast<std::size_t>(kept)], lane);
+        columns[static_cast<std::size_t>(kept)] = column;
+        ++kept;
+    }
+    return kept;
+}
+
+// KeepUndecided for the fresh pixels of a row, before any step.
+template <class Decided>
+int KeepUndecidedFresh(std::vector<EscapeLane>& lanes, std::vector<int>& columns, int width, std::vector<int>& counts,
+                       Decided decided)
+{
+    for (int i = 0; i < width; ++i)
+        lanes[static_cast<std::size_t>(i)].count = kPausedCount;
+    const int pending = KeepUndecided(lanes, columns, width, counts, decided);
+    for (int i = 0; i < pending; ++i)
+        lanes[static_cast<std::size_t>(i)].count = 0;
+    return pending;
+}
+
+// Runs the pending pixels to `pauseAt` (kLastIterate: to their ends).
+void RunPending(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int pending, EscapeRowParams& params,
+                int pauseAt)
+{
+    params.pauseAt = pauseAt;
+    ClearLanes(&lanes[static_cast<std::size_t>(pending)], 1);
+    RunKernel(choice, lanes, pending, params);
+}
+
+// Counts the row's pixels into counts[0 .. width) with its orbits searched
+// one by one: with the shortcuts on and the thread's gate open, the kernel
+// runs from checkpoint to checkpoint, and a paused pixel whose orbit is
+// proven trapped gets 255 at once; the others go on from where they paused.
+void CountRowSearching(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, EscapeRowParams params,
+                       std::vector<int>& counts)
 {
     std::vector<int>& columns = RowColumns(width);
-    counts.resize(static_cast<std::size_t>(width));
     TrapGate& gate = ThreadTrapGate();
     thread_local std::vector<TrapQuery> queries;
     thread_local std::vector<unsigned char> trapped;
     const bool certify = DecidedPixelShortcuts() && gate.Open();
     int pending = width;
+    if (params.fromZero && DecidedPixelShortcuts())
+        pending = KeepUndecidedFresh(lanes, columns, width, counts, [&](const EscapeLane& lane, int) {
+            return FirstIterateTrapped(lane.cr, params.ci);
+        });
     for (const TrapCheckpoint& checkpoint : kTrapCheckpoints) {
-        params.pauseAt = certify ? checkpoint.iterate : kLastIterate;
-        lanes[static_cast<std::size_t>(pending)] = EscapeLane{};
-        RunKernel(choice, lanes, pending, params);
+        RunPending(choice, lanes, pending, params, certify ? checkpoint.iterate : kLastIterate);
         // The paused pixels' orbits are looked at together (much cheaper per
         // orbit than one at a time).
         queries.clear();
@@ -144,29 +214,65 @@ void CountRow(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width
         trapped.assign(queries.size(), 0);
         OrbitsTrapped(queries, checkpoint.longestPeriod, trapped);
         std::size_t query = 0;
-        int kept = 0;
-        for (int i = 0; i < pending; ++i) {
-            const EscapeLane& lane = lanes[static_cast<std::size_t>(i)];
-            const int column = columns[static_cast<std::size_t>(i)];
-            if (lane.count != kPausedCount) {
-                counts[static_cast<std::size_t>(column)] = lane.count;
-                continue;
-            }
+        pending = KeepUndecided(lanes, columns, pending, counts, [&](const EscapeLane&, int) {
             const bool orbitTrapped = trapped[query++] != 0;
             gate.Tried(orbitTrapped);
-            if (orbitTrapped) {
-                counts[static_cast<std::size_t>(column)] = kMaxEscapeCount;
-                continue;
-            }
-            lanes[static_cast<std::size_t>(kept)] = lane;
-            columns[static_cast<std::size_t>(kept)] = column;
-            ++kept;
-        }
-        pending = kept;
+            return orbitTrapped;
+        });
         if (pending == 0 || params.pauseAt == kLastIterate)
             break;
     }
     gate.RowDone();
+}
+
+// Counts a Julia row whose parameter has proven disks: a pixel whose first
+// iterate already lies in them is decided before any step, the others are
+// tested at each of Julia's checkpoints.
+void CountRowInTrap(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, EscapeRowParams params,
+                    const ParameterTrap& trap, std::vector<int>& counts)
+{
+    std::vector<int>& columns = RowColumns(width);
+    const auto inTrap = [&](const EscapeLane& lane, int) { return InParameterTrap(trap, lane.x, lane.y); };
+    // The fresh entries hold z1, and z1 ... z256 are what the kernel tests.
+    int pending = KeepUndecidedFresh(lanes, columns, width, counts, inTrap);
+    for (const int checkpoint : kParameterTrapCheckpoints) {
+        if (pending == 0)
+            break;
+        RunPending(choice, lanes, pending, params, checkpoint);
+        pending = KeepUndecided(lanes, columns, pending, counts, inTrap);
+    }
+}
+
+// Counts the row's pixels into counts[0 .. width). c = (lane.cr, params.ci)
+// in both pictures; `trap` is the Julia parameter's proven disks, or null.
+void CountRow(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params,
+              const ParameterTrap* trap, std::vector<int>& counts)
+{
+    counts.resize(static_cast<std::size_t>(width));
+    if (trap != nullptr && trap->period > 0 && DecidedPixelShortcuts())
+        CountRowInTrap(choice, lanes, width, params, *trap, counts);
+    else
+        CountRowSearching(choice, lanes, width, params, counts);
+}
+
+// Whether two parameters have the same bits (the ten bytes of each
+// extended number; compared as bytes, so no x87 compare touches the flags).
+bool SameParameter(const TExtComplex& a, const TExtComplex& b)
+{
+    return std::memcmp(&a.re, &b.re, 10) == 0 && std::memcmp(&a.im, &b.im, 10) == 0;
+}
+
+// The proven disks of a Julia parameter, found once per thread and
+// parameter (the rows of one picture share them).
+const ParameterTrap& TrapOfParameter(TExtComplex c)
+{
+    thread_local TExtComplex parameter{};
+    thread_local ParameterTrap trap = FindParameterTrap(parameter);
+    if (!SameParameter(parameter, c)) {
+        parameter = c;
+        trap = FindParameterTrap(c);
+    }
+    return trap;
 }
 
 // Colours the row from the counts, or, when the row raised a fault flag,
@@ -246,7 +352,7 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
     params.roundModulus = true;
     params.fromZero = true;
     std::vector<int>& counts = RowCounts();
-    CountRow(choice, lanes, width, params, counts);
+    CountRow(choice, lanes, width, params, nullptr, counts);
     FinishRow(counts, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);
@@ -281,7 +387,7 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
     params.escapeSquare = kJuliaEscapeSquare;
     params.roundModulus = false;
     std::vector<int>& counts = RowCounts();
-    CountRow(choice, lanes, width, params, counts);
+    CountRow(choice, lanes, width, params, &TrapOfParameter(in.c), counts);
     FinishRow(counts, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/lane_range.h"
+#include "platform/fpenv.h"
 
 namespace {
 
@@ -71,15 +72,26 @@ bool StepDisk(Disk& d, double cr, double ci, double parameterError)
     return d.modulus + radius <= kTrapModulus;
 }
 
-// The rigorous part: D_0 = (re, im, radius) with the disks of `period` steps.
+// L_j of a disk of the given radius (see the header): a double the
+// squared distance of an iterate from the centre must stay below.
+double MembershipLimit(double radius)
+{
+    const double inner = radius - 0x1p-48;
+    return (inner * inner) * (1 - 0x1p-45);
+}
+
+// The rigorous part: D_0 = (re, im, radius) with the disks of `period` steps;
+// D_0 ... D_{period-1} are written to `chain` when it is given.
 bool DiskMapsIntoItself(double re, double im, double radius, int period, double cr, double ci,
-                        double parameterError)
+                        double parameterError, TrapDisk* chain = nullptr)
 {
     const Disk start{re, im, radius, ModulusAbove(re, im)};
     if (!(start.modulus + start.radius <= kTrapModulus))
         return false;
     Disk d = start;
     for (int j = 0; j < period; ++j) {
+        if (chain != nullptr)
+            chain[j] = {d.re, d.im, d.radius, MembershipLimit(d.radius)};
         if (!StepDisk(d, cr, ci, parameterError))
             return false;
     }
@@ -106,7 +118,10 @@ struct SearchLanes {
     Doubles period;
 };
 
-void SearchPeriods(SearchLanes& s, int longestPeriod)
+// Built for the widest vectors the processor has (the search needs no
+// rigour, so its results may differ between processors; only which pixels
+// are certified can, never their counts).
+__attribute__((target_clones("avx512f", "avx2", "default"))) void SearchPeriods(SearchLanes& s, int longestPeriod)
 {
     Doubles re = s.re0, im = s.im0;
     Doubles slopeRe = (Doubles{} + 1), slopeIm = (Doubles{} + 0);
@@ -160,17 +175,15 @@ Return IterateDouble(double re, double im, double cr, double ci, int period)
     return {re, im, slopeRe, slopeIm};
 }
 
-// The rigorous part for one lane whose search found a period p: the disk is
-// centred on the attracting cycle's point w* near w_0 (Newton's method on
-// F^p(w) − w), where F^p contracts most, with radius (1 − |(F^p)'(w*)|)/2
-// (for p = 1 half the room the square leaves), or smaller ones; it must
-// hold z itself.
-bool TryPeriod(const SearchLanes& s, int l)
+// The attracting cycle's point w* near w (Newton's method on F^p(w) − w)
+// and |(F^p)'(w*)|; false when Newton's method fails or the cycle does not
+// attract strongly enough.
+struct CyclePoint {
+    double re, im, slope;
+};
+
+bool FindCyclePoint(double re, double im, double cr, double ci, int period, CyclePoint& point)
 {
-    const int period = static_cast<int>(s.period[l]);
-    const double cr = s.cr[l];
-    const double ci = s.ci[l];
-    double re = s.re0[l], im = s.im0[l];
     Return r{};
     for (int step = 0; step < kNewtonSteps; ++step) {
         r = IterateDouble(re, im, cr, ci, period);
@@ -185,14 +198,28 @@ bool TryPeriod(const SearchLanes& s, int l)
     }
     r = IterateDouble(re, im, cr, ci, period);
     const double slope = std::sqrt(r.slopeRe * r.slopeRe + r.slopeIm * r.slopeIm);
-    if (!(slope < kTrapSlope))
+    point = {re, im, slope};
+    return slope < kTrapSlope;
+}
+
+// The rigorous part for one lane whose search found a period p: the disk is
+// centred on the attracting cycle's point w* near w_0, where F^p contracts
+// most, with radius (1 − |(F^p)'(w*)|)/2 (for p = 1 half the room the
+// square leaves), or smaller ones; it must hold z itself.
+bool TryPeriod(const SearchLanes& s, int l)
+{
+    const int period = static_cast<int>(s.period[l]);
+    const double cr = s.cr[l];
+    const double ci = s.ci[l];
+    CyclePoint w{};
+    if (!FindCyclePoint(s.re0[l], s.im0[l], cr, ci, period, w))
         return false;
     // How far z lies from the centre, from above (z's rounding to double
     // included).
-    const double reach = ModulusAbove(s.re0[l] - re, s.im0[l] - im) * kUp + RoundingDistance(s.re0[l], s.im0[l]);
+    const double reach = ModulusAbove(s.re0[l] - w.re, s.im0[l] - w.im) * kUp + RoundingDistance(s.re0[l], s.im0[l]);
     const double parameterError = RoundingDistance(cr, ci);
-    for (double radius = (1 - slope) / 2; radius >= kTrapMinRadius && reach < radius; radius /= 8) {
-        if (DiskMapsIntoItself(re, im, radius, period, cr, ci, parameterError))
+    for (double radius = (1 - w.slope) / 2; radius >= kTrapMinRadius && reach < radius; radius /= 8) {
+        if (DiskMapsIntoItself(w.re, w.im, radius, period, cr, ci, parameterError))
             return true;
     }
     return false;
@@ -229,4 +256,171 @@ bool OrbitTrapped(TExtComplex z, TExtComplex c, int longestPeriod)
     unsigned char trapped = 0;
     OrbitsTrapped(std::span<const TrapQuery>(&query, 1), longestPeriod, std::span<unsigned char>(&trapped, 1));
     return trapped != 0;
+}
+
+// The orbit of 0 settles on the attracting cycle if there is one (every
+// attracting cycle attracts the critical point). kSettleSteps steps in
+// double bring it close, the search finds the period, and the largest disk
+// that proves is kept: the larger the disks, the earlier the pixels' orbits
+// enter them. The radii tried: 0.9·(1 − |(F^p)'|), then halves.
+ParameterTrap FindParameterTrap(TExtComplex c)
+{
+    ParameterTrap trap;
+    if (!(BelowFour(c.re) && BelowFour(c.im)))
+        return trap;
+    const double cr = static_cast<double>(c.re);
+    const double ci = static_cast<double>(c.im);
+    constexpr int kSettleSteps = 2000;
+    double re = 0, im = 0;
+    for (int j = 0; j < kSettleSteps; ++j) {
+        const double nre = (re * re - im * im) + cr;
+        im = 2 * re * im + ci;
+        re = nre;
+        if (!(re * re + im * im < kTrapModulus * kTrapModulus))
+            return trap;
+    }
+    SearchLanes s{};
+    s.re0[0] = re;
+    s.im0[0] = im;
+    s.cr[0] = cr;
+    s.ci[0] = ci;
+    SearchPeriods(s, kMaxTrapPeriod);
+    const int period = static_cast<int>(s.period[0]);
+    CyclePoint w{};
+    if (period <= 0 || !FindCyclePoint(re, im, cr, ci, period, w))
+        return trap;
+    const double parameterError = RoundingDistance(cr, ci);
+    for (double radius = 0.9 * (1 - w.slope); radius >= kTrapMinRadius; radius /= 2) {
+        if (DiskMapsIntoItself(w.re, w.im, radius, period, cr, ci, parameterError, trap.disks)) {
+            trap.period = period;
+            return trap;
+        }
+    }
+    return trap;
+}
+
+namespace {
+
+// Whether the extended iterate (re, im) lies in one of the proven disks
+// (the membership test of the header).
+bool InDisks(const TrapDisk* disks, int count, const long double& re, const long double& im)
+{
+    if (!(BelowFour(re) && BelowFour(im)))
+        return false;
+    const double wre = static_cast<double>(re);
+    const double wim = static_cast<double>(im);
+    for (int j = 0; j < count; ++j) {
+        const double dre = wre - disks[j].re;
+        const double dim = wim - disks[j].im;
+        if (dre * dre + dim * dim < disks[j].limit)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool InParameterTrap(const ParameterTrap& trap, const long double& re, const long double& im)
+{
+    return InDisks(trap.disks, trap.period, re, im);
+}
+
+namespace {
+
+// Complex numbers for proposing a cycle's point (no rigour needed, and
+// cheaper than the library's, which guard against overflow).
+struct Point {
+    double re, im;
+};
+
+double Magnitude(Point z)
+{
+    return std::sqrt(z.re * z.re + z.im * z.im);
+}
+
+// The principal square root.
+Point SquareRoot(Point z)
+{
+    const double m = Magnitude(z);
+    return {std::sqrt((m + z.re) / 2), std::copysign(std::sqrt((m - z.re) / 2), z.im)};
+}
+
+// Whether the pixel's first iterate c lies in the proven disks of radius
+// factor·(1 − slope) around the cycle's point w.
+bool FirstIterateInCycleDisks(Point w, double slope, int period, double factor, const long double& cre,
+                              const long double& cim, double cr, double ci)
+{
+    constexpr int kLongest = 2;
+    TrapDisk chain[kLongest];
+    const double radius = factor * (1 - slope);
+    return period <= kLongest && radius >= kTrapMinRadius &&
+           DiskMapsIntoItself(w.re, w.im, radius, period, cr, ci, RoundingDistance(cr, ci), chain) &&
+           InDisks(chain, period, cre, cim);
+}
+
+} // namespace
+
+bool FirstIterateTrapped(const long double& cre, const long double& cim)
+{
+    if (!(BelowFour(cre) && BelowFour(cim)))
+        return false;
+    const double cr = static_cast<double>(cre);
+    const double ci = static_cast<double>(cim);
+    // Inside the main cardioid (roughly): the fixed point w = (1 − √(1 − 4c))/2,
+    // whose multiplier is 2w.
+    const double q = (cr - 0.25) * (cr - 0.25) + ci * ci;
+    if (q * (q + (cr - 0.25)) < 0.25 * ci * ci) {
+        const Point root = SquareRoot({1 - 4 * cr, -4 * ci});
+        const Point w{(1 - root.re) / 2, -root.im / 2};
+        // c − w = −w², so c lies in the disk only when |w|² < 0.9·(1 − 2|w|):
+        // closer to the cardioid's edge no disk is tried.
+        const double size = Magnitude(w);
+        return size < 0.41 && FirstIterateInCycleDisks(w, 2 * size, 1, 0.9, cre, cim, cr, ci);
+    }
+    // Inside the disk of period 2 (roughly): the cycle w² + w + c + 1 = 0,
+    // whose multiplier is 4(c + 1).
+    if ((cr + 1) * (cr + 1) + ci * ci < 0.0625) {
+        const Point root = SquareRoot({-3 - 4 * cr, -4 * ci});
+        const Point w{(root.re - 1) / 2, root.im / 2};
+        return FirstIterateInCycleDisks(w, 4 * Magnitude({cr + 1, ci}), 2, 0.3, cre, cim, cr, ci);
+    }
+    return false;
+}
+
+namespace {
+
+bool SearchedAtCheckpoint(int k, TExtComplex z, TExtComplex c)
+{
+    for (const TrapCheckpoint& checkpoint : kTrapCheckpoints)
+        if ((checkpoint.iterate == k || checkpoint.iterate + 1 == k) && checkpoint.longestPeriod > 0 &&
+            OrbitTrapped(z, c, checkpoint.longestPeriod))
+            return true;
+    return false;
+}
+
+} // namespace
+
+int FirstCertifiedIterate(bool julia, TExtComplex c, TExtComplex z0)
+{
+    using P = FloatCheck::None;
+    const ParameterTrap trap = julia ? FindParameterTrap(c) : ParameterTrap{};
+    int at = 0;
+    TExtComplex z = julia ? z0 : TExtComplex{0, 0};
+    for (int k = 1; k < kLastIterate && at == 0; ++k) {
+        z = ExtAdd<P>(ExtSquare<P>(z), c);
+        bool certified = false;
+        if (trap.period > 0)
+            certified = InParameterTrap(trap, z.re, z.im);
+        else
+            certified = (!julia && k == 1 && FirstIterateTrapped(c.re, c.im)) || SearchedAtCheckpoint(k, z, c);
+        if (certified)
+            at = k;
+        const long double m = ExtModulus<P>(z);
+        if (julia ? !(m < 4.0L) : !(StoreDouble<P>(m) < 4.0))
+            break;
+    }
+    // The plain loop's own flags (an orbit escaping far) are not the
+    // caller's concern.
+    ClearFloatFlags();
+    return at;
 }

@@ -56,6 +56,22 @@
 //    The centres of c's disks are c rounded to double, their radii the
 //    same bound of that rounding.
 //
+// The disks of a parameter. Every orbit of one Julia picture has the same c,
+// and all its bounded orbits that settle (the interior of a Julia set whose
+// parameter has an attracting cycle) settle on the same cycle. So the
+// disks are found once per picture, from the orbit of 0, and kept: D_0 is
+// proven as above with D_p ⊂ D_0, and then every D_j (0 ≤ j < p) is a trap
+// by itself: an iterate in D_j has its next in D_{j+1}, and so on to D_p ⊂
+// D_0, from where the induction above goes on. An iterate z_k (both parts
+// below 4) is in D_j when, with w = z_k rounded to double, the double sum
+// S = (w.re − m.re)² + (w.im − m.im)² (m the centre) lies below
+// L_j = ((r_j − 2^-48)²)·(1 − 2^-45), formed in double: S errs by at most
+// four roundings, so the exact |w − m|² ≤ S/(1 − 2^-50); L_j is at most
+// (r_j − 2^-48)²·(1 − 2^-46) whatever its three roundings do; so
+// |w − m| < r_j − 2^-48, and |z_k − w| ≤ 2^-52·(4 + 4) < 2^-48. That test
+// costs a few operations, so a Julia pixel is looked at from its first
+// iterate on and no search of its own orbit is needed.
+//
 // When in doubt there is no certificate: z or c with a part of 4 or more
 // (read from the exponent field, so that no rounding to double can
 // overflow), a disk reaching modulus 3.5, disks that do not close into D_0,
@@ -88,18 +104,50 @@ inline constexpr int kMaxTrapPeriod = 32;
 // period 1 and 2 and come close enough to their cycle within a dozen steps
 // for its trapping disk to hold them; a pause costs a pixel about as much as
 // 20 to 40 steps (it leaves its kernel and comes back, its orbit is
-// searched), so later checkpoints are sparse.
+// searched), so later checkpoints are sparse. The one at 160 holds the
+// orbits near a component's edge that settle slowly (a tenth of the
+// interior steps left on the start view, a tenth on the close-up).
 struct TrapCheckpoint {
     int iterate;
     int longestPeriod;
 };
-inline constexpr TrapCheckpoint kTrapCheckpoints[] = {{12, 2}, {32, 4}, {80, kMaxTrapPeriod}, {kLastIterate, 0}};
+inline constexpr TrapCheckpoint kTrapCheckpoints[] = {
+    {12, 2}, {32, 4}, {80, kMaxTrapPeriod}, {160, kMaxTrapPeriod}, {kLastIterate, 0}};
 
 // True when the orbit of the escape-time loop from the iterate z (with
 // parameter c) provably stays below modulus 3.5 for ever, without a fault:
 // the pixel's count is then 255 provided z's predecessors were tested.
 // Periods up to longestPeriod (at most kMaxTrapPeriod) are looked for.
 bool OrbitTrapped(TExtComplex z, TExtComplex c, int longestPeriod = kMaxTrapPeriod);
+
+// The proven disks D_0 ... D_{period-1} of a parameter (period 0: none found,
+// for c outside the Mandelbrot set, on its boundary, or with a cycle too
+// long or too weakly attracting).
+struct TrapDisk {
+    double re;
+    double im;
+    double radius;
+    double limit; // L_j above
+};
+struct ParameterTrap {
+    int period = 0;
+    TrapDisk disks[kMaxTrapPeriod];
+};
+ParameterTrap FindParameterTrap(TExtComplex c);
+
+// True when the iterate z lies in one of the trap's disks: from there the
+// orbit provably stays below modulus 3.5 for ever without a fault.
+bool InParameterTrap(const ParameterTrap& trap, const long double& re, const long double& im);
+
+// The Mandelbrot pixel c whose first iterate z_1 = c (formed exactly: 0 + c)
+// already lies in proven disks of its attracting cycle, found from the
+// formulas of the main cardioid's fixed point and of the period-2 disk's
+// cycle: such a pixel is decided before its first step.
+bool FirstIterateTrapped(const long double& cre, const long double& cim);
+
+// Julia's iterates at which a pixel pauses to be tested against its
+// parameter's disks (the test is cheap; the pause is what costs).
+inline constexpr int kParameterTrapCheckpoints[] = {6, 16, 40, 100, kLastIterate};
 
 // The same for many orbits at once, as the rows ask (several orbits are
 // searched side by side, which is much cheaper per orbit): trapped[i] is 1
@@ -110,3 +158,14 @@ struct TrapQuery {
     TExtComplex c;
 };
 void OrbitsTrapped(std::span<const TrapQuery> queries, int longestPeriod, std::span<unsigned char> trapped);
+
+// Where the rows could first certify a pixel's orbit: the index k of the
+// first iterate z_k (1 ≤ k ≤ 255, formed by the plain loop's arithmetic)
+// for which one of the certificates above holds, or 0 when none does before
+// the orbit escapes. Mandelbrot (julia false, z0 ignored): its first iterate
+// by FirstIterateTrapped, then the checkpoints' searches (at each
+// checkpoint's iterate and the one after it, where the two kernels pause).
+// Julia: the parameter's disks at every iterate when it has them, else the
+// searches as for the Mandelbrot set. For the checks of the certificates
+// against the plain loop: a k > 0 must mean a count of 255 without a fault.
+int FirstCertifiedIterate(bool julia, TExtComplex c, TExtComplex z0);

@@ -2,9 +2,11 @@
 // points, mostly next to the boundaries of the Mandelbrot set's main
 // components and of Julia sets whose parameter lies there, the plain
 // one-pixel loop's count (or fault) against every certificate the rows could
-// give on the way (escape/trapped_orbit.h): at each checkpoint, for the
-// iterate there and the one after it (the vector and the x87 kernels pause
-// at these), a certificate must mean count 255 without a fault.
+// give on the way (escape/trapped_orbit.h: a Mandelbrot pixel's first
+// iterate, the searches at each checkpoint for the iterate there and the one
+// after it, where the vector and the x87 kernels pause, and a Julia
+// parameter's disks at every iterate): a certificate must mean count 255
+// without a fault.
 //
 //   trap_check [--points N] [--seed S] [--threads T]
 //
@@ -88,37 +90,20 @@ struct Tally {
     std::uint64_t disagreements = 0;
 };
 
-// The certificates the rows could give for p: true when one was given.
-// Reports each one the plain loop contradicts.
+// The first certificate the rows could give for p (escape/trapped_orbit.h):
+// true when one was given. Reports it when the plain loop contradicts it.
 bool CheckPoint(const Point& p, Tally& tally)
 {
+    const int at = FirstCertifiedIterate(p.julia, p.c, p.z0);
+    if (at == 0)
+        return false;
     const int outcome = PlainOutcome(p);
-    bool certified = false;
-    RunChecked([&](auto) {
-        using P = FloatCheck::None;
-        TExtComplex z = p.julia ? p.z0 : TExtComplex{0, 0};
-        for (int k = 1; k < kLastIterate; ++k) {
-            z = ExtAdd<P>(ExtSquare<P>(z), p.c);
-            for (const TrapCheckpoint& checkpoint : kTrapCheckpoints) {
-                if ((checkpoint.iterate == k || checkpoint.iterate + 1 == k) && checkpoint.longestPeriod > 0 &&
-                    OrbitTrapped(z, p.c, checkpoint.longestPeriod)) {
-                    certified = true;
-                    if (outcome != kMaxEscapeCount) {
-                        ++tally.disagreements;
-                        std::printf("DISAGREE %s c=%La%+La z0=%La%+La: certified at %d, plain loop %d\n",
-                                    p.julia ? "julia" : "mandel", p.c.re, p.c.im, p.z0.re, p.z0.im, k, outcome);
-                    }
-                }
-            }
-            const long double m = ExtModulus<P>(z);
-            const bool escaped = p.julia ? !(m < 4.0L) : !(StoreDouble<P>(m) < 4.0);
-            if (escaped || certified)
-                break;
-        }
-        return 0;
-    });
-    ClearFloatFlags();
-    return certified;
+    if (outcome != kMaxEscapeCount) {
+        ++tally.disagreements;
+        std::printf("DISAGREE %s c=%La%+La z0=%La%+La: certified at %d, plain loop %d\n", p.julia ? "julia" : "mandel",
+                    p.c.re, p.c.im, p.z0.re, p.z0.im, at, outcome);
+    }
+    return true;
 }
 
 } // namespace

@@ -32,29 +32,10 @@ OrbitCase Julia(const char* what, TExtComplex c, TExtComplex z0)
     return {std::string("Julia ") + what, true, c, z0};
 }
 
-// The first iterate at which the rows could certify the orbit (the
-// checkpoints and the iterates after them, where the x87 kernel pauses), or
-// 0 when there is none.
+// The first iterate at which the rows could certify the orbit, or 0.
 int CertifiedAt(const OrbitCase& o)
 {
-    int at = 0;
-    RunChecked([&](auto) {
-        using P = FloatCheck::None;
-        TExtComplex z = o.julia ? o.z0 : TExtComplex{0, 0};
-        for (int k = 1; k < kLastIterate && at == 0; ++k) {
-            z = ExtAdd<P>(ExtSquare<P>(z), o.c);
-            for (const TrapCheckpoint& checkpoint : kTrapCheckpoints)
-                if ((checkpoint.iterate == k || checkpoint.iterate + 1 == k) && checkpoint.longestPeriod > 0 &&
-                    OrbitTrapped(z, o.c, checkpoint.longestPeriod))
-                    at = k;
-            const long double m = ExtModulus<P>(z);
-            if (o.julia ? !(m < 4.0L) : !(StoreDouble<P>(m) < 4.0))
-                break;
-        }
-        return 0;
-    });
-    ClearFloatFlags();
-    return at;
+    return FirstCertifiedIterate(o.julia, o.c, o.z0);
 }
 
 int PlainCount(const OrbitCase& o)
@@ -88,6 +69,8 @@ TEST(TrappedOrbit, CertifiesSettledInteriorOrbits)
              Mandel("period 4 on the real axis", {-1.3107026413368328L, 0}),
              Julia("c = 0 inside the unit disk", {0, 0}, {0.5L, -0.7L}),
              Julia("the rabbit", {-0.1225611668766536L, 0.7448617666197442L}, {0.1L, 0.1L}),
+             Julia("c = -1 near the 2-cycle", {-1, 0}, {0.3L, 0.2L}),
+             Julia("c = 0.3 + 0.5i (period 4)", {0.3L, 0.5L}, {0, 0}),
          }) {
         SCOPED_TRACE(o.what);
         EXPECT_EQ(PlainCount(o), kMaxEscapeCount);
@@ -128,6 +111,46 @@ TEST(TrappedOrbit, NoCertificateOnBoundariesOrForEscapingOrbits)
     EXPECT_LT(MandelCount({late, 0}), kMaxEscapeCount);
 }
 
+// The certificates that need no search: a Mandelbrot pixel decided at its
+// first iterate, a Julia parameter's disks found once.
+TEST(TrappedOrbit, FirstIteratesAndParameterDisks)
+{
+    struct Case {
+        const char* what;
+        TExtComplex c;
+        bool firstIterate; // FirstIterateTrapped(c)
+        int period;        // FindParameterTrap(c).period
+    };
+    for (const Case& t : {
+             Case{"c = 0", {0, 0}, true, 1},
+             Case{"c = -1", {-1, 0}, true, 2},
+             Case{"inside the main cardioid", {-0.1L, 0.1L}, true, 1},
+             Case{"c = 0.2 (fixed point 0.28, multiplier 0.55)", {0.2L, 0}, true, 1},
+             Case{"the rabbit (period 3: no formula)", {-0.1225611668766536L, 0.7448617666197442L}, false, 3},
+             Case{"near the cardioid's edge (|w| = 0.45)", {0.45L - 0.2025L, 0}, false, 1},
+             Case{"cusp c = 1/4", {0.25L, 0}, false, 0},
+             Case{"c = -3/4", {-0.75L, 0}, false, 0},
+             Case{"c = -5/4", {-1.25L, 0}, false, 0},
+             Case{"c = i", {0, 1}, false, 0},
+             Case{"c = -0.7526 + 0.2105i (outside)", {-0.7526L, 0.2105L}, false, 0},
+         }) {
+        SCOPED_TRACE(t.what);
+        ClearFloatFlags();
+        EXPECT_EQ(FirstIterateTrapped(t.c.re, t.c.im), t.firstIterate);
+        const ParameterTrap trap = FindParameterTrap(t.c);
+        EXPECT_EQ(trap.period, t.period);
+        EXPECT_FALSE(FloatFaultPending());
+        if (t.firstIterate) {
+            EXPECT_EQ(MandelCount(t.c), kMaxEscapeCount);
+        }
+        if (trap.period > 0) {
+            // The cycle's own points are in the disks; far points are not.
+            EXPECT_TRUE(InParameterTrap(trap, trap.disks[0].re, trap.disks[0].im));
+            EXPECT_FALSE(InParameterTrap(trap, 3.4L, 0));
+        }
+    }
+}
+
 TEST(TrappedOrbit, RefusesWhatItCannotBound)
 {
     const long double nan = __builtin_nanl("");
@@ -140,6 +163,17 @@ TEST(TrappedOrbit, RefusesWhatItCannotBound)
                                {TExtComplex{0x1p5000L, 0}, TExtComplex{0x1p5000L, 0}}}) {
         ClearFloatFlags();
         EXPECT_FALSE(OrbitTrapped(z, c));
+        EXPECT_FALSE(FloatFaultPending());
+    }
+    // The same for the certificates without a search.
+    const ParameterTrap aroundZero = FindParameterTrap({0, 0});
+    for (const long double v : {4.5L, 3.6L, nan, 0x1p5000L, -0x1p5000L}) {
+        ClearFloatFlags();
+        EXPECT_FALSE(FirstIterateTrapped(v, 0));
+        EXPECT_FALSE(FirstIterateTrapped(0, v));
+        EXPECT_EQ(FindParameterTrap({0, v}).period, 0);
+        EXPECT_FALSE(InParameterTrap(aroundZero, v, 0));
+        EXPECT_FALSE(InParameterTrap(aroundZero, 0, v));
         EXPECT_FALSE(FloatFaultPending());
     }
 }
