@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/decided_pixels.h"
+#include "core/lane_range.h"
 #include "escape/escape_lanes.h"
 #include "escape/escape_x87.h"
 #include "escape/trapped_orbit.h"
@@ -28,30 +29,43 @@ void MoveLane(EscapeLane& to, const EscapeLane& from)
     std::memcpy(static_cast<void*>(&to), &from, sizeof(EscapeLane));
 }
 
-// The row's work list, one entry per pixel and the zero entry after them.
-std::vector<EscapeLane>& RowLanes(int width)
+// A row's work list: lanes[0 .. pending) are the pixels still to count,
+// columns[i] the column of lanes[i], and lanes[pending] the zero entry the
+// kernels need after them; counts[column] takes each pixel's count.
+// Per thread, grown once and reused.
+struct RowWork {
+    std::vector<EscapeLane>& lanes;
+    std::vector<int>& columns;
+    std::vector<int>& counts;
+    int pending = 0;
+
+    // A fresh entry (all zero) for the pixel in `column`.
+    EscapeLane& Add(int column)
+    {
+        columns[static_cast<std::size_t>(pending)] = column;
+        return lanes[static_cast<std::size_t>(pending++)];
+    }
+    void Decide(int column, int count) { counts[static_cast<std::size_t>(column)] = count; }
+    // Takes back the entry Add gave last (cleared, as Add expects it), the
+    // pixel decided with `count`.
+    void GiveBack(EscapeLane& last, int column, int count)
+    {
+        ClearLanes(&last, 1);
+        --pending;
+        Decide(column, count);
+    }
+};
+
+RowWork StartRow(int width)
 {
     thread_local std::vector<EscapeLane> lanes;
+    thread_local std::vector<int> columns;
+    thread_local std::vector<int> counts;
     lanes.resize(static_cast<std::size_t>(width) + 1);
     ClearLanes(lanes.data(), lanes.size());
-    return lanes;
-}
-
-// The columns of the pixels still in the work list.
-std::vector<int>& RowColumns(int width)
-{
-    thread_local std::vector<int> columns;
     columns.resize(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x)
-        columns[static_cast<std::size_t>(x)] = x;
-    return columns;
-}
-
-// The row's counts by column.
-std::vector<int>& RowCounts()
-{
-    thread_local std::vector<int> counts;
-    return counts;
+    counts.resize(static_cast<std::size_t>(width));
+    return {lanes, columns, counts};
 }
 
 // Whether a thread's rows look for trapped orbits: certificates are tried
@@ -134,125 +148,87 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
     choice.Record(kernel, elapsed, after - before, width, stats);
 }
 
-// The pixels of the work list still pending after a look at the paused
-// ones: a finished pixel's count goes to its column; a paused one that
-// `decided(lane)` proves trapped gets 255; the rest move to the front of the
-// list (and their columns with them). Returns how many are left.
+// After a kernel run: a finished pixel's count goes to its column; a
+// paused one that `decided(lane)` proves trapped gets 255; the rest move to
+// the front of the list (and their columns with them).
 template <class Decided>
-int KeepUndecided(std::vector<EscapeLane>& lanes, std::vector<int>& columns, int pending, std::vector<int>& counts,
-                  Decided decided)
+void KeepUndecided(RowWork& work, Decided decided)
 {
     int kept = 0;
-    for (int i = 0; i < pending; ++i) {
-        const EscapeLane& lane = lanes[static_cast<std::size_t>(i)];
-        const int column = columns[static_cast<std::size_t>(i)];
+    for (int i = 0; i < work.pending; ++i) {
+        const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
+        const int column = work.columns[static_cast<std::size_t>(i)];
         if (lane.count != kPausedCount) {
-            counts[static_cast<std::size_t>(column)] = lane.count;
+            work.Decide(column, lane.count);
             continue;
         }
-        if (decided(lane, i)) {
-            counts[static_cast<std::size_t>(column)] = kMaxEscapeCount;
+        if (decided(lane)) {
+            work.Decide(column, kMaxEscapeCount);
             continue;
         }
         if (kept != i)
-            MoveLane(lanes[static_cast<std::size_t>(kept)], lane);
-        columns[static_cast<std::size_t>(kept)] = column;
+            MoveLane(work.lanes[static_cast<std::size_t>(kept)], lane);
+        work.columns[static_cast<std::size_t>(kept)] = column;
         ++kept;
     }
-    return kept;
-}
-
-// KeepUndecided for the fresh pixels of a row, before any step.
-template <class Decided>
-int KeepUndecidedFresh(std::vector<EscapeLane>& lanes, std::vector<int>& columns, int width, std::vector<int>& counts,
-                       Decided decided)
-{
-    for (int i = 0; i < width; ++i)
-        lanes[static_cast<std::size_t>(i)].count = kPausedCount;
-    const int pending = KeepUndecided(lanes, columns, width, counts, decided);
-    for (int i = 0; i < pending; ++i)
-        lanes[static_cast<std::size_t>(i)].count = 0;
-    return pending;
+    work.pending = kept;
 }
 
 // Runs the pending pixels to `pauseAt` (kLastIterate: to their ends).
-void RunPending(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int pending, EscapeRowParams& params,
-                int pauseAt)
+void RunPending(RowKernelChoice& choice, RowWork& work, EscapeRowParams& params, int pauseAt)
 {
     params.pauseAt = pauseAt;
-    ClearLanes(&lanes[static_cast<std::size_t>(pending)], 1);
-    RunKernel(choice, lanes, pending, params);
+    ClearLanes(&work.lanes[static_cast<std::size_t>(work.pending)], 1);
+    RunKernel(choice, work.lanes, work.pending, params);
 }
 
-// Counts the row's pixels into counts[0 .. width) with its orbits searched
-// one by one: with the shortcuts on and the thread's gate open, the kernel
-// runs from checkpoint to checkpoint, and a paused pixel whose orbit is
-// proven trapped gets 255 at once; the others go on from where they paused.
-void CountRowSearching(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, EscapeRowParams params,
-                       std::vector<int>& counts)
+// Counts the work list's pixels with their orbits searched one by one: with
+// the shortcuts on and the thread's gate open, the kernel runs from
+// checkpoint to checkpoint, and a paused pixel whose orbit is proven trapped
+// gets 255 at once; the others go on from where they paused.
+void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams params)
 {
-    std::vector<int>& columns = RowColumns(width);
     TrapGate& gate = ThreadTrapGate();
     thread_local std::vector<TrapQuery> queries;
     thread_local std::vector<unsigned char> trapped;
     const bool certify = DecidedPixelShortcuts() && gate.Open();
-    int pending = width;
-    if (params.fromZero && DecidedPixelShortcuts())
-        pending = KeepUndecidedFresh(lanes, columns, width, counts, [&](const EscapeLane& lane, int) {
-            return FirstIterateTrapped(lane.cr, params.ci);
-        });
     for (const TrapCheckpoint& checkpoint : kTrapCheckpoints) {
-        RunPending(choice, lanes, pending, params, certify ? checkpoint.iterate : kLastIterate);
+        if (work.pending == 0)
+            break;
+        RunPending(choice, work, params, certify ? checkpoint.iterate : kLastIterate);
         // The paused pixels' orbits are looked at together (much cheaper per
         // orbit than one at a time).
         queries.clear();
-        for (int i = 0; i < pending; ++i) {
-            const EscapeLane& lane = lanes[static_cast<std::size_t>(i)];
+        for (int i = 0; i < work.pending; ++i) {
+            const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
             if (lane.count == kPausedCount)
                 queries.push_back({{lane.x, lane.y}, {lane.cr, params.ci}});
         }
         trapped.assign(queries.size(), 0);
         OrbitsTrapped(queries, checkpoint.longestPeriod, trapped);
         std::size_t query = 0;
-        pending = KeepUndecided(lanes, columns, pending, counts, [&](const EscapeLane&, int) {
+        KeepUndecided(work, [&](const EscapeLane&) {
             const bool orbitTrapped = trapped[query++] != 0;
             gate.Tried(orbitTrapped);
             return orbitTrapped;
         });
-        if (pending == 0 || params.pauseAt == kLastIterate)
+        if (params.pauseAt == kLastIterate)
             break;
     }
     gate.RowDone();
 }
 
-// Counts a Julia row whose parameter has proven disks: a pixel whose first
-// iterate already lies in them is decided before any step, the others are
-// tested at each of Julia's checkpoints.
-void CountRowInTrap(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, EscapeRowParams params,
-                    const ParameterTrap& trap, std::vector<int>& counts)
+// Counts the work list's pixels of a Julia row whose parameter has proven
+// disks (those whose first iterate lay in them are decided already): they
+// are tested against the disks at each of Julia's checkpoints.
+void CountInTrap(RowKernelChoice& choice, RowWork& work, EscapeRowParams params, const ParameterTrap& trap)
 {
-    std::vector<int>& columns = RowColumns(width);
-    const auto inTrap = [&](const EscapeLane& lane, int) { return InParameterTrap(trap, lane.x, lane.y); };
-    // The fresh entries hold z1, and z1 ... z256 are what the kernel tests.
-    int pending = KeepUndecidedFresh(lanes, columns, width, counts, inTrap);
     for (const int checkpoint : kParameterTrapCheckpoints) {
-        if (pending == 0)
+        if (work.pending == 0)
             break;
-        RunPending(choice, lanes, pending, params, checkpoint);
-        pending = KeepUndecided(lanes, columns, pending, counts, inTrap);
+        RunPending(choice, work, params, checkpoint);
+        KeepUndecided(work, [&](const EscapeLane& lane) { return InParameterTrap(trap, lane.x, lane.y); });
     }
-}
-
-// Counts the row's pixels into counts[0 .. width). c = (lane.cr, params.ci)
-// in both pictures; `trap` is the Julia parameter's proven disks, or null.
-void CountRow(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params,
-              const ParameterTrap* trap, std::vector<int>& counts)
-{
-    counts.resize(static_cast<std::size_t>(width));
-    if (trap != nullptr && trap->period > 0 && DecidedPixelShortcuts())
-        CountRowInTrap(choice, lanes, width, params, *trap, counts);
-    else
-        CountRowSearching(choice, lanes, width, params, counts);
 }
 
 // Whether two parameters have the same bits (the ten bytes of each
@@ -331,6 +307,32 @@ long double ColumnReal(const TPaneView& v, long double spacing, int x)
     return (spacing * x - v.HalfWidth) + v.CenterRe;
 }
 
+// Double estimates of a Mandelbrot row's c = (left + spacing·x, im), which
+// choose the pixels FirstIterateTrapped is asked about (no rigour needed).
+// None when a number of the view is beyond 2^64 (or not finite): no double
+// estimate is needed there, and none may overflow.
+struct RowEstimate {
+    bool valid = false;
+    double left = 0;
+    double spacing = 0;
+    double im = 0;
+    double Real(int x) const { return left + spacing * x; }
+};
+
+bool Estimable(const long double& v)
+{
+    return ExtendedExponentField(&v) < kExtendedExponentBias + 64;
+}
+
+RowEstimate EstimateRow(const TPaneView& v, const long double& spacing, const long double& im)
+{
+    if (!(Estimable(v.CenterRe) && Estimable(v.HalfWidth) && Estimable(spacing) && Estimable(im)))
+        return {};
+    const double centre = static_cast<double>(v.CenterRe);
+    const double half = static_cast<double>(v.HalfWidth);
+    return {true, centre - half, static_cast<double>(spacing), static_cast<double>(im)};
+}
+
 } // namespace
 
 void RenderMandelRow(const TPaneView& view, int y, int width, int height, const Picture& strip,
@@ -338,22 +340,29 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
 {
     if (width <= 0)
         return;
-    std::vector<EscapeLane>& lanes = RowLanes(width);
+    RowWork work = StartRow(width);
     ClearFloatFlags();
     const RowInputs in = FencedInputs(view, {});
     const long double ci = RowImaginary(in.view, y, height);
     const long double spacing = ColumnSpacing(in.view, width);
-    // The kernel starts from z0 = 0 and forms z1 itself.
-    for (int x = 0; x < width; ++x)
-        lanes[static_cast<std::size_t>(x)].cr = ColumnReal(in.view, spacing, x);
+    const RowEstimate estimate = DecidedPixelShortcuts() ? EstimateRow(in.view, spacing, ci) : RowEstimate{};
+    // The kernel starts from z0 = 0 and forms z1 itself. A pixel decided at
+    // its first iterate leaves the work list at once (its entry is filled
+    // first: a long double stored and read back at once would wait for the
+    // store, so the test reads it only for the few pixels it is asked about).
+    for (int x = 0; x < width; ++x) {
+        EscapeLane& lane = work.Add(x);
+        lane.cr = ColumnReal(in.view, spacing, x);
+        if (estimate.valid && FirstIterateLikely(estimate.Real(x), estimate.im) && FirstIterateTrapped(lane.cr, ci))
+            work.GiveBack(lane, x, kMaxEscapeCount);
+    }
     EscapeRowParams params;
     params.ci = ci;
     params.escapeSquare = kMandelEscapeSquare;
     params.roundModulus = true;
     params.fromZero = true;
-    std::vector<int>& counts = RowCounts();
-    CountRow(choice, lanes, width, params, nullptr, counts);
-    FinishRow(counts, strip, row, done, [&](int x) {
+    CountSearching(choice, work, params);
+    FinishRow(work.counts, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);
             return MandelCount<P>(PixelToPoint<P>(view, x, y, width, height));
@@ -366,29 +375,38 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
 {
     if (width <= 0)
         return;
-    std::vector<EscapeLane>& lanes = RowLanes(width);
+    RowWork work = StartRow(width);
     ClearFloatFlags();
     const RowInputs in = FencedInputs(view, c);
     const long double im = RowImaginary(in.view, y, height);
     const long double spacing = ColumnSpacing(in.view, width);
     const long double imSquared = im * im;
+    const ParameterTrap* trap = DecidedPixelShortcuts() ? &TrapOfParameter(in.c) : nullptr;
+    if (trap != nullptr && trap->period == 0)
+        trap = nullptr;
     for (int x = 0; x < width; ++x) {
         const long double re = ColumnReal(in.view, spacing, x);
         // ExtSquare: (re·re − im·im, (re·2)·im), then ExtAdd with c.
         const long double squareRe = re * re - imSquared;
         const long double squareIm = (re * 2) * im;
-        EscapeLane& lane = lanes[static_cast<std::size_t>(x)];
+        EscapeLane& lane = work.Add(x);
         lane.x = squareRe + in.c.re;
         lane.y = squareIm + in.c.im;
         lane.cr = in.c.re;
+        // z1 ... z256 are what the kernel tests: a z1 in the disks decides
+        // the pixel.
+        if (trap != nullptr && InParameterTrap(*trap, lane.x, lane.y))
+            work.GiveBack(lane, x, kMaxEscapeCount);
     }
     EscapeRowParams params;
     params.ci = in.c.im;
     params.escapeSquare = kJuliaEscapeSquare;
     params.roundModulus = false;
-    std::vector<int>& counts = RowCounts();
-    CountRow(choice, lanes, width, params, &TrapOfParameter(in.c), counts);
-    FinishRow(counts, strip, row, done, [&](int x) {
+    if (trap != nullptr)
+        CountInTrap(choice, work, params, *trap);
+    else
+        CountSearching(choice, work, params);
+    FinishRow(work.counts, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);
             return JuliaCount<P>(c, PixelToPoint<P>(view, x, y, width, height));

@@ -139,11 +139,28 @@ ParameterTrap FindParameterTrap(TExtComplex c);
 // orbit provably stays below modulus 3.5 for ever without a fault.
 bool InParameterTrap(const ParameterTrap& trap, const long double& re, const long double& im);
 
-// The Mandelbrot pixel c whose first iterate z_1 = c (formed exactly: 0 + c)
-// already lies in proven disks of its attracting cycle, found from the
-// formulas of the main cardioid's fixed point and of the period-2 disk's
-// cycle: such a pixel is decided before its first step.
+// The Mandelbrot pixel c whose first iterate z_1 already lies in proven
+// disks of its attracting cycle: such a pixel is decided before its first
+// step. From z_0 = 0 the loop forms z_1 = (0·0 − 0·0 + c.re, (0·2)·0 + c.im)
+// = c exactly (every product is +0, and +0 + v = v), without a flag; z_0
+// itself never escapes. The disks D_0, D_1 ... are proven as above for the
+// attracting cycle that formulas give: in the main cardioid the fixed point
+// w = (1 − √(1 − 4c))/2 with multiplier 2w, radius 0.9·(1 − |2w|); in the
+// disk of period 2 the cycle of w² + w + c + 1 = 0 with multiplier
+// 4(c + 1), radius 0.3·(1 − |4(c + 1)|). c is then tested like an iterate
+// against the disks of a parameter (above). Three fifths of the cardioid's
+// pixels and a half of the period-2 disk's pass; the others are searched
+// at the checkpoints as usual.
 bool FirstIterateTrapped(const long double& cre, const long double& cim);
+
+// Whether FirstIterateTrapped may hold, from a double estimate of c: inside
+// the main cardioid or the period-2 disk, roughly (no rigour: it only
+// chooses which pixels are asked).
+inline bool FirstIterateLikely(double cr, double ci)
+{
+    const double q = (cr - 0.25) * (cr - 0.25) + ci * ci;
+    return q * (q + (cr - 0.25)) < 0.25 * ci * ci || (cr + 1) * (cr + 1) + ci * ci < 0.0625;
+}
 
 // Julia's iterates at which a pixel pauses to be tested against its
 // parameter's disks (the test is cheap; the pause is what costs).
