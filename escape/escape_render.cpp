@@ -5,6 +5,7 @@
 #include "core/row_kernel_choice.h"
 #include "core/row_render.h"
 #include "escape/escape_rows.h"
+#include "escape/mirror_rows.h"
 
 namespace {
 
@@ -36,10 +37,14 @@ void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& pict
     }
     const int width = picture.width;
     const int height = picture.height;
+    MirrorRows mirror(view, {}, true, picture);
     RenderChosenRows(
         picture,
-        [&view, &strip, width, height](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
+        [&](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
+            if (mirror.TryCopy(y, row, done))
+                return;
             RenderMandelRow(view, y, width, height, strip, row, done, choice);
+            mirror.Finished(y);
         },
         threads, RowFamily::Mandelbrot);
 }
@@ -52,10 +57,15 @@ void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip,
     }
     const int width = picture.width;
     const int height = picture.height;
+    // Conjugate points of a Julia picture have the same count when c is real.
+    MirrorRows mirror(view, c, c.im == 0, picture);
     RenderChosenRows(
         picture,
-        [c, &view, &strip, width, height](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
+        [&](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
+            if (mirror.TryCopy(y, row, done))
+                return;
             RenderJuliaRow(c, view, y, width, height, strip, row, done, choice);
+            mirror.Finished(y);
         },
         threads, RowFamily::Julia);
 }

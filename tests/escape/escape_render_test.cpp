@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/decided_pixels.h"
 #include "core/lane_stats.h"
 #include "core/row_kernel_choice.h"
 #include "core/row_render.h"
 #include "escape/escape.h"
 #include "escape/escape_render.h"
 #include "escape/escape_rows.h"
+#include "escape/mirror_rows.h"
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
@@ -85,6 +87,15 @@ std::vector<ViewCase> Views()
         Mandel("around -3/4", {-0.75L, 0.0L, Pow2(-20)}, 97, 61),
         Mandel("around -5/4", {-1.25L, 0.0L, Pow2(-24)}, 97, 61),
         Mandel("around the cusp", {0.25L, 0.0L, Pow2(-12)}, 97, 61),
+        // Rows mirrored in the real axis: an even and an odd height, a
+        // centre just off the axis (where rows whose imaginary parts are
+        // still exact negations may be mirrored, and no others).
+        Mandel("start, 800 rows", kMandelStart, 13, 800),
+        Mandel("start, 601 rows", kMandelStart, 11, 601),
+        Mandel("just off the axis", {-0.5L, Pow2(-60), 0.5L}, 11, 600),
+        Julia("c = 0, 800 rows", {0, 0}, kJuliaStart, 13, 800),
+        Julia("c real, off centre", {-1, 0}, {0.1L, 0.0L, 1.5L}, 11, 600),
+        Julia("c barely off the axis", {-1, Pow2(-80)}, kJuliaStart, 11, 600),
 
         // c = 0 (inner points fall below the lanes' range and finish on
         // x87), also with negative zeros, and tiny non-zero parts of c.
@@ -317,6 +328,50 @@ TEST(CountColour, RowZeroAndBlackBeyondTheStrip)
     strip.pixels[7] = clNone;
     EXPECT_EQ(CountColour(strip, 7), clBlack);
     EXPECT_EQ(CountColour(strip, 300), strip.At(255, 0));
+}
+
+// Which rows are copied from their mirror: only rows whose imaginary parts
+// are exact negations of a finished row's, only in symmetric pictures that
+// cannot fail, only with the shortcuts on.
+TEST(MirrorRows, CopiesOnlyExactMirrorsOfFinishedRows)
+{
+    Picture picture = MakeWhitePicture(3, 800);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.Row(y)[x] = static_cast<TColor>(y);
+    const auto copied = [&](const MirrorRows& mirror) {
+        std::vector<TColor> row(3);
+        int copies = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            int done = 0;
+            if (mirror.TryCopy(y, row, done)) {
+                ++copies;
+                EXPECT_GT(y, picture.height / 2);
+                EXPECT_EQ(done, 3);
+                const long double im = PixelToPoint(kMandelStart, 0, y, 1, picture.height).im;
+                const long double partner = PixelToPoint(kMandelStart, 0, static_cast<int>(row[0]), 1, picture.height).im;
+                EXPECT_EQ(im, -partner);
+                EXPECT_EQ(static_cast<int>(row[0]), picture.height - y);
+            }
+        }
+        return copies;
+    };
+    MirrorRows mirror(kMandelStart, {}, true, picture);
+    EXPECT_EQ(copied(mirror), 0); // nothing finished yet
+    for (int y = 0; y <= picture.height / 2; ++y)
+        mirror.Finished(y);
+    EXPECT_GT(copied(mirror), 100);
+
+    const auto allFinished = [&](MirrorRows&& m) {
+        for (int y = 0; y < picture.height; ++y)
+            m.Finished(y);
+        return copied(m);
+    };
+    EXPECT_EQ(allFinished(MirrorRows(kMandelStart, {}, false, picture)), 0);
+    EXPECT_EQ(allFinished(MirrorRows({-0.5L, 0, Pow2(70)}, {}, true, picture)), 0);
+    SetDecidedPixelShortcuts(false);
+    EXPECT_EQ(allFinished(MirrorRows(kMandelStart, {}, true, picture)), 0);
+    SetDecidedPixelShortcuts(true);
 }
 
 // A render counts as unable to fail only within ±2^64; at the very edge of
