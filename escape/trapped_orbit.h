@@ -163,8 +163,11 @@ inline bool FirstIterateLikely(double cr, double ci)
 }
 
 // Julia's iterates at which a pixel pauses to be tested against its
-// parameter's disks (the test is cheap; the pause is what costs).
-inline constexpr int kParameterTrapCheckpoints[] = {6, 16, 40, 100, kLastIterate};
+// parameter's disks. The test is cheap; the pause is what costs (weighed as
+// 30 steps, the steps and pauses of Julia pictures at c = 0, −1, the rabbit
+// and 0,3 + 0,5i were counted for several lists: denser lists save a few
+// steps and pay more in pauses; 200 catches the orbits that settle late).
+inline constexpr int kParameterTrapCheckpoints[] = {12, 40, 120, 200, kLastIterate};
 
 // The same for many orbits at once, as the rows ask (several orbits are
 // searched side by side, which is much cheaper per orbit): trapped[i] is 1
