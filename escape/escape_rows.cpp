@@ -31,29 +31,16 @@ void MoveLane(EscapeLane& to, const EscapeLane& from)
 
 // A row's work list: lanes[0 .. pending) are the pixels still to count,
 // columns[i] the column of lanes[i], and lanes[pending] the zero entry the
-// kernels need after them; counts[column] takes each pixel's count.
-// Per thread, grown once and reused.
+// kernels need after them; counts[column] takes each pixel's count. A row
+// starts with every entry zero and every pixel in its own column. Per
+// thread, grown once and reused.
 struct RowWork {
     std::vector<EscapeLane>& lanes;
     std::vector<int>& columns;
     std::vector<int>& counts;
     int pending = 0;
 
-    // A fresh entry (all zero) for the pixel in `column`.
-    EscapeLane& Add(int column)
-    {
-        columns[static_cast<std::size_t>(pending)] = column;
-        return lanes[static_cast<std::size_t>(pending++)];
-    }
     void Decide(int column, int count) { counts[static_cast<std::size_t>(column)] = count; }
-    // Takes back the entry Add gave last (cleared, as Add expects it), the
-    // pixel decided with `count`.
-    void GiveBack(EscapeLane& last, int column, int count)
-    {
-        ClearLanes(&last, 1);
-        --pending;
-        Decide(column, count);
-    }
 };
 
 RowWork StartRow(int width)
@@ -64,6 +51,8 @@ RowWork StartRow(int width)
     lanes.resize(static_cast<std::size_t>(width) + 1);
     ClearLanes(lanes.data(), lanes.size());
     columns.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<std::size_t>(x)] = x;
     counts.resize(static_cast<std::size_t>(width));
     return {lanes, columns, counts};
 }
@@ -149,7 +138,7 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
 }
 
 // After a kernel run: a finished pixel's count goes to its column; a
-// paused one that `decided(lane)` proves trapped gets 255; the rest move to
+// paused one that `decided(lane, column)` proves trapped gets 255; the rest move to
 // the front of the list (and their columns with them).
 template <class Decided>
 void KeepUndecided(RowWork& work, Decided decided)
@@ -162,7 +151,7 @@ void KeepUndecided(RowWork& work, Decided decided)
             work.Decide(column, lane.count);
             continue;
         }
-        if (decided(lane)) {
+        if (decided(lane, column)) {
             work.Decide(column, kMaxEscapeCount);
             continue;
         }
@@ -172,6 +161,18 @@ void KeepUndecided(RowWork& work, Decided decided)
         ++kept;
     }
     work.pending = kept;
+}
+
+// The paused pixel's iterate and parameter, copied as bytes (see above).
+TrapQuery QueryOf(const EscapeLane& lane, const long double& ci)
+{
+    static_assert(std::is_trivially_copyable_v<TrapQuery>);
+    TrapQuery query;
+    std::memcpy(static_cast<void*>(&query.z.re), &lane.x, sizeof(long double));
+    std::memcpy(static_cast<void*>(&query.z.im), &lane.y, sizeof(long double));
+    std::memcpy(static_cast<void*>(&query.c.re), &lane.cr, sizeof(long double));
+    std::memcpy(static_cast<void*>(&query.c.im), &ci, sizeof(long double));
+    return query;
 }
 
 // Runs the pending pixels to `pauseAt` (kLastIterate: to their ends).
@@ -202,12 +203,12 @@ void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams para
         for (int i = 0; i < work.pending; ++i) {
             const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
             if (lane.count == kPausedCount)
-                queries.push_back({{lane.x, lane.y}, {lane.cr, params.ci}});
+                queries.push_back(QueryOf(lane, params.ci));
         }
         trapped.assign(queries.size(), 0);
         OrbitsTrapped(queries, checkpoint.longestPeriod, trapped);
         std::size_t query = 0;
-        KeepUndecided(work, [&](const EscapeLane&) {
+        KeepUndecided(work, [&](const EscapeLane&, int) {
             const bool orbitTrapped = trapped[query++] != 0;
             gate.Tried(orbitTrapped);
             return orbitTrapped;
@@ -227,7 +228,7 @@ void CountInTrap(RowKernelChoice& choice, RowWork& work, EscapeRowParams params,
         if (work.pending == 0)
             break;
         RunPending(choice, work, params, checkpoint);
-        KeepUndecided(work, [&](const EscapeLane& lane) { return InParameterTrap(trap, lane.x, lane.y); });
+        KeepUndecided(work, [&](const EscapeLane& lane, int) { return InParameterTrap(trap, lane.x, lane.y); });
     }
 }
 
@@ -333,6 +334,30 @@ RowEstimate EstimateRow(const TPaneView& v, const long double& spacing, const lo
     return {true, centre - half, static_cast<double>(spacing), static_cast<double>(im)};
 }
 
+// Decides the fresh Mandelbrot pixels whose first iterate is proven
+// trapped (FirstIterateTrapped, asked only where the estimate of c makes it
+// likely) and takes them out of the work list.
+void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long double& ci)
+{
+    if (!estimate.valid)
+        return;
+    int first = -1;
+    for (int x = 0; x < work.pending && first < 0; ++x)
+        if (FirstIterateLikely(estimate.Real(x), estimate.im))
+            first = x;
+    if (first < 0)
+        return;
+    // Marked paused, the fresh pixels from the first candidate on are
+    // decided like paused ones, and the others are fresh again after.
+    for (int i = 0; i < work.pending; ++i)
+        work.lanes[static_cast<std::size_t>(i)].count = kPausedCount;
+    KeepUndecided(work, [&](const EscapeLane& lane, int x) {
+        return x >= first && FirstIterateLikely(estimate.Real(x), estimate.im) && FirstIterateTrapped(lane.cr, ci);
+    });
+    for (int i = 0; i < work.pending; ++i)
+        work.lanes[static_cast<std::size_t>(i)].count = 0;
+}
+
 } // namespace
 
 void RenderMandelRow(const TPaneView& view, int y, int width, int height, const Picture& strip,
@@ -345,17 +370,12 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
     const RowInputs in = FencedInputs(view, {});
     const long double ci = RowImaginary(in.view, y, height);
     const long double spacing = ColumnSpacing(in.view, width);
-    const RowEstimate estimate = DecidedPixelShortcuts() ? EstimateRow(in.view, spacing, ci) : RowEstimate{};
-    // The kernel starts from z0 = 0 and forms z1 itself. A pixel decided at
-    // its first iterate leaves the work list at once (its entry is filled
-    // first: a long double stored and read back at once would wait for the
-    // store, so the test reads it only for the few pixels it is asked about).
-    for (int x = 0; x < width; ++x) {
-        EscapeLane& lane = work.Add(x);
-        lane.cr = ColumnReal(in.view, spacing, x);
-        if (estimate.valid && FirstIterateLikely(estimate.Real(x), estimate.im) && FirstIterateTrapped(lane.cr, ci))
-            work.GiveBack(lane, x, kMaxEscapeCount);
-    }
+    // The kernel starts from z0 = 0 and forms z1 itself.
+    for (int x = 0; x < width; ++x)
+        work.lanes[static_cast<std::size_t>(x)].cr = ColumnReal(in.view, spacing, x);
+    work.pending = width;
+    if (DecidedPixelShortcuts())
+        DecideFirstIterates(work, EstimateRow(in.view, spacing, ci), ci);
     EscapeRowParams params;
     params.ci = ci;
     params.escapeSquare = kMandelEscapeSquare;
@@ -389,14 +409,20 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
         // ExtSquare: (re·re − im·im, (re·2)·im), then ExtAdd with c.
         const long double squareRe = re * re - imSquared;
         const long double squareIm = (re * 2) * im;
-        EscapeLane& lane = work.Add(x);
+        EscapeLane& lane = work.lanes[static_cast<std::size_t>(x)];
         lane.x = squareRe + in.c.re;
         lane.y = squareIm + in.c.im;
         lane.cr = in.c.re;
-        // z1 ... z256 are what the kernel tests: a z1 in the disks decides
-        // the pixel.
-        if (trap != nullptr && InParameterTrap(*trap, lane.x, lane.y))
-            work.GiveBack(lane, x, kMaxEscapeCount);
+    }
+    work.pending = width;
+    // z1 ... z256 are what the kernel tests: a z1 in the disks decides the
+    // pixel.
+    if (trap != nullptr) {
+        for (int i = 0; i < width; ++i)
+            work.lanes[static_cast<std::size_t>(i)].count = kPausedCount;
+        KeepUndecided(work, [&](const EscapeLane& lane, int) { return InParameterTrap(*trap, lane.x, lane.y); });
+        for (int i = 0; i < work.pending; ++i)
+            work.lanes[static_cast<std::size_t>(i)].count = 0;
     }
     EscapeRowParams params;
     params.ci = in.c.im;

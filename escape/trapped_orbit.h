@@ -99,20 +99,22 @@ inline constexpr int kMaxTrapPeriod = 32;
 
 // The iterates at which the rows pause a pixel still inside and look for a
 // trapped orbit, with the longest period looked for there; the last runs
-// every pixel left to its end. Measured on the start views, a cardioid
-// close-up and Julia at c = 0: most interior pixels lie in components of
-// period 1 and 2 and come close enough to their cycle within a dozen steps
-// for its trapping disk to hold them; a pause costs a pixel about as much as
-// 20 to 40 steps (it leaves its kernel and comes back, its orbit is
-// searched), so later checkpoints are sparse. The one at 160 holds the
+// every pixel left to its end. A pause costs a pixel about as much as 20 to
+// 40 steps (it leaves its kernel and comes back, its orbit is searched), so
+// checkpoints are sparse. Measured on the start view and a cardioid
+// close-up (steps and tries counted, then timed): most interior pixels lie
+// in the main cardioid or the period-2 disk and are decided at their first
+// iterate (FirstIterateTrapped below); of the rest, few settle within a
+// dozen steps (a checkpoint at 12 certified one try in fifteen and cost 3 %
+// of the start view's time), most by 32 or 80; the one at 160 holds the
 // orbits near a component's edge that settle slowly (a tenth of the
-// interior steps left on the start view, a tenth on the close-up).
+// interior steps left on both views).
 struct TrapCheckpoint {
     int iterate;
     int longestPeriod;
 };
 inline constexpr TrapCheckpoint kTrapCheckpoints[] = {
-    {12, 2}, {32, 4}, {80, kMaxTrapPeriod}, {160, kMaxTrapPeriod}, {kLastIterate, 0}};
+    {32, 4}, {80, kMaxTrapPeriod}, {160, kMaxTrapPeriod}, {kLastIterate, 0}};
 
 // True when the orbit of the escape-time loop from the iterate z (with
 // parameter c) provably stays below modulus 3.5 for ever, without a fault:
