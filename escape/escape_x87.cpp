@@ -257,7 +257,7 @@ void EscapeRowX87(EscapeLane* lanes, int width, const EscapeRowParams& params)
         "fstp %%st(0)\n\t"
         : [oA] "+r"(offsetA), [oB] "+r"(offsetB), [kA] "+r"(stepsA), [kB] "+r"(stepsB), [next] "+r"(next),
           [count] "+r"(count), [sink] "=m"(sink)
-        : [base] "r"(lanes), [end] "r"(end), [round] "m"(round), [zero] "m"(zero), [pause] "m"(pauseAt), [ci] "m"(params.ci),
+        : [base] "r"(lanes), [end] "r"(end), [round] "m"(round), [zero] "m"(zero), [pause] "r"(pauseAt), [ci] "m"(params.ci),
           [threshold] "m"(params.escapeSquare)
         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory", "cc");
 }
