@@ -588,14 +588,6 @@ bool SameExplorer(const ExplorerRecord& a, const ExplorerRecord& b)
            && a.picture == b.picture && a.size == b.size;
 }
 
-constexpr std::array<std::pair<ViewProgram, const char*>, 5> kProgramNames = {{
-    {ViewProgram::EscapeExplorer, "escape_explorer"},
-    {ViewProgram::EulerPlotA, "euler_plot_a"},
-    {ViewProgram::EulerPlotB, "euler_plot_b"},
-    {ViewProgram::NewtonPlotA, "newton_plot_a"},
-    {ViewProgram::NewtonPlotB, "newton_plot_b"},
-}};
-
 constexpr std::array<std::pair<ExplorerPicture, const char*>, 4> kPictureNames = {{
     {ExplorerPicture::Mandel, "mandel"},
     {ExplorerPicture::Julia, "julia"},
@@ -623,16 +615,6 @@ std::optional<Enum> ByName(const std::array<std::pair<Enum, const char*>, N>& na
 
 } // namespace
 
-const char* ViewProgramName(ViewProgram program)
-{
-    return NameOf(kProgramNames, program);
-}
-
-std::optional<ViewProgram> ViewProgramByName(std::string_view name)
-{
-    return ByName(kProgramNames, name);
-}
-
 const char* ExplorerPictureName(ExplorerPicture picture)
 {
     return NameOf(kPictureNames, picture);
@@ -653,14 +635,14 @@ std::string NegativeHalfWidthMessage(const std::string& where)
     return "Die halbe Breite " + where + " ist negativ: so eine Ansicht zeigt kein Programm";
 }
 
-void RequireProgram(const ViewRecord& record, ViewProgram program)
+void RequireProgram(const ViewRecord& record, ViewProgram program, ProgramNaming naming)
 {
     // A plotter record naming the explorer is never read or written; it is
     // refused like any other record of the wrong kind.
     const bool explorerRecord = std::holds_alternative<ExplorerRecord>(record);
     if (ProgramOf(record) != program || explorerRecord != (program == ViewProgram::EscapeExplorer))
-        throw EViewRecordError(std::string("Die Ansicht gehört zum Programm ") + ViewProgramName(ProgramOf(record)) +
-                               ", nicht zu " + ViewProgramName(program));
+        throw EViewRecordError(std::string("Die Ansicht gehört zum Programm ") + ProgramName(ProgramOf(record), naming)
+                               + ", nicht zu " + ProgramName(program, naming));
 }
 
 ViewProgram ProgramOf(const ViewRecord& record)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_table.h"
 #include "core/view_record.h"
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
@@ -77,35 +78,6 @@ bool WantsHelp(const std::vector<std::string>& args)
     return false;
 }
 
-bool IsExplorerCommand(const std::string& command)
-{
-    return command == "explorer";
-}
-
-bool IsCommand(const std::string& command)
-{
-    return IsExplorerCommand(command) || command == "euler_a" || command == "euler_b" || command == "newton_a" ||
-           command == "newton_b";
-}
-
-// The command that renders a program's pictures.
-std::string CommandOfProgram(ViewProgram program)
-{
-    switch (program) {
-    case ViewProgram::EscapeExplorer:
-        return "explorer";
-    case ViewProgram::EulerPlotA:
-        return "euler_a";
-    case ViewProgram::EulerPlotB:
-        return "euler_b";
-    case ViewProgram::NewtonPlotA:
-        return "newton_a";
-    case ViewProgram::NewtonPlotB:
-        break;
-    }
-    return "newton_b";
-}
-
 // The file of the first --from of a command line that starts with an
 // option instead of a command: its record then names the command. An empty
 // text for a --from without its file.
@@ -119,17 +91,18 @@ std::optional<std::string> FromFileOfCommandLine(const std::vector<std::string>&
     return std::nullopt;
 }
 
-// A command with the words after it; a malformed command line is a usage
-// error, with the command's usage.
-int RunCommand(const std::string& command, const std::vector<std::string>& args)
+// A program's command with the words after it; a malformed command line is
+// a usage error, with the command's usage.
+int RunCommand(ViewProgram program, const std::vector<std::string>& args)
 {
-    const bool explorer = IsExplorerCommand(command);
+    const std::optional<PlotVariant> plotter = PlotterVariant(program);
+    const bool explorer = !plotter;
     if (WantsHelp(args)) {
         std::fputs(explorer ? kExplorerUsage : kPlotterUsage, stdout);
         return 0;
     }
     try {
-        return explorer ? RunExplorerCommand(args) : RunPlotterCommand(command, args);
+        return explorer ? RunExplorerCommand(args) : RunPlotterCommand(*plotter, args);
     } catch (const std::invalid_argument& usage) {
         std::fprintf(stderr, "plane_render: %s\n\n%s", usage.what(), explorer ? kExplorerUsage : kPlotterUsage);
         return 2;
@@ -150,8 +123,9 @@ int main(int argc, char** argv)
         return args.empty() ? 2 : 0;
     }
     try {
-        std::string command = args[0];
-        if (IsCommand(command)) {
+        ViewProgram program{};
+        if (const std::optional<ViewProgram> named = ProgramByCommand(args[0])) {
+            program = *named;
             args.erase(args.begin());
         } else if (const std::optional<std::string> fromFile = FromFileOfCommandLine(args)) {
             if (WantsHelp(args)) {
@@ -162,12 +136,12 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "plane_render: --from needs a value\n\n%s", kGeneralUsage);
                 return 2;
             }
-            command = CommandOfProgram(ProgramOf(ReadRecordFile(*fromFile)));
+            program = ProgramOf(ReadRecordFile(*fromFile));
         } else {
-            std::fprintf(stderr, "plane_render: unknown command '%s'\n\n%s", command.c_str(), kGeneralUsage);
+            std::fprintf(stderr, "plane_render: unknown command '%s'\n\n%s", args[0].c_str(), kGeneralUsage);
             return 2;
         }
-        return RunCommand(command, args);
+        return RunCommand(program, args);
     } catch (const ViewRefused& refused) {
         ReportFailure(refused);
         return 2;

@@ -134,7 +134,7 @@ ViewRecord ReadRecordFile(const std::string& fileName)
 void RequireRecordOf(const ViewRecord& record, ViewProgram program)
 {
     try {
-        RequireProgram(record, program);
+        RequireProgram(record, program, ProgramNaming::Command);
     } catch (const EViewRecordError& error) {
         throw ViewRefused(error.what());
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_table.h"
 #include "core/view_record.h"
 #include "platform/errors.h"
 #include "platform/mouse_button.h"
@@ -66,7 +67,8 @@ public:
 // record or a record this build cannot read.
 ViewRecord ReadRecordFile(const std::string& fileName);
 
-// Throws ViewRefused unless `record` is one of `program`'s.
+// Throws ViewRefused unless `record` is one of `program`'s; its message names
+// the programs by their command words, as the user of plane_render does.
 void RequireRecordOf(const ViewRecord& record, ViewProgram program);
 
 // Prints a failure as the error box would word it, to stderr; returns 1.
@@ -106,7 +108,7 @@ int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRe
 
 // The subcommands: `args` are the words after the subcommand's name.
 int RunExplorerCommand(const std::vector<std::string>& args);
-int RunPlotterCommand(const std::string& variant, const std::vector<std::string>& args);
+int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args);
 
 // Usage texts of the subcommands, for --help.
 extern const char* const kExplorerUsage;

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/program_table.h"
 #include "core/view_record.h"
 #include "plotter/plotter_controller.h"
 #include "plotter/plotter_record.h"
@@ -52,9 +53,6 @@ const char* const kPlotterUsage =
 
 namespace {
 
-// The window's picture, whatever --size says, for the click positions.
-constexpr int kWindowPictureSize = 480;
-
 struct PlotAction {
     bool reset = false;
     TMouseButton button = mbLeft;
@@ -70,19 +68,6 @@ struct PlotterCommand {
     std::vector<PlotAction> actions;
     OutputOptions output;
 };
-
-PlotVariant VariantOfCommand(const std::string& name)
-{
-    if (name == "euler_a")
-        return PlotVariant::EulerA;
-    if (name == "euler_b")
-        return PlotVariant::EulerB;
-    if (name == "newton_a")
-        return PlotVariant::NewtonA;
-    if (name == "newton_b")
-        return PlotVariant::NewtonB;
-    throw std::invalid_argument("unknown plotter '" + name + "'");
-}
 
 int ParseCoordinate(const std::string& text, const std::string& click)
 {
@@ -130,10 +115,10 @@ void TakeRecord(const ViewRecord& record, PlotterCommand& command)
     command.output.size = plotter.size;
 }
 
-PlotterCommand ParsePlotterCommand(const std::string& name, const std::vector<std::string>& args)
+PlotterCommand ParsePlotterCommand(PlotVariant variant, const std::vector<std::string>& args)
 {
     PlotterCommand command;
-    command.variant = VariantOfCommand(name);
+    command.variant = variant;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
         if (ParseOutputOption(args, i, command.output))
@@ -167,7 +152,7 @@ class HeadlessPlotScreen : public PlotScreen {
 public:
     HeadlessPlotScreen(const PlotterCommand& command, char separator)
         : stepText_(command.stepGiven ? command.stepText : StartingStepText(command.variant, separator)),
-          size_(command.output.size > 0 ? command.output.size : kWindowPictureSize)
+          size_(command.output.size > 0 ? command.output.size : kPlotPictureSize)
     {
     }
 
@@ -189,7 +174,7 @@ private:
 
 } // namespace
 
-int RunPlotterCommand(const std::string& variant, const std::vector<std::string>& args)
+int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args)
 {
     const PlotterCommand command = ParsePlotterCommand(variant, args);
     HeadlessPlotScreen screen(command, DecimalSeparator());
@@ -207,7 +192,7 @@ int RunPlotterCommand(const std::string& variant, const std::vector<std::string>
             replay.Handle([&] { plotter.Reset(); });
         else
             replay.Handle([&] {
-                plotter.ZoomAt(action.button, action.x, action.y, kWindowPictureSize, kWindowPictureSize);
+                plotter.ZoomAt(action.button, action.x, action.y, kPlotPictureSize, kPlotPictureSize);
             });
     }
     return FinishReplay(replay.Failed(), command.output, plotter.Record(),

@@ -260,8 +260,9 @@ TEST_F(ViewOptions, FilesWithoutAFittingRecordAreRefused)
         {"--from plain.png", "Die Datei 'plain.png' enthält keine planeplot-Ansicht.\n"},
         {"newton_a --from broken.png", "Die PNG-Datei 'broken.png' ist beschädigt.\n"},
         {"--from later.png", "Die planeplot-Ansicht hat die Version 2; dieses Programm liest bis Version 1.\n"},
-        {"newton_a --from euler.png", "Die Ansicht gehört zum Programm euler_plot_b, nicht zu newton_plot_a.\n"},
-        {"explorer --from euler.png", "Die Ansicht gehört zum Programm euler_plot_b, nicht zu escape_explorer.\n"},
+        // Named by the command words the user types, not by the programs' files.
+        {"newton_a --from euler.png", "Die Ansicht gehört zum Programm euler_b, nicht zu newton_a.\n"},
+        {"explorer --from euler.png", "Die Ansicht gehört zum Programm euler_b, nicht zu explorer.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
