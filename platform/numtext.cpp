@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -359,6 +360,19 @@ char DecimalSeparator()
 void SetDecimalSeparator(char separator)
 {
     g_separator.store(separator);
+}
+
+char CLibraryDecimalSeparator()
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    char separator = '.';
+    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
+        const char* point = std::localeconv()->decimal_point;
+        if (point != nullptr && point[0] != '\0' && point[1] == '\0' && static_cast<unsigned char>(point[0]) < 0x80)
+            separator = point[0];
+    }
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    return separator;
 }
 
 std::string WithDecimalSeparator(std::string_view commaText, char separator)

@@ -60,13 +60,14 @@ const char* const kGeneralUsage =
     "half-width (which no program can show), print their message and exit with\n"
     "status 2, as a wrong command line does.\n";
 
-// The decimal separator of the user's locale.
+// The decimal separator of the user's locale: as the windows read it where
+// Qt is there, else from the C library.
 char LocaleDecimalSeparator()
 {
 #ifdef PLANEPLOT_LOCALE_FROM_QT
     return SystemDecimalSeparator();
 #else
-    return '.';
+    return CLibraryDecimalSeparator();
 #endif
 }
 

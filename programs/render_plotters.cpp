@@ -26,6 +26,9 @@ const char* const kPlotterUsage =
     "                  program is refused); the options after it change what it\n"
     "                  set. The step list gets the recorded text, with this\n"
     "                  locale's separator where that gives the recorded step\n"
+    "  --palettes DIR  not used: the plotters' colours are built in. Taken so that\n"
+    "                  one command line (--from FILE.png --palettes DIR) renders\n"
+    "                  the file of any program\n"
     "  --view RE IM HALFWIDTH  start from this view (centre and half-width)\n"
     "                  instead of the start view; numbers decimal with a point or\n"
     "                  hexadecimal, read exactly whatever the locale\n"
@@ -132,6 +135,10 @@ PlotterCommand ParsePlotterCommand(PlotVariant variant, const std::vector<std::s
             command.view = ParsePlotView(args, i);
         } else if (word == "--from") {
             TakeRecord(ReadRecordFile(NextValue(args, i)), command);
+        } else if (word == "--palettes") {
+            // The explorer's palette folder, needless here: taken so that one
+            // command line renders the --from file of any program.
+            NextValue(args, i);
         } else if (word == "--click") {
             command.actions.push_back(ParseClick(NextValue(args, i)));
         } else if (word == "--reset") {

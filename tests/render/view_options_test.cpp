@@ -134,6 +134,12 @@ TEST_F(ViewOptions, AStateReachedByClicksIsDrawnAgainFromItsRecord)
         if (const auto* plotter = std::get_if<PlotterRecord>(&printed)) {
             EXPECT_EQ(std::get<PlotterRecord>(ReadViewRecord(r.out)).stepText, StepTextForLocale(*plotter, '.'));
         }
+
+        // One command line for the file of any program: the plotters take the
+        // palette folder they have no use for.
+        r = Run("--from clicks.png --palettes pal -o any.bmp");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Bytes("any.bmp"), Bytes("clicks.bmp"));
     }
 }
 
