@@ -11,6 +11,7 @@
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
 #include "programs/render_common.h"
+#include "programs/render_options.h"
 #include "programs/render_progress.h"
 
 #ifdef PLANEPLOT_LOCALE_FROM_QT
@@ -19,46 +20,65 @@
 
 namespace {
 
-const char* const kGeneralUsage =
-    "usage: plane_render COMMAND [OPTION...] -o OUT.bmp|OUT.png\n"
-    "       plane_render --from FILE.png [OPTION...] -o OUT.bmp|OUT.png\n"
-    "Renders the pictures of the planeplot programs exactly as their windows\n"
-    "show them, and writes them as BMP files, or PNG files when the name ends\n"
-    "in .png.\n"
-    "\n"
-    "COMMAND is one of: explorer, euler_a, euler_b, newton_a, newton_b.\n"
-    "'plane_render COMMAND --help' describes a command. Without a COMMAND the\n"
-    "record in the --from file names it (escape_explorer: explorer,\n"
-    "euler_plot_a: euler_a, and so on).\n"
-    "\n"
-    "Common options:\n"
-    "  --from FILE.png read the view record of a PNG file written by planeplot\n"
-    "                  (plane_render puts one into every PNG file): its\n"
-    "                  program's view, step, picture and size; options after it\n"
-    "                  change them, options before it are replaced by it\n"
-    "  --size N        render the same view at N x N pixels\n"
-    "  --threads N     use N threads (default: all cores); the pictures are\n"
-    "                  identical for every N\n"
-    "  --keep-partial  on a failure, still write the picture as far as it got\n"
-    "  --print-view    write the view record of the final state to stdout\n"
-    "                  (also after a failure); -o is then optional\n"
-    "  -o OUT.bmp      the file to write: PNG when its name ends in .png (in any\n"
-    "                  case), BMP otherwise; an earlier file of that name is\n"
-    "                  replaced only once the new one is complete. A PNG file\n"
-    "                  carries the view record of the final state\n"
-    "\n"
-    "On a terminal, a render that takes longer than a second shows the rows done\n"
-    "on stderr.\n"
-    "\n"
-    "The decimal separator of numbers typed as text (--go, --step) comes from the\n"
-    "user's locale (LC_ALL, LC_NUMERIC, LANG). The numbers of the view options\n"
-    "(--view, --mandel-view, --julia-view, --parameter) are read the same under\n"
-    "every locale: decimal with a point (-0.75, 1e-3) or hexadecimal (-0x1.8p-1),\n"
-    "exactly. A failure prints the programs' message on stderr and exits with\n"
-    "status 1; without --keep-partial nothing is written then. A --from file that\n"
-    "cannot be read or holds no fitting record, and a view with a negative\n"
-    "half-width (which no program can show), print their message and exit with\n"
-    "status 2, as a wrong command line does.\n";
+// The options every command takes, as the general usage describes them;
+// each command takes them through its own table, whose help says what they
+// mean there.
+const RenderOption<OutputOptions> kCommonOptions[] = {
+    {"--from", "FILE.png",
+     "read the view record of a PNG file written by planeplot\n"
+     "(plane_render puts one into every PNG file): its\n"
+     "program's view, step, picture and size; options after it\n"
+     "change them, options before it are replaced by it",
+     nullptr},
+    {"--size", "N", "render the same view at N x N pixels", nullptr},
+    {"--threads", "N",
+     "use N threads (default: all cores); the pictures are\n"
+     "identical for every N",
+     nullptr},
+    {"--keep-partial", "", "on a failure, still write the picture as far as it got", nullptr},
+    {"--print-view", "",
+     "write the view record of the final state to stdout\n"
+     "(also after a failure); -o is then optional",
+     nullptr},
+    {"-o", "OUT.bmp",
+     "the file to write: PNG when its name ends in .png (in any\n"
+     "case), BMP otherwise; an earlier file of that name is\n"
+     "replaced only once the new one is complete. A PNG file\n"
+     "carries the view record of the final state",
+     nullptr},
+};
+
+const std::string& GeneralUsage()
+{
+    static const std::string usage =
+        "usage: plane_render COMMAND [OPTION...] -o OUT.bmp|OUT.png\n"
+        "       plane_render --from FILE.png [OPTION...] -o OUT.bmp|OUT.png\n"
+        "Renders the pictures of the planeplot programs exactly as their windows\n"
+        "show them, and writes them as BMP files, or PNG files when the name ends\n"
+        "in .png.\n"
+        "\n"
+        "COMMAND is one of: explorer, euler_a, euler_b, newton_a, newton_b.\n"
+        "'plane_render COMMAND --help' describes a command. Without a COMMAND the\n"
+        "record in the --from file names it (escape_explorer: explorer,\n"
+        "euler_plot_a: euler_a, and so on).\n"
+        "\n"
+        "Common options:\n"
+        + OptionsUsage<OutputOptions>(kCommonOptions) +
+        "\n"
+        "On a terminal, a render that takes longer than a second shows the rows done\n"
+        "on stderr.\n"
+        "\n"
+        "The decimal separator of numbers typed as text (--go, --step) comes from the\n"
+        "user's locale (LC_ALL, LC_NUMERIC, LANG). The numbers of the view options\n"
+        "(--view, --mandel-view, --julia-view, --parameter) are read the same under\n"
+        "every locale: decimal with a point (-0.75, 1e-3) or hexadecimal (-0x1.8p-1),\n"
+        "exactly. A failure prints the programs' message on stderr and exits with\n"
+        "status 1; without --keep-partial nothing is written then. A --from file that\n"
+        "cannot be read or holds no fitting record, and a view with a negative\n"
+        "half-width (which no program can show), print their message and exit with\n"
+        "status 2, as a wrong command line does.\n";
+    return usage;
+}
 
 // The decimal separator of the user's locale: as the windows read it where
 // Qt is there, else from the C library.
@@ -99,13 +119,13 @@ int RunCommand(ViewProgram program, const std::vector<std::string>& args)
     const std::optional<PlotVariant> plotter = PlotterVariant(program);
     const bool explorer = !plotter;
     if (WantsHelp(args)) {
-        std::fputs(explorer ? kExplorerUsage : kPlotterUsage, stdout);
+        std::fputs((explorer ? ExplorerUsage() : PlotterUsage()).c_str(), stdout);
         return 0;
     }
     try {
         return explorer ? RunExplorerCommand(args) : RunPlotterCommand(*plotter, args);
     } catch (const std::invalid_argument& usage) {
-        std::fprintf(stderr, "plane_render: %s\n\n%s", usage.what(), explorer ? kExplorerUsage : kPlotterUsage);
+        std::fprintf(stderr, "plane_render: %s\n\n%s", usage.what(), (explorer ? ExplorerUsage() : PlotterUsage()).c_str());
         return 2;
     }
 }
@@ -120,7 +140,7 @@ int main(int argc, char** argv)
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::fputs(kGeneralUsage, args.empty() ? stderr : stdout);
+        std::fputs(GeneralUsage().c_str(), args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
     }
     try {
@@ -130,16 +150,16 @@ int main(int argc, char** argv)
             args.erase(args.begin());
         } else if (const std::optional<std::string> fromFile = FromFileOfCommandLine(args)) {
             if (WantsHelp(args)) {
-                std::fputs(kGeneralUsage, stdout);
+                std::fputs(GeneralUsage().c_str(), stdout);
                 return 0;
             }
             if (args.back() == "--from") {
-                std::fprintf(stderr, "plane_render: --from needs a value\n\n%s", kGeneralUsage);
+                std::fprintf(stderr, "plane_render: --from needs a value\n\n%s", GeneralUsage().c_str());
                 return 2;
             }
             program = ProgramOf(ReadRecordFile(*fromFile));
         } else {
-            std::fprintf(stderr, "plane_render: unknown command '%s'\n\n%s", args[0].c_str(), kGeneralUsage);
+            std::fprintf(stderr, "plane_render: unknown command '%s'\n\n%s", args[0].c_str(), GeneralUsage().c_str());
             return 2;
         }
         return RunCommand(program, args);

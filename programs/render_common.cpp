@@ -11,14 +11,6 @@
 
 namespace {
 
-int ParsePositive(const std::string& option, const std::string& text)
-{
-    const std::optional<int> value = ParseWholeNumber(text);
-    if (!value || *value <= 0)
-        throw std::invalid_argument(option + " needs a whole number above 0, not '" + text + "'");
-    return *value;
-}
-
 [[noreturn]] void RefuseViewNumber(const std::string& option, const std::string& text)
 {
     throw std::invalid_argument(option + " needs numbers with a decimal point or in hexadecimal (0x1.8p-1), not '" +
@@ -93,27 +85,6 @@ TMouseButton ParseButtonLetter(const std::string& word, const std::string& optio
     default:
         throw std::invalid_argument(option + " needs the button L, R or M, not '" + word + "'");
     }
-}
-
-bool ParseOutputOption(const std::vector<std::string>& args, std::size_t& i, OutputOptions& options)
-{
-    const std::string& word = args[i];
-    if (word == "--size") {
-        options.size = ParsePositive(word, NextValue(args, i));
-        if (options.size > kMaxRecordedPictureSize)
-            throw std::invalid_argument("--size is limited to " + std::to_string(kMaxRecordedPictureSize));
-    } else if (word == "--threads") {
-        options.threads = ParsePositive(word, NextValue(args, i));
-    } else if (word == "--keep-partial") {
-        options.keepPartial = true;
-    } else if (word == "--print-view") {
-        options.printView = true;
-    } else if (word == "-o") {
-        options.outFile = NextValue(args, i);
-    } else {
-        return false;
-    }
-    return true;
 }
 
 void RequireSomeOutput(const OutputOptions& options)

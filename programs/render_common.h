@@ -22,11 +22,6 @@ struct OutputOptions {
     bool printView = false; // --print-view: the final state's record on stdout
 };
 
-// Takes --size N, --threads N, --keep-partial, --print-view and -o FILE out
-// of `args` when present at position i; returns true when it consumed one.
-// Throws std::invalid_argument with a usage message for a malformed value.
-bool ParseOutputOption(const std::vector<std::string>& args, std::size_t& i, OutputOptions& options);
-
 // Throws the usage error for a command line that asks for nothing: neither
 // -o nor --print-view.
 void RequireSomeOutput(const OutputOptions& options);
@@ -111,5 +106,5 @@ int RunExplorerCommand(const std::vector<std::string>& args);
 int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args);
 
 // Usage texts of the subcommands, for --help.
-extern const char* const kExplorerUsage;
-extern const char* const kPlotterUsage;
+const std::string& ExplorerUsage();
+const std::string& PlotterUsage();
