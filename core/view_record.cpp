@@ -1,12 +1,11 @@
 #include "core/view_record.h"
 
 #include <array>
-#include <bit>
-#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
 #include "core/exact_numbers.h"
+#include "core/same_bits.h"
 
 namespace {
 
@@ -554,22 +553,6 @@ ViewRecord RecordOf(const Fields& fields)
 
 // ---- comparing ----
 
-bool SameBits(double a, double b)
-{
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-// The ten bytes of the 80-bit format; the padding after them is undefined.
-bool SameBits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
-bool SameView(const TPlotView& a, const TPlotView& b)
-{
-    return SameBits(a.CenterRe, b.CenterRe) && SameBits(a.CenterIm, b.CenterIm) && SameBits(a.HalfWidth, b.HalfWidth);
-}
-
 bool SameView(const ExtendedView& a, const ExtendedView& b)
 {
     return SameBits(a.CenterRe, b.CenterRe) && SameBits(a.CenterIm, b.CenterIm) && SameBits(a.HalfWidth, b.HalfWidth);
@@ -577,7 +560,7 @@ bool SameView(const ExtendedView& a, const ExtendedView& b)
 
 bool SamePlotter(const PlotterRecord& a, const PlotterRecord& b)
 {
-    return a.program == b.program && SameView(a.view, b.view) && a.stepText == b.stepText
+    return a.program == b.program && SameBits(a.view, b.view) && a.stepText == b.stepText
            && a.step.has_value() == b.step.has_value() && (!a.step || SameBits(*a.step, *b.step)) && a.size == b.size;
 }
 

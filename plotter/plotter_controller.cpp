@@ -1,17 +1,11 @@
 #include "plotter/plotter_controller.h"
 
-#include <cstring>
-
 #include "core/picture_files.h"
+#include "core/same_bits.h"
 #include "platform/numtext.h"
 #include "plotter/plotter_record.h"
 
 namespace {
-
-bool SameBits(const TPlotView& a, const TPlotView& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // Marks a computation on the screen for as long as it runs.
 class BusyWhile {
