@@ -95,24 +95,17 @@ void PlotterController::ApplyRecord(const ViewRecord& record)
     PlotShown shown{plotter.view, {}};
     if (VariantInfo(variant_).hasStepList)
         shown.stepText = StepTextForLocale(plotter, DecimalSeparator());
-    Open(shown);
-    history_.Shown(shown);
+    history_.OpenEntry(shown, [this](const PlotShown& entry) { Open(entry); });
 }
 
 void PlotterController::Back()
 {
-    if (const std::optional<PlotShown> shown = history_.BackTarget()) {
-        Open(*shown);
-        history_.WentBack();
-    }
+    history_.GoBack([this](const PlotShown& entry) { Open(entry); });
 }
 
 void PlotterController::Forward()
 {
-    if (const std::optional<PlotShown> shown = history_.ForwardTarget()) {
-        Open(*shown);
-        history_.WentForward();
-    }
+    history_.GoForward([this](const PlotShown& entry) { Open(entry); });
 }
 
 void PlotterController::Open(const PlotShown& shown)
