@@ -6,96 +6,13 @@
 
 #include "core/exact_numbers.h"
 #include "core/same_bits.h"
+#include "platform/text.h"
 
 namespace {
 
 constexpr std::string_view kHeader = "planeplot-view ";
 
-// ---- UTF-8 ----
-
-// The length of the well-formed UTF-8 character at `at`, or 0 when the bytes
-// there are none (a stray continuation byte, an overlong form, a surrogate,
-// a code point beyond U+10FFFF or a sequence cut short).
-std::size_t Utf8Length(std::string_view text, std::size_t at)
-{
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byteAt(at);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned byte = byteAt(at + i);
-        if ((byte & 0xC0) != 0x80)
-            return 0;
-        codePoint = (codePoint << 6) | (byte & 0x3F);
-    }
-    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-bool IsControlByte(unsigned char byte)
-{
-    return byte < 0x20 || byte == 0x7F;
-}
-
-std::string HexByte(unsigned char byte)
-{
-    constexpr char kDigits[] = "0123456789abcdef";
-    return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
-}
-
 // ---- messages ----
-
-constexpr std::size_t kQuotedCharacters = 40;
-
-// User text for a message, in single quotes: at most 40 characters (a longer
-// text is cut and ends in "…"), with control characters (C0, DEL, C1) and
-// bytes that are no UTF-8 written as escapes, so that a message never breaks
-// a line or a terminal.
-std::string Quoted(std::string_view text)
-{
-    std::string quoted = "'";
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < text.size(); ++characters) {
-        if (characters == kQuotedCharacters) {
-            quoted += "…";
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const std::size_t length = Utf8Length(text, at);
-        if (length == 0 || IsControlByte(byte)) {
-            quoted += HexByte(byte);
-            ++at;
-        } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
-            quoted += "\\u00" + HexByte(static_cast<unsigned char>(text[at + 1])).substr(2);
-            at += 2;
-        } else {
-            quoted.append(text.substr(at, length));
-            at += length;
-        }
-    }
-    return quoted + "'";
-}
 
 [[noreturn]] void Refuse(const std::string& message)
 {
@@ -195,7 +112,7 @@ std::string QuotedStepText(std::string_view text)
             quoted += '\\';
             quoted += text[at++];
         } else if (length == 0 || IsControlByte(byte)) {
-            quoted += HexByte(byte);
+            quoted += HexByteEscape(byte);
             ++at;
         } else {
             quoted.append(text.substr(at, length));
@@ -262,28 +179,6 @@ std::string ExplorerText(const ExplorerRecord& record)
 
 // ---- reading ----
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool AllDigits(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (const char c : text)
-        if (!IsDigit(c))
-            return false;
-    return true;
-}
-
-std::string_view WithoutLeadingZeros(std::string_view digits)
-{
-    while (digits.size() > 1 && digits.front() == '0')
-        digits.remove_prefix(1);
-    return digits;
-}
-
 // The first line, "planeplot-view N", with a version this build reads.
 // Returns where the next line starts.
 std::size_t ReadHeader(std::string_view text)
@@ -292,7 +187,7 @@ std::size_t ReadHeader(std::string_view text)
     std::string_view line = text.substr(0, end);
     if (end != std::string_view::npos && line.ends_with('\r'))
         line.remove_suffix(1);
-    if (!line.starts_with(kHeader) || !AllDigits(line.substr(kHeader.size())))
+    if (!line.starts_with(kHeader) || !AllDecimalDigits(line.substr(kHeader.size())))
         Refuse("Der Text ist keine planeplot-Ansicht");
     const std::string_view digits = WithoutLeadingZeros(line.substr(kHeader.size()));
     if (digits == "0")
@@ -382,18 +277,6 @@ std::array<T, N> ReadNumbers(std::string_view value, Key key, int line)
     return numbers;
 }
 
-bool IsHexDigit(char c)
-{
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-unsigned HexValue(char c)
-{
-    if (IsDigit(c))
-        return static_cast<unsigned>(c - '0');
-    return static_cast<unsigned>((c | 0x20) - 'a' + 10);
-}
-
 // The step list's text between double quotes, its escapes undone.
 std::string ReadQuotedText(std::string_view value, int line)
 {
@@ -418,7 +301,7 @@ std::string ReadQuotedText(std::string_view value, int line)
             text += escape[1];
             ++at;
         } else if (escape.size() == 4 && escape[1] == 'x' && IsHexDigit(escape[2]) && IsHexDigit(escape[3])) {
-            text += static_cast<char>(HexValue(escape[2]) * 16 + HexValue(escape[3]));
+            text += static_cast<char>(HexDigitValue(escape[2]) * 16 + HexDigitValue(escape[3]));
             at += 3;
         } else {
             // The backslash and the character after it; for "x" the four bytes.
@@ -434,7 +317,7 @@ std::string ReadQuotedText(std::string_view value, int line)
 
 int ReadSize(std::string_view value, int line)
 {
-    if (!AllDigits(value))
+    if (!AllDecimalDigits(value))
         RefuseLine(line, Quoted(value) + " ist keine gültige Größe");
     const std::string_view digits = WithoutLeadingZeros(value);
     const int size = digits.size() > 5 ? kMaxRecordedPictureSize + 1 : std::stoi(std::string(digits));
