@@ -28,64 +28,12 @@ constexpr std::string_view kHeader = "planeplot-view ";
     Refuse("Zeile " + std::to_string(line) + " der Ansicht: " + message);
 }
 
-// ---- keys ----
-
-enum class Key : std::uint8_t { Program, View, Step, StepText, MandelView, JuliaView, Parameter, Picture, Size };
-constexpr std::size_t kKeyCount = 9;
-
-// In the order the writer writes them.
-constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
-    "program", "view", "step", "step-text", "mandel-view", "julia-view", "parameter", "picture", "size"};
-
-using KeySet = unsigned;
-
-constexpr KeySet Bit(Key key)
-{
-    return 1u << static_cast<unsigned>(key);
-}
-
-constexpr KeySet kNewtonKeys = Bit(Key::Program) | Bit(Key::View) | Bit(Key::Size);
-constexpr KeySet kEulerRequired = kNewtonKeys | Bit(Key::StepText);
-constexpr KeySet kEulerKeys = kEulerRequired | Bit(Key::Step);
-constexpr KeySet kExplorerKeys = Bit(Key::Program) | Bit(Key::MandelView) | Bit(Key::JuliaView)
-                                 | Bit(Key::Parameter) | Bit(Key::Picture) | Bit(Key::Size);
-
-bool IsEuler(ViewProgram program)
-{
-    return program == ViewProgram::EulerPlotA || program == ViewProgram::EulerPlotB;
-}
-
-KeySet AllowedKeys(ViewProgram program)
-{
-    if (program == ViewProgram::EscapeExplorer)
-        return kExplorerKeys;
-    return IsEuler(program) ? kEulerKeys : kNewtonKeys;
-}
-
-KeySet RequiredKeys(ViewProgram program)
-{
-    if (program == ViewProgram::EscapeExplorer)
-        return kExplorerKeys;
-    return IsEuler(program) ? kEulerRequired : kNewtonKeys;
-}
-
-std::string KeyName(Key key)
-{
-    return std::string(kKeyNames[static_cast<std::size_t>(key)]);
-}
-
-std::optional<Key> KeyByName(std::string_view name)
-{
-    for (std::size_t i = 0; i < kKeyCount; ++i)
-        if (kKeyNames[i] == name)
-            return static_cast<Key>(i);
-    return std::nullopt;
-}
-
 // ---- writing ----
 
+// Numbers as the record writes them: each exact, then " #" and each in
+// decimal for people.
 template <class T, std::size_t N>
-std::string NumbersLine(std::string_view key, const std::array<T, N>& values)
+std::string NumbersValue(const std::array<T, N>& values)
 {
     std::string exact;
     std::string decimal;
@@ -96,7 +44,7 @@ std::string NumbersLine(std::string_view key, const std::array<T, N>& values)
             exact += ' ' + HexExtended(value);
         decimal += ' ' + ShortDecimal(value);
     }
-    return std::string(key) + exact + " #" + decimal + '\n';
+    return exact.substr(1) + " #" + decimal;
 }
 
 // The step list's text in double quotes. Besides the quote, the backslash and
@@ -134,47 +82,29 @@ void CheckWritableSize(int size)
         throw std::invalid_argument("WriteViewRecord: picture size out of range");
 }
 
-std::string HeaderLines(ViewProgram program)
+bool IsEuler(ViewProgram program)
 {
-    return std::string(kHeader) + std::to_string(kViewRecordVersion) + "\nprogram " + ViewProgramName(program) + '\n';
+    return program == ViewProgram::EulerPlotA || program == ViewProgram::EulerPlotB;
 }
 
-std::string PlotterText(const PlotterRecord& record)
+// Throws std::invalid_argument for a record that no reader would take back.
+void CheckWritable(const ViewRecord& record)
 {
-    if (!ViewProgramByName(ViewProgramName(record.program)) || record.program == ViewProgram::EscapeExplorer)
-        throw std::invalid_argument("WriteViewRecord: a plotter record needs a plotter program");
-    if (!IsEuler(record.program) && (record.step || !record.stepText.empty()))
-        throw std::invalid_argument("WriteViewRecord: a Newton plotter has no step");
-    CheckWritableSize(record.size);
-    CheckWritableHalfWidth(record.view.HalfWidth);
-    std::string text = HeaderLines(record.program);
-    text += NumbersLine("view", std::array{record.view.CenterRe, record.view.CenterIm, record.view.HalfWidth});
-    if (IsEuler(record.program)) {
-        if (record.step)
-            text += NumbersLine("step", std::array{*record.step});
-        text += "step-text " + QuotedStepText(record.stepText) + '\n';
+    if (const auto* plotter = std::get_if<PlotterRecord>(&record)) {
+        if (!ViewProgramByName(ViewProgramName(plotter->program)) || plotter->program == ViewProgram::EscapeExplorer)
+            throw std::invalid_argument("WriteViewRecord: a plotter record needs a plotter program");
+        if (!IsEuler(plotter->program) && (plotter->step || !plotter->stepText.empty()))
+            throw std::invalid_argument("WriteViewRecord: a Newton plotter has no step");
+        CheckWritableSize(plotter->size);
+        CheckWritableHalfWidth(plotter->view.HalfWidth);
+        return;
     }
-    return text + "size " + std::to_string(record.size) + '\n';
-}
-
-std::array<long double, 3> Values(const ExtendedView& view)
-{
-    return {view.CenterRe, view.CenterIm, view.HalfWidth};
-}
-
-std::string ExplorerText(const ExplorerRecord& record)
-{
-    if (!ExplorerPictureByName(ExplorerPictureName(record.picture)))
+    const auto& explorer = std::get<ExplorerRecord>(record);
+    if (!ExplorerPictureByName(ExplorerPictureName(explorer.picture)))
         throw std::invalid_argument("WriteViewRecord: unknown explorer picture");
-    CheckWritableSize(record.size);
-    CheckWritableHalfWidth(record.mandelView.HalfWidth);
-    CheckWritableHalfWidth(record.juliaView.HalfWidth);
-    std::string text = HeaderLines(ViewProgram::EscapeExplorer);
-    text += NumbersLine("mandel-view", Values(record.mandelView));
-    text += NumbersLine("julia-view", Values(record.juliaView));
-    text += NumbersLine("parameter", std::array{record.parameterRe, record.parameterIm});
-    text += std::string("picture ") + ExplorerPictureName(record.picture) + '\n';
-    return text + "size " + std::to_string(record.size) + '\n';
+    CheckWritableSize(explorer.size);
+    CheckWritableHalfWidth(explorer.mandelView.HalfWidth);
+    CheckWritableHalfWidth(explorer.juliaView.HalfWidth);
 }
 
 // ---- reading ----
@@ -216,22 +146,6 @@ void CheckCharacters(std::string_view text)
     }
 }
 
-// What the lines gave, before they are checked against the program.
-struct Fields {
-    std::array<int, kKeyCount> lineOf{}; // 0: the key was not there
-    ViewProgram program = ViewProgram::EscapeExplorer;
-    std::array<double, 3> view{};
-    double step = 0;
-    std::string stepText;
-    std::array<long double, 3> mandelView{};
-    std::array<long double, 3> juliaView{};
-    std::array<long double, 2> parameter{};
-    ExplorerPicture picture = ExplorerPicture::Mandel;
-    int size = 0;
-
-    bool Has(Key key) const { return lineOf[static_cast<std::size_t>(key)] != 0; }
-};
-
 template <class T>
 std::optional<T> ParseNumber(std::string_view text)
 {
@@ -243,13 +157,13 @@ std::optional<T> ParseNumber(std::string_view text)
 
 // "a b c" or "a b c # for people": N numbers, one space between tokens.
 template <class T, std::size_t N>
-std::array<T, N> ReadNumbers(std::string_view value, Key key, int line)
+std::array<T, N> ReadNumbers(std::string_view value, std::string_view key, int line)
 {
     const std::size_t comment = value.find(" #");
     if (comment != std::string_view::npos && (comment + 2 == value.size() || value[comment + 2] == ' '))
         value = value.substr(0, comment);
     const std::string countMessage =
-        "der Eintrag " + Quoted(KeyName(key)) + " braucht genau " + std::to_string(N) + (N == 1 ? " Zahl" : " Zahlen");
+        "der Eintrag " + Quoted(key) + " braucht genau " + std::to_string(N) + (N == 1 ? " Zahl" : " Zahlen");
     std::array<std::string_view, N> tokens;
     std::size_t count = 0;
     for (std::size_t start = 0;;) {
@@ -333,91 +247,195 @@ void RequireShowable(long double halfWidth, int line)
         Refuse(NegativeHalfWidthMessage("in Zeile " + std::to_string(line) + " der Ansicht"));
 }
 
-void ReadLine(std::string_view text, int line, Fields& fields)
+// ---- the keys ----
+
+// What the lines gave, before they are checked against the program.
+struct Fields {
+    ViewProgram program = ViewProgram::EscapeExplorer;
+    std::array<double, 3> view{};
+    std::optional<double> step;
+    std::string stepText;
+    std::array<long double, 3> mandelView{};
+    std::array<long double, 3> juliaView{};
+    std::array<long double, 2> parameter{};
+    ExplorerPicture picture = ExplorerPicture::Mandel;
+    int size = 0;
+};
+
+// The kinds of program a key belongs to.
+using ProgramKinds = unsigned;
+constexpr ProgramKinds kExplorer = 1;
+constexpr ProgramKinds kEuler = 2;
+constexpr ProgramKinds kNewton = 4;
+constexpr ProgramKinds kPlotters = kEuler | kNewton;
+constexpr ProgramKinds kEvery = kExplorer | kPlotters;
+
+ProgramKinds KindOf(ViewProgram program)
+{
+    if (program == ViewProgram::EscapeExplorer)
+        return kExplorer;
+    return IsEuler(program) ? kEuler : kNewton;
+}
+
+const PlotterRecord& Plotter(const ViewRecord& record)
+{
+    return std::get<PlotterRecord>(record);
+}
+
+const ExplorerRecord& Explorer(const ViewRecord& record)
+{
+    return std::get<ExplorerRecord>(record);
+}
+
+std::array<long double, 3> Values(const ExtendedView& view)
+{
+    return {view.CenterRe, view.CenterIm, view.HalfWidth};
+}
+
+ExtendedView ViewOf(const std::array<long double, 3>& values)
+{
+    return {values[0], values[1], values[2]};
+}
+
+// One key of the record: its name, the programs whose records hold it and
+// those that must, how a line's value is read into the fields, and the value
+// the writer writes (none where the record leaves the key out).
+struct KeyRow {
+    std::string_view name;
+    ProgramKinds programs;
+    ProgramKinds requiredIn;
+    void (*read)(std::string_view value, std::string_view key, int line, Fields& fields);
+    std::optional<std::string> (*write)(const ViewRecord& record);
+};
+
+// In the order the writer writes them.
+const std::array<KeyRow, 9> kKeys{{
+    {"program", kEvery, kEvery,
+     [](std::string_view value, std::string_view, int line, Fields& fields) {
+         const std::optional<ViewProgram> program = ViewProgramByName(value);
+         if (!program)
+             RefuseLine(line, "unbekanntes Programm " + Quoted(value));
+         fields.program = *program;
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> { return ViewProgramName(ProgramOf(record)); }},
+    {"view", kPlotters, kPlotters,
+     [](std::string_view value, std::string_view key, int line, Fields& fields) {
+         fields.view = ReadNumbers<double, 3>(value, key, line);
+         RequireShowable(fields.view[2], line);
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         const TPlotView& view = Plotter(record).view;
+         return NumbersValue(std::array{view.CenterRe, view.CenterIm, view.HalfWidth});
+     }},
+    {"step", kEuler, 0,
+     [](std::string_view value, std::string_view key, int line, Fields& fields) {
+         fields.step = ReadNumbers<double, 1>(value, key, line)[0];
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         const std::optional<double> step = Plotter(record).step;
+         return step ? std::optional(NumbersValue(std::array{*step})) : std::nullopt;
+     }},
+    {"step-text", kEuler, kEuler,
+     [](std::string_view value, std::string_view, int line, Fields& fields) {
+         fields.stepText = ReadQuotedText(value, line);
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> { return QuotedStepText(Plotter(record).stepText); }},
+    {"mandel-view", kExplorer, kExplorer,
+     [](std::string_view value, std::string_view key, int line, Fields& fields) {
+         fields.mandelView = ReadNumbers<long double, 3>(value, key, line);
+         RequireShowable(fields.mandelView[2], line);
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         return NumbersValue(Values(Explorer(record).mandelView));
+     }},
+    {"julia-view", kExplorer, kExplorer,
+     [](std::string_view value, std::string_view key, int line, Fields& fields) {
+         fields.juliaView = ReadNumbers<long double, 3>(value, key, line);
+         RequireShowable(fields.juliaView[2], line);
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         return NumbersValue(Values(Explorer(record).juliaView));
+     }},
+    {"parameter", kExplorer, kExplorer,
+     [](std::string_view value, std::string_view key, int line, Fields& fields) {
+         fields.parameter = ReadNumbers<long double, 2>(value, key, line);
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         return NumbersValue(std::array{Explorer(record).parameterRe, Explorer(record).parameterIm});
+     }},
+    {"picture", kExplorer, kExplorer,
+     [](std::string_view value, std::string_view, int line, Fields& fields) {
+         const std::optional<ExplorerPicture> picture = ExplorerPictureByName(value);
+         if (!picture)
+             RefuseLine(line, "unbekanntes Bild " + Quoted(value));
+         fields.picture = *picture;
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         return ExplorerPictureName(Explorer(record).picture);
+     }},
+    {"size", kEvery, kEvery,
+     [](std::string_view value, std::string_view, int line, Fields& fields) { fields.size = ReadSize(value, line); },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         return std::to_string(std::visit([](const auto& r) { return r.size; }, record));
+     }},
+}};
+
+// The lines the keys stood on, in the order of kKeys; 0: not there.
+using KeyLines = std::array<int, kKeys.size()>;
+
+std::optional<std::size_t> KeyIndex(std::string_view name)
+{
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+        if (kKeys[i].name == name)
+            return i;
+    return std::nullopt;
+}
+
+void ReadLine(std::string_view text, int line, Fields& fields, KeyLines& lines)
 {
     const std::size_t space = text.find(' ');
     const std::string_view name = text.substr(0, space);
-    const std::optional<Key> key = KeyByName(name);
+    const std::optional<std::size_t> key = KeyIndex(name);
     if (!key)
         RefuseLine(line, "unbekannter Eintrag " + Quoted(name));
-    int& lineOfKey = fields.lineOf[static_cast<std::size_t>(*key)];
+    int& lineOfKey = lines[*key];
     if (lineOfKey != 0)
         Refuse("Der Eintrag " + Quoted(name) + " steht zweimal in der Ansicht");
     lineOfKey = line;
     const std::string_view value = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
     if (value.empty())
         RefuseLine(line, "der Eintrag " + Quoted(name) + " hat keinen Wert");
-    switch (*key) {
-    case Key::Program: {
-        const std::optional<ViewProgram> program = ViewProgramByName(value);
-        if (!program)
-            RefuseLine(line, "unbekanntes Programm " + Quoted(value));
-        fields.program = *program;
-        break;
-    }
-    case Key::View:
-        fields.view = ReadNumbers<double, 3>(value, *key, line);
-        RequireShowable(fields.view[2], line);
-        break;
-    case Key::Step:
-        fields.step = ReadNumbers<double, 1>(value, *key, line)[0];
-        break;
-    case Key::StepText:
-        fields.stepText = ReadQuotedText(value, line);
-        break;
-    case Key::MandelView:
-        fields.mandelView = ReadNumbers<long double, 3>(value, *key, line);
-        RequireShowable(fields.mandelView[2], line);
-        break;
-    case Key::JuliaView:
-        fields.juliaView = ReadNumbers<long double, 3>(value, *key, line);
-        RequireShowable(fields.juliaView[2], line);
-        break;
-    case Key::Parameter:
-        fields.parameter = ReadNumbers<long double, 2>(value, *key, line);
-        break;
-    case Key::Picture: {
-        const std::optional<ExplorerPicture> picture = ExplorerPictureByName(value);
-        if (!picture)
-            RefuseLine(line, "unbekanntes Bild " + Quoted(value));
-        fields.picture = *picture;
-        break;
-    }
-    case Key::Size:
-        fields.size = ReadSize(value, line);
-        break;
-    }
+    kKeys[*key].read(value, kKeys[*key].name, line, fields);
 }
 
 // Every key belongs to the program, and none it needs is missing.
-void CheckKeys(const Fields& fields)
+void CheckKeys(const Fields& fields, const KeyLines& lines)
 {
-    if (!fields.Has(Key::Program))
+    if (lines[*KeyIndex("program")] == 0)
         Refuse("In der Ansicht fehlt der Eintrag 'program'");
-    const KeySet allowed = AllowedKeys(fields.program);
+    const ProgramKinds kind = KindOf(fields.program);
     int foreignLine = 0;
     std::size_t foreign = 0;
-    for (std::size_t i = 0; i < kKeyCount; ++i) {
-        const int line = fields.lineOf[i];
-        if (line != 0 && (allowed & Bit(static_cast<Key>(i))) == 0 && (foreignLine == 0 || line < foreignLine)) {
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        const int line = lines[i];
+        if (line != 0 && (kKeys[i].programs & kind) == 0 && (foreignLine == 0 || line < foreignLine)) {
             foreignLine = line;
             foreign = i;
         }
     }
     if (foreignLine != 0)
-        RefuseLine(foreignLine, Quoted(kKeyNames[foreign]) + " gehört nicht zu " + ViewProgramName(fields.program));
-    const KeySet required = RequiredKeys(fields.program);
-    for (std::size_t i = 0; i < kKeyCount; ++i)
-        if ((required & Bit(static_cast<Key>(i))) != 0 && fields.lineOf[i] == 0)
-            Refuse("In der Ansicht fehlt der Eintrag " + Quoted(kKeyNames[i]));
+        RefuseLine(foreignLine, Quoted(kKeys[foreign].name) + " gehört nicht zu " + ViewProgramName(fields.program));
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+        if ((kKeys[i].requiredIn & kind) != 0 && lines[i] == 0)
+            Refuse("In der Ansicht fehlt der Eintrag " + Quoted(kKeys[i].name));
 }
 
 ViewRecord RecordOf(const Fields& fields)
 {
     if (fields.program == ViewProgram::EscapeExplorer) {
         ExplorerRecord record;
-        record.mandelView = {fields.mandelView[0], fields.mandelView[1], fields.mandelView[2]};
-        record.juliaView = {fields.juliaView[0], fields.juliaView[1], fields.juliaView[2]};
+        record.mandelView = ViewOf(fields.mandelView);
+        record.juliaView = ViewOf(fields.juliaView);
         record.parameterRe = fields.parameter[0];
         record.parameterIm = fields.parameter[1];
         record.picture = fields.picture;
@@ -428,8 +446,7 @@ ViewRecord RecordOf(const Fields& fields)
     record.program = fields.program;
     record.view = {fields.view[0], fields.view[1], fields.view[2]};
     record.stepText = fields.stepText;
-    if (fields.Has(Key::Step))
-        record.step = fields.step;
+    record.step = fields.step;
     record.size = fields.size;
     return record;
 }
@@ -529,9 +546,14 @@ bool SameRecord(const ViewRecord& a, const ViewRecord& b)
 
 std::string WriteViewRecord(const ViewRecord& record)
 {
-    if (const auto* plotter = std::get_if<PlotterRecord>(&record))
-        return PlotterText(*plotter);
-    return ExplorerText(std::get<ExplorerRecord>(record));
+    CheckWritable(record);
+    std::string text = std::string(kHeader) + std::to_string(kViewRecordVersion) + '\n';
+    const ProgramKinds kind = KindOf(ProgramOf(record));
+    for (const KeyRow& key : kKeys)
+        if ((key.programs & kind) != 0)
+            if (const std::optional<std::string> value = key.write(record))
+                text += std::string(key.name) + ' ' + *value + '\n';
+    return text;
 }
 
 ViewRecord ReadViewRecord(std::string_view text)
@@ -539,6 +561,7 @@ ViewRecord ReadViewRecord(std::string_view text)
     std::size_t at = ReadHeader(text);
     CheckCharacters(text);
     Fields fields;
+    KeyLines lines{};
     for (int line = 2; at < text.size(); ++line) {
         const std::size_t end = text.find('\n', at);
         std::string_view content = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
@@ -546,9 +569,9 @@ ViewRecord ReadViewRecord(std::string_view text)
             content.remove_suffix(1);
         if (content.empty())
             Refuse("Zeile " + std::to_string(line) + " der Ansicht ist leer");
-        ReadLine(content, line, fields);
+        ReadLine(content, line, fields, lines);
         at = end == std::string_view::npos ? text.size() : end + 1;
     }
-    CheckKeys(fields);
+    CheckKeys(fields, lines);
     return RecordOf(fields);
 }
