@@ -48,6 +48,15 @@ const RenderOption<OutputOptions> kCommonOptions[] = {
      nullptr},
 };
 
+// "explorer, euler_a, ...": the programs' command words.
+std::string CommandList()
+{
+    std::string words;
+    for (const ProgramInfo& program : kPrograms)
+        words += (words.empty() ? "" : ", ") + std::string(program.command);
+    return words;
+}
+
 const std::string& GeneralUsage()
 {
     static const std::string usage =
@@ -57,7 +66,7 @@ const std::string& GeneralUsage()
         "show them, and writes them as BMP files, or PNG files when the name ends\n"
         "in .png.\n"
         "\n"
-        "COMMAND is one of: explorer, euler_a, euler_b, newton_a, newton_b.\n"
+        "COMMAND is one of: " + CommandList() + ".\n"
         "'plane_render COMMAND --help' describes a command. Without a COMMAND the\n"
         "record in the --from file names it (escape_explorer: explorer,\n"
         "euler_plot_a: euler_a, and so on).\n"
@@ -117,15 +126,15 @@ std::optional<std::string> FromFileOfCommandLine(const std::vector<std::string>&
 int RunCommand(ViewProgram program, const std::vector<std::string>& args)
 {
     const std::optional<PlotVariant> plotter = PlotterVariant(program);
-    const bool explorer = !plotter;
+    const std::string& commandUsage = plotter ? PlotterUsage() : ExplorerUsage();
     if (WantsHelp(args)) {
-        std::fputs((explorer ? ExplorerUsage() : PlotterUsage()).c_str(), stdout);
+        std::fputs(commandUsage.c_str(), stdout);
         return 0;
     }
     try {
-        return explorer ? RunExplorerCommand(args) : RunPlotterCommand(*plotter, args);
+        return plotter ? RunPlotterCommand(*plotter, args) : RunExplorerCommand(args);
     } catch (const std::invalid_argument& usage) {
-        std::fprintf(stderr, "plane_render: %s\n\n%s", usage.what(), (explorer ? ExplorerUsage() : PlotterUsage()).c_str());
+        std::fprintf(stderr, "plane_render: %s\n\n%s", usage.what(), commandUsage.c_str());
         return 2;
     }
 }
