@@ -17,6 +17,7 @@
 #include "escape/escape.h"
 #include "escape/escape_render.h"
 #include "escape/escape_rows.h"
+#include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
 #include "tests/support/float_environment.h"
