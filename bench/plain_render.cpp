@@ -21,19 +21,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/plain_loops.h"
 #include "core/picture_files.h"
 #include "core/plot_view.h"
+#include "core/program_table.h"
 #include "explorer/explorer_core.h"
 #include "platform/fpenv.h"
 #include "plotter/plot_draw.h"
 
 namespace {
-
-constexpr int kWindowPictureSize = 480;
 
 [[noreturn]] void Usage(const std::string& problem)
 {
@@ -164,30 +164,21 @@ Picture Explorer(const Command& c)
 
 Picture Plotter(const Command& c)
 {
-    PlotVariant variant;
-    const char* startingStep = "";
-    if (c.name == "euler_a") {
-        variant = PlotVariant::EulerA;
-        startingStep = "0.33";
-    } else if (c.name == "euler_b") {
-        variant = PlotVariant::EulerB;
-        startingStep = "1.80";
-    } else if (c.name == "newton_a") {
-        variant = PlotVariant::NewtonA;
-    } else if (c.name == "newton_b") {
-        variant = PlotVariant::NewtonB;
-    } else {
+    const std::optional<ViewProgram> program = ProgramByCommand(c.name);
+    const std::optional<PlotVariant> plotter = program ? PlotterVariant(*program) : std::nullopt;
+    if (!plotter)
         Usage("unknown command '" + c.name + "'");
-    }
-    const std::string stepText = c.stepText.empty() ? startingStep : c.stepText;
+    const PlotVariant variant = *plotter;
+    // Numbers here are read with a point.
+    const std::string stepText = c.stepText.empty() ? StartingStepText(variant, '.') : c.stepText;
     const double step = VariantInfo(variant).hasStepList ? static_cast<double>(Number(stepText)) : 0;
-    const int size = c.size > 0 ? c.size : kWindowPictureSize;
+    const int size = c.size > 0 ? c.size : kPlotPictureSize;
     Picture picture = MakeWhitePicture(size, size);
     TPlotView view = kStartView;
     PlainPlotPicture(variant, step, view, picture);
     NoteFaults();
     for (const Click& click : c.clicks) {
-        ZoomAtPixel(view, click.x, click.y, kWindowPictureSize, kWindowPictureSize, click.button,
+        ZoomAtPixel(view, click.x, click.y, kPlotPictureSize, kPlotPictureSize, click.button,
                     VariantInfo(variant).mapping);
         PlainPlotPicture(variant, step, view, picture);
         NoteFaults();

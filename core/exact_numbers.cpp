@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/text.h"
+
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53);
 static_assert(std::numeric_limits<long double>::digits == 64, "long double must be the x87 extended format");
 
@@ -56,16 +58,6 @@ std::string Shortest(T value)
 }
 
 // ---- reading ----
-
-bool IsDecimalDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool IsHexDigit(char c)
-{
-    return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // Skips digits with at most one point; false unless there was at least one
 // digit.

@@ -339,7 +339,7 @@ void FastPlotRowWith(const TPlotView& view, TRowMapping mapping, int y, int widt
     // A copy that the compiler must read after the flags were cleared, so
     // that no arithmetic on it is moved before.
     TPlotView v = view;
-    asm volatile("" : "+m"(v));
+    ReadBackAfterHere(v);
     for (int x = 0; x < width; ++x)
         points[static_cast<std::size_t>(x)] = PixelToPoint<FreeOrder>(v, x, y, width, height, mapping);
     run(points.data(), width, row.data());
@@ -376,7 +376,7 @@ void ChosenPlotRow(RowKernelChoice& choice, bool lanesTake, const TPlotView& vie
         }
         // Read after the flags were cleared, like the points.
         Kernel k = kernel;
-        asm volatile("" : "+m"(k));
+        ReadBackAfterHere(k);
         steps = ran == LaneKernel::X87 ? InterleavedRow(k, points, count, out) : SequentialRow(k, points, count, out);
     };
     FastPlotRowWith(view, mapping, y, width, height, run, reference, row, done);

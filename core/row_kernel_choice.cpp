@@ -92,8 +92,8 @@ struct EarlierMeasurement {
 std::mutex g_earlierMutex;
 EarlierMeasurement g_earlier[kRowFamilies][RowKernelChoice::kClasses][2];
 
-RowKernelChoice::RowKernelChoice(RowKernel kernel, RowFamily family)
-    : kernel_(kernel), family_(family), vector_(CpuHasAvx512Kernels()), id_(g_nextChoiceId.fetch_add(1))
+RowKernelChoice::RowKernelChoice(RowKernel kernel, RowFamily family, bool vectorAvailable)
+    : kernel_(kernel), family_(family), vector_(vectorAvailable), id_(g_nextChoiceId.fetch_add(1))
 {
     if (kernel_ == RowKernel::Auto && vector_)
         StartFromEarlierRenders();

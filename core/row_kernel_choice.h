@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "core/lane_stats.h"
+#include "platform/cpu_features.h"
 
 enum class RowKernel : std::uint8_t { Auto, X87, Vector, Reference };
 
@@ -73,7 +74,11 @@ class RowKernelChoice {
 public:
     // `kernel`: Auto measures; X87 and Vector force (Vector on a processor
     // without AVX-512 runs X87); Reference runs the plain one-pixel rows.
-    explicit RowKernelChoice(RowKernel kernel = ActiveRowKernel(), RowFamily family = RowFamily::Other);
+    // `vectorAvailable`: whether the processor runs the vector kernels; the
+    // policy's tests give it, so that they run on every processor (they only
+    // feed made-up costs, no row runs).
+    explicit RowKernelChoice(RowKernel kernel = ActiveRowKernel(), RowFamily family = RowFamily::Other,
+                             bool vectorAvailable = CpuHasAvx512Kernels());
     ~RowKernelChoice();
     RowKernelChoice(const RowKernelChoice&) = delete;
     RowKernelChoice& operator=(const RowKernelChoice&) = delete;

@@ -89,6 +89,34 @@ public:
         Move(forward_, back_);
     }
 
+    // Back, Forward and a view from outside (a record) as a window takes
+    // them: `open(entry)` shows the entry all or nothing and throws when it
+    // cannot, leaving window and history as they were; only once it has is
+    // the move made or the entry entered. Back and Forward do nothing at
+    // either end.
+    template <class Open>
+    void GoBack(Open&& open)
+    {
+        if (const std::optional<Entry> target = BackTarget()) {
+            open(*target);
+            WentBack();
+        }
+    }
+    template <class Open>
+    void GoForward(Open&& open)
+    {
+        if (const std::optional<Entry> target = ForwardTarget()) {
+            open(*target);
+            WentForward();
+        }
+    }
+    template <class Open>
+    void OpenEntry(const Entry& entry, Open&& open)
+    {
+        open(entry);
+        Shown(entry);
+    }
+
     bool CanGoBack() const { return BackTarget().has_value(); }
     bool CanGoForward() const { return !forward_.empty(); }
 

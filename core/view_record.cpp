@@ -1,102 +1,18 @@
 #include "core/view_record.h"
 
 #include <array>
-#include <bit>
-#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
 #include "core/exact_numbers.h"
+#include "core/same_bits.h"
+#include "platform/text.h"
 
 namespace {
 
 constexpr std::string_view kHeader = "planeplot-view ";
 
-// ---- UTF-8 ----
-
-// The length of the well-formed UTF-8 character at `at`, or 0 when the bytes
-// there are none (a stray continuation byte, an overlong form, a surrogate,
-// a code point beyond U+10FFFF or a sequence cut short).
-std::size_t Utf8Length(std::string_view text, std::size_t at)
-{
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byteAt(at);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned byte = byteAt(at + i);
-        if ((byte & 0xC0) != 0x80)
-            return 0;
-        codePoint = (codePoint << 6) | (byte & 0x3F);
-    }
-    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-bool IsControlByte(unsigned char byte)
-{
-    return byte < 0x20 || byte == 0x7F;
-}
-
-std::string HexByte(unsigned char byte)
-{
-    constexpr char kDigits[] = "0123456789abcdef";
-    return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
-}
-
 // ---- messages ----
-
-constexpr std::size_t kQuotedCharacters = 40;
-
-// User text for a message, in single quotes: at most 40 characters (a longer
-// text is cut and ends in "…"), with control characters (C0, DEL, C1) and
-// bytes that are no UTF-8 written as escapes, so that a message never breaks
-// a line or a terminal.
-std::string Quoted(std::string_view text)
-{
-    std::string quoted = "'";
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < text.size(); ++characters) {
-        if (characters == kQuotedCharacters) {
-            quoted += "…";
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const std::size_t length = Utf8Length(text, at);
-        if (length == 0 || IsControlByte(byte)) {
-            quoted += HexByte(byte);
-            ++at;
-        } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
-            quoted += "\\u00" + HexByte(static_cast<unsigned char>(text[at + 1])).substr(2);
-            at += 2;
-        } else {
-            quoted.append(text.substr(at, length));
-            at += length;
-        }
-    }
-    return quoted + "'";
-}
 
 [[noreturn]] void Refuse(const std::string& message)
 {
@@ -112,64 +28,12 @@ std::string Quoted(std::string_view text)
     Refuse("Zeile " + std::to_string(line) + " der Ansicht: " + message);
 }
 
-// ---- keys ----
-
-enum class Key : std::uint8_t { Program, View, Step, StepText, MandelView, JuliaView, Parameter, Picture, Size };
-constexpr std::size_t kKeyCount = 9;
-
-// In the order the writer writes them.
-constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
-    "program", "view", "step", "step-text", "mandel-view", "julia-view", "parameter", "picture", "size"};
-
-using KeySet = unsigned;
-
-constexpr KeySet Bit(Key key)
-{
-    return 1u << static_cast<unsigned>(key);
-}
-
-constexpr KeySet kNewtonKeys = Bit(Key::Program) | Bit(Key::View) | Bit(Key::Size);
-constexpr KeySet kEulerRequired = kNewtonKeys | Bit(Key::StepText);
-constexpr KeySet kEulerKeys = kEulerRequired | Bit(Key::Step);
-constexpr KeySet kExplorerKeys = Bit(Key::Program) | Bit(Key::MandelView) | Bit(Key::JuliaView)
-                                 | Bit(Key::Parameter) | Bit(Key::Picture) | Bit(Key::Size);
-
-bool IsEuler(ViewProgram program)
-{
-    return program == ViewProgram::EulerPlotA || program == ViewProgram::EulerPlotB;
-}
-
-KeySet AllowedKeys(ViewProgram program)
-{
-    if (program == ViewProgram::EscapeExplorer)
-        return kExplorerKeys;
-    return IsEuler(program) ? kEulerKeys : kNewtonKeys;
-}
-
-KeySet RequiredKeys(ViewProgram program)
-{
-    if (program == ViewProgram::EscapeExplorer)
-        return kExplorerKeys;
-    return IsEuler(program) ? kEulerRequired : kNewtonKeys;
-}
-
-std::string KeyName(Key key)
-{
-    return std::string(kKeyNames[static_cast<std::size_t>(key)]);
-}
-
-std::optional<Key> KeyByName(std::string_view name)
-{
-    for (std::size_t i = 0; i < kKeyCount; ++i)
-        if (kKeyNames[i] == name)
-            return static_cast<Key>(i);
-    return std::nullopt;
-}
-
 // ---- writing ----
 
+// Numbers as the record writes them: each exact, then " #" and each in
+// decimal for people.
 template <class T, std::size_t N>
-std::string NumbersLine(std::string_view key, const std::array<T, N>& values)
+std::string NumbersValue(const std::array<T, N>& values)
 {
     std::string exact;
     std::string decimal;
@@ -180,7 +44,7 @@ std::string NumbersLine(std::string_view key, const std::array<T, N>& values)
             exact += ' ' + HexExtended(value);
         decimal += ' ' + ShortDecimal(value);
     }
-    return std::string(key) + exact + " #" + decimal + '\n';
+    return exact.substr(1) + " #" + decimal;
 }
 
 // The step list's text in double quotes. Besides the quote, the backslash and
@@ -196,7 +60,7 @@ std::string QuotedStepText(std::string_view text)
             quoted += '\\';
             quoted += text[at++];
         } else if (length == 0 || IsControlByte(byte)) {
-            quoted += HexByte(byte);
+            quoted += HexByteEscape(byte);
             ++at;
         } else {
             quoted.append(text.substr(at, length));
@@ -218,72 +82,32 @@ void CheckWritableSize(int size)
         throw std::invalid_argument("WriteViewRecord: picture size out of range");
 }
 
-std::string HeaderLines(ViewProgram program)
+bool IsEuler(ViewProgram program)
 {
-    return std::string(kHeader) + std::to_string(kViewRecordVersion) + "\nprogram " + ViewProgramName(program) + '\n';
+    return program == ViewProgram::EulerPlotA || program == ViewProgram::EulerPlotB;
 }
 
-std::string PlotterText(const PlotterRecord& record)
+// Throws std::invalid_argument for a record that no reader would take back.
+void CheckWritable(const ViewRecord& record)
 {
-    if (!ViewProgramByName(ViewProgramName(record.program)) || record.program == ViewProgram::EscapeExplorer)
-        throw std::invalid_argument("WriteViewRecord: a plotter record needs a plotter program");
-    if (!IsEuler(record.program) && (record.step || !record.stepText.empty()))
-        throw std::invalid_argument("WriteViewRecord: a Newton plotter has no step");
-    CheckWritableSize(record.size);
-    CheckWritableHalfWidth(record.view.HalfWidth);
-    std::string text = HeaderLines(record.program);
-    text += NumbersLine("view", std::array{record.view.CenterRe, record.view.CenterIm, record.view.HalfWidth});
-    if (IsEuler(record.program)) {
-        if (record.step)
-            text += NumbersLine("step", std::array{*record.step});
-        text += "step-text " + QuotedStepText(record.stepText) + '\n';
+    if (const auto* plotter = std::get_if<PlotterRecord>(&record)) {
+        if (!ViewProgramByName(ViewProgramName(plotter->program)) || plotter->program == ViewProgram::EscapeExplorer)
+            throw std::invalid_argument("WriteViewRecord: a plotter record needs a plotter program");
+        if (!IsEuler(plotter->program) && (plotter->step || !plotter->stepText.empty()))
+            throw std::invalid_argument("WriteViewRecord: a Newton plotter has no step");
+        CheckWritableSize(plotter->size);
+        CheckWritableHalfWidth(plotter->view.HalfWidth);
+        return;
     }
-    return text + "size " + std::to_string(record.size) + '\n';
-}
-
-std::array<long double, 3> Values(const ExtendedView& view)
-{
-    return {view.CenterRe, view.CenterIm, view.HalfWidth};
-}
-
-std::string ExplorerText(const ExplorerRecord& record)
-{
-    if (!ExplorerPictureByName(ExplorerPictureName(record.picture)))
+    const auto& explorer = std::get<ExplorerRecord>(record);
+    if (!ExplorerPictureByName(ExplorerPictureName(explorer.picture)))
         throw std::invalid_argument("WriteViewRecord: unknown explorer picture");
-    CheckWritableSize(record.size);
-    CheckWritableHalfWidth(record.mandelView.HalfWidth);
-    CheckWritableHalfWidth(record.juliaView.HalfWidth);
-    std::string text = HeaderLines(ViewProgram::EscapeExplorer);
-    text += NumbersLine("mandel-view", Values(record.mandelView));
-    text += NumbersLine("julia-view", Values(record.juliaView));
-    text += NumbersLine("parameter", std::array{record.parameterRe, record.parameterIm});
-    text += std::string("picture ") + ExplorerPictureName(record.picture) + '\n';
-    return text + "size " + std::to_string(record.size) + '\n';
+    CheckWritableSize(explorer.size);
+    CheckWritableHalfWidth(explorer.mandelView.HalfWidth);
+    CheckWritableHalfWidth(explorer.juliaView.HalfWidth);
 }
 
 // ---- reading ----
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool AllDigits(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (const char c : text)
-        if (!IsDigit(c))
-            return false;
-    return true;
-}
-
-std::string_view WithoutLeadingZeros(std::string_view digits)
-{
-    while (digits.size() > 1 && digits.front() == '0')
-        digits.remove_prefix(1);
-    return digits;
-}
 
 // The first line, "planeplot-view N", with a version this build reads.
 // Returns where the next line starts.
@@ -293,7 +117,7 @@ std::size_t ReadHeader(std::string_view text)
     std::string_view line = text.substr(0, end);
     if (end != std::string_view::npos && line.ends_with('\r'))
         line.remove_suffix(1);
-    if (!line.starts_with(kHeader) || !AllDigits(line.substr(kHeader.size())))
+    if (!line.starts_with(kHeader) || !AllDecimalDigits(line.substr(kHeader.size())))
         Refuse("Der Text ist keine planeplot-Ansicht");
     const std::string_view digits = WithoutLeadingZeros(line.substr(kHeader.size()));
     if (digits == "0")
@@ -322,22 +146,6 @@ void CheckCharacters(std::string_view text)
     }
 }
 
-// What the lines gave, before they are checked against the program.
-struct Fields {
-    std::array<int, kKeyCount> lineOf{}; // 0: the key was not there
-    ViewProgram program = ViewProgram::EscapeExplorer;
-    std::array<double, 3> view{};
-    double step = 0;
-    std::string stepText;
-    std::array<long double, 3> mandelView{};
-    std::array<long double, 3> juliaView{};
-    std::array<long double, 2> parameter{};
-    ExplorerPicture picture = ExplorerPicture::Mandel;
-    int size = 0;
-
-    bool Has(Key key) const { return lineOf[static_cast<std::size_t>(key)] != 0; }
-};
-
 template <class T>
 std::optional<T> ParseNumber(std::string_view text)
 {
@@ -349,13 +157,13 @@ std::optional<T> ParseNumber(std::string_view text)
 
 // "a b c" or "a b c # for people": N numbers, one space between tokens.
 template <class T, std::size_t N>
-std::array<T, N> ReadNumbers(std::string_view value, Key key, int line)
+std::array<T, N> ReadNumbers(std::string_view value, std::string_view key, int line)
 {
     const std::size_t comment = value.find(" #");
     if (comment != std::string_view::npos && (comment + 2 == value.size() || value[comment + 2] == ' '))
         value = value.substr(0, comment);
     const std::string countMessage =
-        "der Eintrag " + Quoted(KeyName(key)) + " braucht genau " + std::to_string(N) + (N == 1 ? " Zahl" : " Zahlen");
+        "der Eintrag " + Quoted(key) + " braucht genau " + std::to_string(N) + (N == 1 ? " Zahl" : " Zahlen");
     std::array<std::string_view, N> tokens;
     std::size_t count = 0;
     for (std::size_t start = 0;;) {
@@ -383,18 +191,6 @@ std::array<T, N> ReadNumbers(std::string_view value, Key key, int line)
     return numbers;
 }
 
-bool IsHexDigit(char c)
-{
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-unsigned HexValue(char c)
-{
-    if (IsDigit(c))
-        return static_cast<unsigned>(c - '0');
-    return static_cast<unsigned>((c | 0x20) - 'a' + 10);
-}
-
 // The step list's text between double quotes, its escapes undone.
 std::string ReadQuotedText(std::string_view value, int line)
 {
@@ -419,7 +215,7 @@ std::string ReadQuotedText(std::string_view value, int line)
             text += escape[1];
             ++at;
         } else if (escape.size() == 4 && escape[1] == 'x' && IsHexDigit(escape[2]) && IsHexDigit(escape[3])) {
-            text += static_cast<char>(HexValue(escape[2]) * 16 + HexValue(escape[3]));
+            text += static_cast<char>(HexDigitValue(escape[2]) * 16 + HexDigitValue(escape[3]));
             at += 3;
         } else {
             // The backslash and the character after it; for "x" the four bytes.
@@ -435,7 +231,7 @@ std::string ReadQuotedText(std::string_view value, int line)
 
 int ReadSize(std::string_view value, int line)
 {
-    if (!AllDigits(value))
+    if (!AllDecimalDigits(value))
         RefuseLine(line, Quoted(value) + " ist keine gültige Größe");
     const std::string_view digits = WithoutLeadingZeros(value);
     const int size = digits.size() > 5 ? kMaxRecordedPictureSize + 1 : std::stoi(std::string(digits));
@@ -451,91 +247,195 @@ void RequireShowable(long double halfWidth, int line)
         Refuse(NegativeHalfWidthMessage("in Zeile " + std::to_string(line) + " der Ansicht"));
 }
 
-void ReadLine(std::string_view text, int line, Fields& fields)
+// ---- the keys ----
+
+// What the lines gave, before they are checked against the program.
+struct Fields {
+    ViewProgram program = ViewProgram::EscapeExplorer;
+    std::array<double, 3> view{};
+    std::optional<double> step;
+    std::string stepText;
+    std::array<long double, 3> mandelView{};
+    std::array<long double, 3> juliaView{};
+    std::array<long double, 2> parameter{};
+    ExplorerPicture picture = ExplorerPicture::Mandel;
+    int size = 0;
+};
+
+// The kinds of program a key belongs to.
+using ProgramKinds = unsigned;
+constexpr ProgramKinds kExplorer = 1;
+constexpr ProgramKinds kEuler = 2;
+constexpr ProgramKinds kNewton = 4;
+constexpr ProgramKinds kPlotters = kEuler | kNewton;
+constexpr ProgramKinds kEvery = kExplorer | kPlotters;
+
+ProgramKinds KindOf(ViewProgram program)
+{
+    if (program == ViewProgram::EscapeExplorer)
+        return kExplorer;
+    return IsEuler(program) ? kEuler : kNewton;
+}
+
+const PlotterRecord& Plotter(const ViewRecord& record)
+{
+    return std::get<PlotterRecord>(record);
+}
+
+const ExplorerRecord& Explorer(const ViewRecord& record)
+{
+    return std::get<ExplorerRecord>(record);
+}
+
+std::array<long double, 3> Values(const ExtendedView& view)
+{
+    return {view.CenterRe, view.CenterIm, view.HalfWidth};
+}
+
+ExtendedView ViewOf(const std::array<long double, 3>& values)
+{
+    return {values[0], values[1], values[2]};
+}
+
+// One key of the record: its name, the programs whose records hold it and
+// those that must, how a line's value is read into the fields, and the value
+// the writer writes (none where the record leaves the key out).
+struct KeyRow {
+    std::string_view name;
+    ProgramKinds programs;
+    ProgramKinds requiredIn;
+    void (*read)(std::string_view value, std::string_view key, int line, Fields& fields);
+    std::optional<std::string> (*write)(const ViewRecord& record);
+};
+
+// In the order the writer writes them.
+const std::array<KeyRow, 9> kKeys{{
+    {"program", kEvery, kEvery,
+     [](std::string_view value, std::string_view, int line, Fields& fields) {
+         const std::optional<ViewProgram> program = ViewProgramByName(value);
+         if (!program)
+             RefuseLine(line, "unbekanntes Programm " + Quoted(value));
+         fields.program = *program;
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> { return ViewProgramName(ProgramOf(record)); }},
+    {"view", kPlotters, kPlotters,
+     [](std::string_view value, std::string_view key, int line, Fields& fields) {
+         fields.view = ReadNumbers<double, 3>(value, key, line);
+         RequireShowable(fields.view[2], line);
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         const TPlotView& view = Plotter(record).view;
+         return NumbersValue(std::array{view.CenterRe, view.CenterIm, view.HalfWidth});
+     }},
+    {"step", kEuler, 0,
+     [](std::string_view value, std::string_view key, int line, Fields& fields) {
+         fields.step = ReadNumbers<double, 1>(value, key, line)[0];
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         const std::optional<double> step = Plotter(record).step;
+         return step ? std::optional(NumbersValue(std::array{*step})) : std::nullopt;
+     }},
+    {"step-text", kEuler, kEuler,
+     [](std::string_view value, std::string_view, int line, Fields& fields) {
+         fields.stepText = ReadQuotedText(value, line);
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> { return QuotedStepText(Plotter(record).stepText); }},
+    {"mandel-view", kExplorer, kExplorer,
+     [](std::string_view value, std::string_view key, int line, Fields& fields) {
+         fields.mandelView = ReadNumbers<long double, 3>(value, key, line);
+         RequireShowable(fields.mandelView[2], line);
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         return NumbersValue(Values(Explorer(record).mandelView));
+     }},
+    {"julia-view", kExplorer, kExplorer,
+     [](std::string_view value, std::string_view key, int line, Fields& fields) {
+         fields.juliaView = ReadNumbers<long double, 3>(value, key, line);
+         RequireShowable(fields.juliaView[2], line);
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         return NumbersValue(Values(Explorer(record).juliaView));
+     }},
+    {"parameter", kExplorer, kExplorer,
+     [](std::string_view value, std::string_view key, int line, Fields& fields) {
+         fields.parameter = ReadNumbers<long double, 2>(value, key, line);
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         return NumbersValue(std::array{Explorer(record).parameterRe, Explorer(record).parameterIm});
+     }},
+    {"picture", kExplorer, kExplorer,
+     [](std::string_view value, std::string_view, int line, Fields& fields) {
+         const std::optional<ExplorerPicture> picture = ExplorerPictureByName(value);
+         if (!picture)
+             RefuseLine(line, "unbekanntes Bild " + Quoted(value));
+         fields.picture = *picture;
+     },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         return ExplorerPictureName(Explorer(record).picture);
+     }},
+    {"size", kEvery, kEvery,
+     [](std::string_view value, std::string_view, int line, Fields& fields) { fields.size = ReadSize(value, line); },
+     [](const ViewRecord& record) -> std::optional<std::string> {
+         return std::to_string(std::visit([](const auto& r) { return r.size; }, record));
+     }},
+}};
+
+// The lines the keys stood on, in the order of kKeys; 0: not there.
+using KeyLines = std::array<int, kKeys.size()>;
+
+std::optional<std::size_t> KeyIndex(std::string_view name)
+{
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+        if (kKeys[i].name == name)
+            return i;
+    return std::nullopt;
+}
+
+void ReadLine(std::string_view text, int line, Fields& fields, KeyLines& lines)
 {
     const std::size_t space = text.find(' ');
     const std::string_view name = text.substr(0, space);
-    const std::optional<Key> key = KeyByName(name);
+    const std::optional<std::size_t> key = KeyIndex(name);
     if (!key)
         RefuseLine(line, "unbekannter Eintrag " + Quoted(name));
-    int& lineOfKey = fields.lineOf[static_cast<std::size_t>(*key)];
+    int& lineOfKey = lines[*key];
     if (lineOfKey != 0)
         Refuse("Der Eintrag " + Quoted(name) + " steht zweimal in der Ansicht");
     lineOfKey = line;
     const std::string_view value = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
     if (value.empty())
         RefuseLine(line, "der Eintrag " + Quoted(name) + " hat keinen Wert");
-    switch (*key) {
-    case Key::Program: {
-        const std::optional<ViewProgram> program = ViewProgramByName(value);
-        if (!program)
-            RefuseLine(line, "unbekanntes Programm " + Quoted(value));
-        fields.program = *program;
-        break;
-    }
-    case Key::View:
-        fields.view = ReadNumbers<double, 3>(value, *key, line);
-        RequireShowable(fields.view[2], line);
-        break;
-    case Key::Step:
-        fields.step = ReadNumbers<double, 1>(value, *key, line)[0];
-        break;
-    case Key::StepText:
-        fields.stepText = ReadQuotedText(value, line);
-        break;
-    case Key::MandelView:
-        fields.mandelView = ReadNumbers<long double, 3>(value, *key, line);
-        RequireShowable(fields.mandelView[2], line);
-        break;
-    case Key::JuliaView:
-        fields.juliaView = ReadNumbers<long double, 3>(value, *key, line);
-        RequireShowable(fields.juliaView[2], line);
-        break;
-    case Key::Parameter:
-        fields.parameter = ReadNumbers<long double, 2>(value, *key, line);
-        break;
-    case Key::Picture: {
-        const std::optional<ExplorerPicture> picture = ExplorerPictureByName(value);
-        if (!picture)
-            RefuseLine(line, "unbekanntes Bild " + Quoted(value));
-        fields.picture = *picture;
-        break;
-    }
-    case Key::Size:
-        fields.size = ReadSize(value, line);
-        break;
-    }
+    kKeys[*key].read(value, kKeys[*key].name, line, fields);
 }
 
 // Every key belongs to the program, and none it needs is missing.
-void CheckKeys(const Fields& fields)
+void CheckKeys(const Fields& fields, const KeyLines& lines)
 {
-    if (!fields.Has(Key::Program))
+    if (lines[*KeyIndex("program")] == 0)
         Refuse("In der Ansicht fehlt der Eintrag 'program'");
-    const KeySet allowed = AllowedKeys(fields.program);
+    const ProgramKinds kind = KindOf(fields.program);
     int foreignLine = 0;
     std::size_t foreign = 0;
-    for (std::size_t i = 0; i < kKeyCount; ++i) {
-        const int line = fields.lineOf[i];
-        if (line != 0 && (allowed & Bit(static_cast<Key>(i))) == 0 && (foreignLine == 0 || line < foreignLine)) {
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        const int line = lines[i];
+        if (line != 0 && (kKeys[i].programs & kind) == 0 && (foreignLine == 0 || line < foreignLine)) {
             foreignLine = line;
             foreign = i;
         }
     }
     if (foreignLine != 0)
-        RefuseLine(foreignLine, Quoted(kKeyNames[foreign]) + " gehört nicht zu " + ViewProgramName(fields.program));
-    const KeySet required = RequiredKeys(fields.program);
-    for (std::size_t i = 0; i < kKeyCount; ++i)
-        if ((required & Bit(static_cast<Key>(i))) != 0 && fields.lineOf[i] == 0)
-            Refuse("In der Ansicht fehlt der Eintrag " + Quoted(kKeyNames[i]));
+        RefuseLine(foreignLine, Quoted(kKeys[foreign].name) + " gehört nicht zu " + ViewProgramName(fields.program));
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+        if ((kKeys[i].requiredIn & kind) != 0 && lines[i] == 0)
+            Refuse("In der Ansicht fehlt der Eintrag " + Quoted(kKeys[i].name));
 }
 
 ViewRecord RecordOf(const Fields& fields)
 {
     if (fields.program == ViewProgram::EscapeExplorer) {
         ExplorerRecord record;
-        record.mandelView = {fields.mandelView[0], fields.mandelView[1], fields.mandelView[2]};
-        record.juliaView = {fields.juliaView[0], fields.juliaView[1], fields.juliaView[2]};
+        record.mandelView = ViewOf(fields.mandelView);
+        record.juliaView = ViewOf(fields.juliaView);
         record.parameterRe = fields.parameter[0];
         record.parameterIm = fields.parameter[1];
         record.picture = fields.picture;
@@ -546,29 +446,12 @@ ViewRecord RecordOf(const Fields& fields)
     record.program = fields.program;
     record.view = {fields.view[0], fields.view[1], fields.view[2]};
     record.stepText = fields.stepText;
-    if (fields.Has(Key::Step))
-        record.step = fields.step;
+    record.step = fields.step;
     record.size = fields.size;
     return record;
 }
 
 // ---- comparing ----
-
-bool SameBits(double a, double b)
-{
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-// The ten bytes of the 80-bit format; the padding after them is undefined.
-bool SameBits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
-bool SameView(const TPlotView& a, const TPlotView& b)
-{
-    return SameBits(a.CenterRe, b.CenterRe) && SameBits(a.CenterIm, b.CenterIm) && SameBits(a.HalfWidth, b.HalfWidth);
-}
 
 bool SameView(const ExtendedView& a, const ExtendedView& b)
 {
@@ -577,7 +460,7 @@ bool SameView(const ExtendedView& a, const ExtendedView& b)
 
 bool SamePlotter(const PlotterRecord& a, const PlotterRecord& b)
 {
-    return a.program == b.program && SameView(a.view, b.view) && a.stepText == b.stepText
+    return a.program == b.program && SameBits(a.view, b.view) && a.stepText == b.stepText
            && a.step.has_value() == b.step.has_value() && (!a.step || SameBits(*a.step, *b.step)) && a.size == b.size;
 }
 
@@ -587,14 +470,6 @@ bool SameExplorer(const ExplorerRecord& a, const ExplorerRecord& b)
            && SameBits(a.parameterRe, b.parameterRe) && SameBits(a.parameterIm, b.parameterIm)
            && a.picture == b.picture && a.size == b.size;
 }
-
-constexpr std::array<std::pair<ViewProgram, const char*>, 5> kProgramNames = {{
-    {ViewProgram::EscapeExplorer, "escape_explorer"},
-    {ViewProgram::EulerPlotA, "euler_plot_a"},
-    {ViewProgram::EulerPlotB, "euler_plot_b"},
-    {ViewProgram::NewtonPlotA, "newton_plot_a"},
-    {ViewProgram::NewtonPlotB, "newton_plot_b"},
-}};
 
 constexpr std::array<std::pair<ExplorerPicture, const char*>, 4> kPictureNames = {{
     {ExplorerPicture::Mandel, "mandel"},
@@ -623,16 +498,6 @@ std::optional<Enum> ByName(const std::array<std::pair<Enum, const char*>, N>& na
 
 } // namespace
 
-const char* ViewProgramName(ViewProgram program)
-{
-    return NameOf(kProgramNames, program);
-}
-
-std::optional<ViewProgram> ViewProgramByName(std::string_view name)
-{
-    return ByName(kProgramNames, name);
-}
-
 const char* ExplorerPictureName(ExplorerPicture picture)
 {
     return NameOf(kPictureNames, picture);
@@ -653,14 +518,14 @@ std::string NegativeHalfWidthMessage(const std::string& where)
     return "Die halbe Breite " + where + " ist negativ: so eine Ansicht zeigt kein Programm";
 }
 
-void RequireProgram(const ViewRecord& record, ViewProgram program)
+void RequireProgram(const ViewRecord& record, ViewProgram program, ProgramNaming naming)
 {
     // A plotter record naming the explorer is never read or written; it is
     // refused like any other record of the wrong kind.
     const bool explorerRecord = std::holds_alternative<ExplorerRecord>(record);
     if (ProgramOf(record) != program || explorerRecord != (program == ViewProgram::EscapeExplorer))
-        throw EViewRecordError(std::string("Die Ansicht gehört zum Programm ") + ViewProgramName(ProgramOf(record)) +
-                               ", nicht zu " + ViewProgramName(program));
+        throw EViewRecordError(std::string("Die Ansicht gehört zum Programm ") + ProgramName(ProgramOf(record), naming)
+                               + ", nicht zu " + ProgramName(program, naming));
 }
 
 ViewProgram ProgramOf(const ViewRecord& record)
@@ -681,9 +546,14 @@ bool SameRecord(const ViewRecord& a, const ViewRecord& b)
 
 std::string WriteViewRecord(const ViewRecord& record)
 {
-    if (const auto* plotter = std::get_if<PlotterRecord>(&record))
-        return PlotterText(*plotter);
-    return ExplorerText(std::get<ExplorerRecord>(record));
+    CheckWritable(record);
+    std::string text = std::string(kHeader) + std::to_string(kViewRecordVersion) + '\n';
+    const ProgramKinds kind = KindOf(ProgramOf(record));
+    for (const KeyRow& key : kKeys)
+        if ((key.programs & kind) != 0)
+            if (const std::optional<std::string> value = key.write(record))
+                text += std::string(key.name) + ' ' + *value + '\n';
+    return text;
 }
 
 ViewRecord ReadViewRecord(std::string_view text)
@@ -691,6 +561,7 @@ ViewRecord ReadViewRecord(std::string_view text)
     std::size_t at = ReadHeader(text);
     CheckCharacters(text);
     Fields fields;
+    KeyLines lines{};
     for (int line = 2; at < text.size(); ++line) {
         const std::size_t end = text.find('\n', at);
         std::string_view content = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
@@ -698,9 +569,9 @@ ViewRecord ReadViewRecord(std::string_view text)
             content.remove_suffix(1);
         if (content.empty())
             Refuse("Zeile " + std::to_string(line) + " der Ansicht ist leer");
-        ReadLine(content, line, fields);
+        ReadLine(content, line, fields, lines);
         at = end == std::string_view::npos ? text.size() : end + 1;
     }
-    CheckKeys(fields);
+    CheckKeys(fields, lines);
     return RecordOf(fields);
 }

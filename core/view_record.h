@@ -47,6 +47,7 @@
 #include <variant>
 
 #include "core/plot_view.h"
+#include "core/program_table.h"
 #include "platform/errors.h"
 
 // The record's version this build writes; it reads this and every earlier one.
@@ -57,12 +58,6 @@ inline constexpr std::size_t kMaxViewRecordSize = 64 * 1024;
 
 // The largest picture side a record may name (plane_render's --size limit).
 inline constexpr int kMaxRecordedPictureSize = 20000;
-
-enum class ViewProgram : std::uint8_t { EscapeExplorer, EulerPlotA, EulerPlotB, NewtonPlotA, NewtonPlotB };
-
-// "escape_explorer", "euler_plot_a", ...: the programs' file names.
-const char* ViewProgramName(ViewProgram program);
-std::optional<ViewProgram> ViewProgramByName(std::string_view name);
 
 enum class ExplorerPicture : std::uint8_t { Mandel, Julia, MandelXXL, JuliaXXL };
 
@@ -83,7 +78,7 @@ struct PlotterRecord {
     TPlotView view = kStartView;
     std::string stepText;       // Euler only: the step list's text as typed
     std::optional<double> step; // Euler only: its value, when it is a number
-    int size = 480;
+    int size = kPlotPictureSize;
 };
 
 struct ExplorerRecord {
@@ -92,7 +87,7 @@ struct ExplorerRecord {
     long double parameterRe = 0;
     long double parameterIm = 0;
     ExplorerPicture picture = ExplorerPicture::Mandel;
-    int size = 380;
+    int size = ProgramInfoOf(ViewProgram::EscapeExplorer).pictureSize;
 };
 
 using ViewRecord = std::variant<PlotterRecord, ExplorerRecord>;
@@ -120,8 +115,9 @@ std::string NegativeHalfWidthMessage(const std::string& where);
 
 // Throws EViewRecordError ("Die Ansicht gehört zum Programm X, nicht zu Y")
 // unless `record` is one of `program`'s: a view is shown only by the program
-// that drew it.
-void RequireProgram(const ViewRecord& record, ViewProgram program);
+// that drew it. `naming` names both programs as the user knows them.
+void RequireProgram(const ViewRecord& record, ViewProgram program,
+                    ProgramNaming naming = ProgramNaming::FileName);
 
 // The record's text, version kViewRecordVersion. Throws std::invalid_argument
 // for a record that no reader would take back: a plotter record naming the

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "core/picture_files.h"
+#include "core/program_table.h"
 #include "core/view_record.h"
 #include "core/view_record_files.h"
 #include "explorer/Unit2.h"
@@ -110,7 +111,7 @@ TForm1::~TForm1()
 
 void TForm1::CreateControls()
 {
-    setWindowTitle(QString::fromUtf8("Apfelmännchen und Juliamengen"));
+    setWindowTitle(QString::fromUtf8(ProgramInfoOf(ViewProgram::EscapeExplorer).caption));
     // A single fixed border, a system menu and a minimize button, no maximize.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -192,24 +192,18 @@ void ExplorerController::ApplyRecord(const ViewRecord& record, XxlScreen* xxl)
     const auto& explorer = std::get<ExplorerRecord>(record);
     const ExplorerShown shown{ViewsOf(explorer), true};
     const bool julia = explorer.picture == ExplorerPicture::Julia || explorer.picture == ExplorerPicture::JuliaXXL;
-    Open(shown, xxl, julia ? ExplorerPicture::JuliaXXL : ExplorerPicture::MandelXXL);
-    history_.Shown(shown);
+    const ExplorerPicture xxlPicture = julia ? ExplorerPicture::JuliaXXL : ExplorerPicture::MandelXXL;
+    history_.OpenEntry(shown, [&](const ExplorerShown& entry) { Open(entry, xxl, xxlPicture); });
 }
 
 void ExplorerController::Back(XxlScreen* xxl)
 {
-    if (const std::optional<ExplorerShown> shown = history_.BackTarget()) {
-        Open(*shown, xxl, lastXxl_);
-        history_.WentBack();
-    }
+    history_.GoBack([&](const ExplorerShown& entry) { Open(entry, xxl, lastXxl_); });
 }
 
 void ExplorerController::Forward(XxlScreen* xxl)
 {
-    if (const std::optional<ExplorerShown> shown = history_.ForwardTarget()) {
-        Open(*shown, xxl, lastXxl_);
-        history_.WentForward();
-    }
+    history_.GoForward([&](const ExplorerShown& entry) { Open(entry, xxl, lastXxl_); });
 }
 
 void ExplorerController::Open(const ExplorerShown& shown, XxlScreen* xxl, ExplorerPicture xxlPicture)

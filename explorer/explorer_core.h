@@ -10,11 +10,12 @@
 
 #include <string>
 
+#include "core/program_table.h"
 #include "platform/mouse_button.h"
 #include "platform/picture.h"
 #include "escape/escape_render.h"
 
-inline constexpr int kPaneSize = 380;  // the two panes' pictures, 380 x 380
+inline constexpr int kPaneSize = ProgramInfoOf(ViewProgram::EscapeExplorer).pictureSize; // the two panes' pictures, 380 x 380
 inline constexpr int kXXLSize = 1600;  // the XXL picture, 1600 x 1600
 
 inline constexpr TPaneView kMandelStartView{-0.5L, 0.0L, 2.0L};

@@ -1,14 +1,8 @@
 #include "explorer/explorer_views.h"
 
-#include <cstring>
+#include "core/same_bits.h"
 
 namespace {
-
-bool SameBits(long double a, long double b)
-{
-    // The 80 bits of the value; the padding of the 16-byte object is not compared.
-    return std::memcmp(&a, &b, 10) == 0;
-}
 
 bool SamePane(const TPaneView& a, const TPaneView& b)
 {

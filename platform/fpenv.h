@@ -65,6 +65,15 @@ FloatFault PendingFloatFault();
 // The fault an EMathError stands for (None for any other exception).
 FloatFault FaultOf(const EMathError& error);
 
+// Makes the compiler take `v` as changed in memory at this point: whatever
+// is computed from it is computed after, so nothing is formed from a copy
+// of it before the fault flags were cleared.
+template <class T>
+inline void ReadBackAfterHere(T& v)
+{
+    asm volatile("" : "+m"(v));
+}
+
 namespace FloatCheck {
 
 // Forces a computed value to exist before the next volatile asm (a flag test)

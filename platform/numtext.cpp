@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -294,11 +296,6 @@ std::string PatternText(long double value, int decimals, char separator)
 // ---------------------------------------------------------------------------
 // Text to number.
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Checks the syntax and rewrites the number for strtold in the "C" locale
 // ('.' as separator). Returns false for a text that is not a number.
 bool NormaliseNumber(std::string_view text, char separator, std::string& normal)
@@ -317,7 +314,7 @@ bool NormaliseNumber(std::string_view text, char separator, std::string& normal)
     bool seenSeparator = false;
     for (; i < end; ++i) {
         const char c = text[i];
-        if (IsDigit(c)) {
+        if (IsDecimalDigit(c)) {
             anyDigit = true;
             normal += c;
         } else if (c == separator && !seenSeparator) {
@@ -335,7 +332,7 @@ bool NormaliseNumber(std::string_view text, char separator, std::string& normal)
         if (i < end && (text[i] == '+' || text[i] == '-'))
             normal += text[i++];
         const std::size_t exponentStart = i;
-        while (i < end && IsDigit(text[i]))
+        while (i < end && IsDecimalDigit(text[i]))
             normal += text[i++];
         if (i == exponentStart)
             return false;
@@ -359,6 +356,19 @@ char DecimalSeparator()
 void SetDecimalSeparator(char separator)
 {
     g_separator.store(separator);
+}
+
+char CLibraryDecimalSeparator()
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    char separator = '.';
+    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
+        const char* point = std::localeconv()->decimal_point;
+        if (point != nullptr && point[0] != '\0' && point[1] == '\0' && static_cast<unsigned char>(point[0]) < 0x80)
+            separator = point[0];
+    }
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    return separator;
 }
 
 std::string WithDecimalSeparator(std::string_view commaText, char separator)

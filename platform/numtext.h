@@ -18,6 +18,13 @@
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);
 
+// The decimal separator of the user's locale as the C library reads it from
+// the environment (LC_ALL, LC_NUMERIC, LANG), for programs built without Qt.
+// The same rule as the Qt side: a separator that is not one ASCII character,
+// and a locale the C library does not know, give '.'. The process's own
+// numeric locale is left as it was, so that no other conversion changes.
+char CLibraryDecimalSeparator();
+
 // A number text built into the programs, written there with a decimal comma
 // ("0,33", "100,00 %"), with `separator` in place of the comma, so that it
 // stays a number that the locale's conversion reads back.

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "core/builtin_strip.h"
+#include "core/program_table.h"
 #include "core/view_record.h"
 #include "core/view_record_files.h"
 #include "platform/numtext.h"
@@ -36,14 +37,15 @@ struct FormLayout {
     int edit1Width;
 };
 
-FormLayout LayoutOf(const PlotVariantInfo& info)
+FormLayout LayoutOf(const ProgramInfo& info)
 {
     if (info.hasStepList)
         return {{257, 108}, 256, 320, 81};
     return {{299, 114}, 200, 280, 121};
 }
 
-constexpr int kClientWidth = 480;
+// The window is exactly as wide as its picture.
+constexpr int kClientWidth = kPlotPictureSize;
 constexpr int kClientHeight = 516;
 constexpr int kLabelHeight = 13;
 // The label keeps this far from the file name field.
@@ -80,7 +82,7 @@ TForm1::~TForm1()
 
 void TForm1::CreateControls()
 {
-    const PlotVariantInfo& info = VariantInfo(variant_);
+    const ProgramInfo& info = VariantInfo(variant_);
     const FormLayout layout = LayoutOf(info);
 
     setWindowTitle(QString::fromUtf8(info.caption));
@@ -94,7 +96,7 @@ void TForm1::CreateControls()
     labelFont_ = font;
     labelRoom_ = layout.edit1Left - layout.label1Left - kLabelGap;
     Image1 = new ImageControl(this);
-    Image1->setGeometry(0, 0, 480, 480);
+    Image1->setGeometry(0, 0, kPlotPictureSize, kPlotPictureSize);
 
     Image2 = new ImageControl(this);
     Image2->setGeometry(8, 472, 256, 17);

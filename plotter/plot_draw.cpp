@@ -1,7 +1,5 @@
 #include "plotter/plot_draw.h"
 
-#include <array>
-
 #include "core/builtin_strip.h"
 #include "core/plot_rows.h"
 #include "euler/euler_rows.h"
@@ -10,13 +8,6 @@
 #include "platform/numtext.h"
 
 namespace {
-
-const std::array<PlotVariantInfo, 4> kVariants{{
-    {"Eulerverfahren Konvergenz", rmBottomUp, true},
-    {"Eulerverfahren Konvergenz", rmBottomUp, true},
-    {"Newtonverfahren Einzugsbereich", rmTopDown, false},
-    {"Newtonverfahren Einzugsbereich", rmTopDown, false},
-}};
 
 template <EulerRhs V>
 struct EulerColour {
@@ -108,31 +99,17 @@ void Draw(PlotVariant variant, const std::function<Picture&()>& canvas, int widt
 
 } // namespace
 
-const PlotVariantInfo& VariantInfo(PlotVariant variant)
-{
-    return kVariants[static_cast<std::size_t>(variant)];
-}
-
 std::vector<std::string> StepListItems(char separator)
 {
     std::vector<std::string> items;
-    for (const char* item : {"2,30", "1,80", "1,40", "0,75", "0,66", "0,33", "0,20", "0,05"})
+    for (const char* item : kStepListTexts)
         items.push_back(WithDecimalSeparator(item, separator));
     return items;
 }
 
 std::string StartingStepText(PlotVariant variant, char separator)
 {
-    switch (variant) {
-    case PlotVariant::EulerA:
-        return WithDecimalSeparator("0,33", separator);
-    case PlotVariant::EulerB:
-        return WithDecimalSeparator("1,80", separator);
-    case PlotVariant::NewtonA:
-    case PlotVariant::NewtonB:
-        break;
-    }
-    return {};
+    return WithDecimalSeparator(VariantInfo(variant).startStep, separator);
 }
 
 void DrawVariant(PlotVariant variant, const std::function<Picture&()>& canvas, int width, int height,

@@ -10,7 +10,6 @@
 // the same result as the plain loop.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -18,22 +17,13 @@
 #include <vector>
 
 #include "core/plot_view.h"
+#include "core/program_table.h"
 #include "platform/picture.h"
 
-// The four plotters.
-enum class PlotVariant : std::uint8_t { EulerA, EulerB, NewtonA, NewtonB };
-
-struct PlotVariantInfo {
-    const char* caption;     // the window's caption
-    TRowMapping mapping;     // how its rows map to imaginary parts
-    bool hasStepList;        // the Euler plotters' step-size list
-};
-const PlotVariantInfo& VariantInfo(PlotVariant variant);
-
 // The step list's items, largest first, and a variant's starting step text
-// ("0,33" for Euler A, "1,80" for Euler B, empty for the Newton plotters),
-// all written with the given decimal separator so that they are numbers
-// under the locale they are shown in.
+// ("0,33" for Euler A, "1,80" for Euler B, empty for the Newton plotters;
+// core/program_table.h), all written with the given decimal separator so
+// that they are numbers under the locale they are shown in.
 std::vector<std::string> StepListItems(char separator);
 std::string StartingStepText(PlotVariant variant, char separator);
 

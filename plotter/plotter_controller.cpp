@@ -1,17 +1,11 @@
 #include "plotter/plotter_controller.h"
 
-#include <cstring>
-
 #include "core/picture_files.h"
+#include "core/same_bits.h"
 #include "platform/numtext.h"
 #include "plotter/plotter_record.h"
 
 namespace {
-
-bool SameBits(const TPlotView& a, const TPlotView& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // Marks a computation on the screen for as long as it runs.
 class BusyWhile {
@@ -101,24 +95,17 @@ void PlotterController::ApplyRecord(const ViewRecord& record)
     PlotShown shown{plotter.view, {}};
     if (VariantInfo(variant_).hasStepList)
         shown.stepText = StepTextForLocale(plotter, DecimalSeparator());
-    Open(shown);
-    history_.Shown(shown);
+    history_.OpenEntry(shown, [this](const PlotShown& entry) { Open(entry); });
 }
 
 void PlotterController::Back()
 {
-    if (const std::optional<PlotShown> shown = history_.BackTarget()) {
-        Open(*shown);
-        history_.WentBack();
-    }
+    history_.GoBack([this](const PlotShown& entry) { Open(entry); });
 }
 
 void PlotterController::Forward()
 {
-    if (const std::optional<PlotShown> shown = history_.ForwardTarget()) {
-        Open(*shown);
-        history_.WentForward();
-    }
+    history_.GoForward([this](const PlotShown& entry) { Open(entry); });
 }
 
 void PlotterController::Open(const PlotShown& shown)

@@ -44,24 +44,7 @@ std::string LongDecimal(double value)
     return std::string(buffer.data(), result.ptr);
 }
 
-// The program of each variant, in the order of PlotVariant.
-constexpr std::array<ViewProgram, 4> kProgramOfVariant{ViewProgram::EulerPlotA, ViewProgram::EulerPlotB,
-                                                       ViewProgram::NewtonPlotA, ViewProgram::NewtonPlotB};
-
 } // namespace
-
-ViewProgram ProgramOfVariant(PlotVariant variant)
-{
-    return kProgramOfVariant[static_cast<std::size_t>(variant)];
-}
-
-std::optional<PlotVariant> VariantOfProgram(ViewProgram program)
-{
-    for (std::size_t variant = 0; variant < kProgramOfVariant.size(); ++variant)
-        if (kProgramOfVariant[variant] == program)
-            return static_cast<PlotVariant>(variant);
-    return std::nullopt;
-}
 
 PlotterRecord PlotterRecordOf(PlotVariant variant, const TPlotView& view, const std::string& stepText,
                               char separator, int size)

@@ -1,15 +1,12 @@
-// The plotters' side of a view record: which program a variant is, and the
-// step list's text that gives a record's step under the locale it is read in.
+// The plotters' side of a view record: the record of a plotter's state, and
+// the step list's text that gives a record's step under the locale it is
+// read in. Which program a variant is: core/program_table.h.
 #pragma once
 
 #include <string>
 
 #include "core/view_record.h"
 #include "plotter/plot_draw.h"
-
-ViewProgram ProgramOfVariant(PlotVariant variant);
-// No value for the explorer.
-std::optional<PlotVariant> VariantOfProgram(ViewProgram program);
 
 // The record of a plotter's state: its view, its step list's text (Euler
 // only) with the value that text converts to under `separator`, and the

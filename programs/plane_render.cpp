@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/program_table.h"
 #include "core/view_record.h"
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
 #include "programs/render_common.h"
+#include "programs/render_options.h"
 #include "programs/render_progress.h"
 
 #ifdef PLANEPLOT_LOCALE_FROM_QT
@@ -18,54 +20,83 @@
 
 namespace {
 
-const char* const kGeneralUsage =
-    "usage: plane_render COMMAND [OPTION...] -o OUT.bmp|OUT.png\n"
-    "       plane_render --from FILE.png [OPTION...] -o OUT.bmp|OUT.png\n"
-    "Renders the pictures of the planeplot programs exactly as their windows\n"
-    "show them, and writes them as BMP files, or PNG files when the name ends\n"
-    "in .png.\n"
-    "\n"
-    "COMMAND is one of: explorer, euler_a, euler_b, newton_a, newton_b.\n"
-    "'plane_render COMMAND --help' describes a command. Without a COMMAND the\n"
-    "record in the --from file names it (escape_explorer: explorer,\n"
-    "euler_plot_a: euler_a, and so on).\n"
-    "\n"
-    "Common options:\n"
-    "  --from FILE.png read the view record of a PNG file written by planeplot\n"
-    "                  (plane_render puts one into every PNG file): its\n"
-    "                  program's view, step, picture and size; options after it\n"
-    "                  change them, options before it are replaced by it\n"
-    "  --size N        render the same view at N x N pixels\n"
-    "  --threads N     use N threads (default: all cores); the pictures are\n"
-    "                  identical for every N\n"
-    "  --keep-partial  on a failure, still write the picture as far as it got\n"
-    "  --print-view    write the view record of the final state to stdout\n"
-    "                  (also after a failure); -o is then optional\n"
-    "  -o OUT.bmp      the file to write: PNG when its name ends in .png (in any\n"
-    "                  case), BMP otherwise; an earlier file of that name is\n"
-    "                  replaced only once the new one is complete. A PNG file\n"
-    "                  carries the view record of the final state\n"
-    "\n"
-    "On a terminal, a render that takes longer than a second shows the rows done\n"
-    "on stderr.\n"
-    "\n"
-    "The decimal separator of numbers typed as text (--go, --step) comes from the\n"
-    "user's locale (LC_ALL, LC_NUMERIC, LANG). The numbers of the view options\n"
-    "(--view, --mandel-view, --julia-view, --parameter) are read the same under\n"
-    "every locale: decimal with a point (-0.75, 1e-3) or hexadecimal (-0x1.8p-1),\n"
-    "exactly. A failure prints the programs' message on stderr and exits with\n"
-    "status 1; without --keep-partial nothing is written then. A --from file that\n"
-    "cannot be read or holds no fitting record, and a view with a negative\n"
-    "half-width (which no program can show), print their message and exit with\n"
-    "status 2, as a wrong command line does.\n";
+// The options every command takes, as the general usage describes them;
+// each command takes them through its own table, whose help says what they
+// mean there.
+const RenderOption<OutputOptions> kCommonOptions[] = {
+    {"--from", "FILE.png",
+     "read the view record of a PNG file written by planeplot\n"
+     "(plane_render puts one into every PNG file): its\n"
+     "program's view, step, picture and size; options after it\n"
+     "change them, options before it are replaced by it",
+     nullptr},
+    {"--size", "N", "render the same view at N x N pixels", nullptr},
+    {"--threads", "N",
+     "use N threads (default: all cores); the pictures are\n"
+     "identical for every N",
+     nullptr},
+    {"--keep-partial", "", "on a failure, still write the picture as far as it got", nullptr},
+    {"--print-view", "",
+     "write the view record of the final state to stdout\n"
+     "(also after a failure); -o is then optional",
+     nullptr},
+    {"-o", "OUT.bmp",
+     "the file to write: PNG when its name ends in .png (in any\n"
+     "case), BMP otherwise; an earlier file of that name is\n"
+     "replaced only once the new one is complete. A PNG file\n"
+     "carries the view record of the final state",
+     nullptr},
+};
 
-// The decimal separator of the user's locale.
+// "explorer, euler_a, ...": the programs' command words.
+std::string CommandList()
+{
+    std::string words;
+    for (const ProgramInfo& program : kPrograms)
+        words += (words.empty() ? "" : ", ") + std::string(program.command);
+    return words;
+}
+
+const std::string& GeneralUsage()
+{
+    static const std::string usage =
+        "usage: plane_render COMMAND [OPTION...] -o OUT.bmp|OUT.png\n"
+        "       plane_render --from FILE.png [OPTION...] -o OUT.bmp|OUT.png\n"
+        "Renders the pictures of the planeplot programs exactly as their windows\n"
+        "show them, and writes them as BMP files, or PNG files when the name ends\n"
+        "in .png.\n"
+        "\n"
+        "COMMAND is one of: " + CommandList() + ".\n"
+        "'plane_render COMMAND --help' describes a command. Without a COMMAND the\n"
+        "record in the --from file names it (escape_explorer: explorer,\n"
+        "euler_plot_a: euler_a, and so on).\n"
+        "\n"
+        "Common options:\n"
+        + OptionsUsage<OutputOptions>(kCommonOptions) +
+        "\n"
+        "On a terminal, a render that takes longer than a second shows the rows done\n"
+        "on stderr.\n"
+        "\n"
+        "The decimal separator of numbers typed as text (--go, --step) comes from the\n"
+        "user's locale (LC_ALL, LC_NUMERIC, LANG). The numbers of the view options\n"
+        "(--view, --mandel-view, --julia-view, --parameter) are read the same under\n"
+        "every locale: decimal with a point (-0.75, 1e-3) or hexadecimal (-0x1.8p-1),\n"
+        "exactly. A failure prints the programs' message on stderr and exits with\n"
+        "status 1; without --keep-partial nothing is written then. A --from file that\n"
+        "cannot be read or holds no fitting record, and a view with a negative\n"
+        "half-width (which no program can show), print their message and exit with\n"
+        "status 2, as a wrong command line does.\n";
+    return usage;
+}
+
+// The decimal separator of the user's locale: as the windows read it where
+// Qt is there, else from the C library.
 char LocaleDecimalSeparator()
 {
 #ifdef PLANEPLOT_LOCALE_FROM_QT
     return SystemDecimalSeparator();
 #else
-    return '.';
+    return CLibraryDecimalSeparator();
 #endif
 }
 
@@ -75,35 +106,6 @@ bool WantsHelp(const std::vector<std::string>& args)
         if (a == "--help" || a == "-h")
             return true;
     return false;
-}
-
-bool IsExplorerCommand(const std::string& command)
-{
-    return command == "explorer";
-}
-
-bool IsCommand(const std::string& command)
-{
-    return IsExplorerCommand(command) || command == "euler_a" || command == "euler_b" || command == "newton_a" ||
-           command == "newton_b";
-}
-
-// The command that renders a program's pictures.
-std::string CommandOfProgram(ViewProgram program)
-{
-    switch (program) {
-    case ViewProgram::EscapeExplorer:
-        return "explorer";
-    case ViewProgram::EulerPlotA:
-        return "euler_a";
-    case ViewProgram::EulerPlotB:
-        return "euler_b";
-    case ViewProgram::NewtonPlotA:
-        return "newton_a";
-    case ViewProgram::NewtonPlotB:
-        break;
-    }
-    return "newton_b";
 }
 
 // The file of the first --from of a command line that starts with an
@@ -119,19 +121,20 @@ std::optional<std::string> FromFileOfCommandLine(const std::vector<std::string>&
     return std::nullopt;
 }
 
-// A command with the words after it; a malformed command line is a usage
-// error, with the command's usage.
-int RunCommand(const std::string& command, const std::vector<std::string>& args)
+// A program's command with the words after it; a malformed command line is
+// a usage error, with the command's usage.
+int RunCommand(ViewProgram program, const std::vector<std::string>& args)
 {
-    const bool explorer = IsExplorerCommand(command);
+    const std::optional<PlotVariant> plotter = PlotterVariant(program);
+    const std::string& commandUsage = plotter ? PlotterUsage() : ExplorerUsage();
     if (WantsHelp(args)) {
-        std::fputs(explorer ? kExplorerUsage : kPlotterUsage, stdout);
+        std::fputs(commandUsage.c_str(), stdout);
         return 0;
     }
     try {
-        return explorer ? RunExplorerCommand(args) : RunPlotterCommand(command, args);
+        return plotter ? RunPlotterCommand(*plotter, args) : RunExplorerCommand(args);
     } catch (const std::invalid_argument& usage) {
-        std::fprintf(stderr, "plane_render: %s\n\n%s", usage.what(), explorer ? kExplorerUsage : kPlotterUsage);
+        std::fprintf(stderr, "plane_render: %s\n\n%s", usage.what(), commandUsage.c_str());
         return 2;
     }
 }
@@ -146,28 +149,29 @@ int main(int argc, char** argv)
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::fputs(kGeneralUsage, args.empty() ? stderr : stdout);
+        std::fputs(GeneralUsage().c_str(), args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
     }
     try {
-        std::string command = args[0];
-        if (IsCommand(command)) {
+        ViewProgram program{};
+        if (const std::optional<ViewProgram> named = ProgramByCommand(args[0])) {
+            program = *named;
             args.erase(args.begin());
         } else if (const std::optional<std::string> fromFile = FromFileOfCommandLine(args)) {
             if (WantsHelp(args)) {
-                std::fputs(kGeneralUsage, stdout);
+                std::fputs(GeneralUsage().c_str(), stdout);
                 return 0;
             }
             if (args.back() == "--from") {
-                std::fprintf(stderr, "plane_render: --from needs a value\n\n%s", kGeneralUsage);
+                std::fprintf(stderr, "plane_render: --from needs a value\n\n%s", GeneralUsage().c_str());
                 return 2;
             }
-            command = CommandOfProgram(ProgramOf(ReadRecordFile(*fromFile)));
+            program = ProgramOf(ReadRecordFile(*fromFile));
         } else {
-            std::fprintf(stderr, "plane_render: unknown command '%s'\n\n%s", command.c_str(), kGeneralUsage);
+            std::fprintf(stderr, "plane_render: unknown command '%s'\n\n%s", args[0].c_str(), GeneralUsage().c_str());
             return 2;
         }
-        return RunCommand(command, args);
+        return RunCommand(program, args);
     } catch (const ViewRefused& refused) {
         ReportFailure(refused);
         return 2;

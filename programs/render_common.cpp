@@ -11,14 +11,6 @@
 
 namespace {
 
-int ParsePositive(const std::string& option, const std::string& text)
-{
-    const std::optional<int> value = ParseWholeNumber(text);
-    if (!value || *value <= 0)
-        throw std::invalid_argument(option + " needs a whole number above 0, not '" + text + "'");
-    return *value;
-}
-
 [[noreturn]] void RefuseViewNumber(const std::string& option, const std::string& text)
 {
     throw std::invalid_argument(option + " needs numbers with a decimal point or in hexadecimal (0x1.8p-1), not '" +
@@ -95,27 +87,6 @@ TMouseButton ParseButtonLetter(const std::string& word, const std::string& optio
     }
 }
 
-bool ParseOutputOption(const std::vector<std::string>& args, std::size_t& i, OutputOptions& options)
-{
-    const std::string& word = args[i];
-    if (word == "--size") {
-        options.size = ParsePositive(word, NextValue(args, i));
-        if (options.size > kMaxRecordedPictureSize)
-            throw std::invalid_argument("--size is limited to " + std::to_string(kMaxRecordedPictureSize));
-    } else if (word == "--threads") {
-        options.threads = ParsePositive(word, NextValue(args, i));
-    } else if (word == "--keep-partial") {
-        options.keepPartial = true;
-    } else if (word == "--print-view") {
-        options.printView = true;
-    } else if (word == "-o") {
-        options.outFile = NextValue(args, i);
-    } else {
-        return false;
-    }
-    return true;
-}
-
 void RequireSomeOutput(const OutputOptions& options)
 {
     if (options.outFile.empty() && !options.printView)
@@ -134,7 +105,7 @@ ViewRecord ReadRecordFile(const std::string& fileName)
 void RequireRecordOf(const ViewRecord& record, ViewProgram program)
 {
     try {
-        RequireProgram(record, program);
+        RequireProgram(record, program, ProgramNaming::Command);
     } catch (const EViewRecordError& error) {
         throw ViewRefused(error.what());
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_table.h"
 #include "core/view_record.h"
 #include "platform/errors.h"
 #include "platform/mouse_button.h"
@@ -20,11 +21,6 @@ struct OutputOptions {
     bool keepPartial = false;
     bool printView = false; // --print-view: the final state's record on stdout
 };
-
-// Takes --size N, --threads N, --keep-partial, --print-view and -o FILE out
-// of `args` when present at position i; returns true when it consumed one.
-// Throws std::invalid_argument with a usage message for a malformed value.
-bool ParseOutputOption(const std::vector<std::string>& args, std::size_t& i, OutputOptions& options);
 
 // Throws the usage error for a command line that asks for nothing: neither
 // -o nor --print-view.
@@ -66,7 +62,8 @@ public:
 // record or a record this build cannot read.
 ViewRecord ReadRecordFile(const std::string& fileName);
 
-// Throws ViewRefused unless `record` is one of `program`'s.
+// Throws ViewRefused unless `record` is one of `program`'s; its message names
+// the programs by their command words, as the user of plane_render does.
 void RequireRecordOf(const ViewRecord& record, ViewProgram program);
 
 // Prints a failure as the error box would word it, to stderr; returns 1.
@@ -106,8 +103,8 @@ int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRe
 
 // The subcommands: `args` are the words after the subcommand's name.
 int RunExplorerCommand(const std::vector<std::string>& args);
-int RunPlotterCommand(const std::string& variant, const std::vector<std::string>& args);
+int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args);
 
 // Usage texts of the subcommands, for --help.
-extern const char* const kExplorerUsage;
-extern const char* const kPlotterUsage;
+const std::string& ExplorerUsage();
+const std::string& PlotterUsage();

@@ -13,68 +13,7 @@
 #include "explorer/explorer_views.h"
 #include "platform/errors.h"
 #include "programs/render_common.h"
-
-const char* const kExplorerUsage =
-    "usage: plane_render explorer [--palettes DIR] [--from FILE.png] [STATE...] [ACTION...]\n"
-    "                             --picture mandel|julia|mandel-xxl|julia-xxl\n"
-    "                             [--size N] [--threads N] [--keep-partial] [--print-view]\n"
-    "                             -o OUT.bmp\n"
-    "Renders a picture of the escape-time explorer as its windows show it: the\n"
-    "explorer starts (loading DIR/00.bmp and DIR/01.bmp), the given state is shown,\n"
-    "the actions are replayed in the order given exactly as the main window\n"
-    "handles them, and then the picture is written.\n"
-    "\n"
-    "  --palettes DIR  the folder of the palette files 00.bmp (Mandelbrot) and\n"
-    "                  01.bmp (Julia); default the current directory; not\n"
-    "                  loaded when no picture is written (--print-view alone)\n"
-    "  --from FILE.png the view record of a PNG file of the explorer's written by\n"
-    "                  planeplot: both panes' views, the parameter, the picture\n"
-    "                  and its size (a record of another program is refused);\n"
-    "                  the options after it change what it set\n"
-    "  STATE (after the start-up, before the actions, shown as one step that\n"
-    "  renders both panes; numbers decimal with a point or hexadecimal, exactly,\n"
-    "  whatever the locale):\n"
-    "  --mandel-view RE IM HALFWIDTH  the left pane's centre and half-width\n"
-    "  --julia-view RE IM HALFWIDTH   the right pane's centre and half-width\n"
-    "  --parameter RE IM  the Julia parameter, stored as given\n"
-    "  ACTION:\n"
-    "  --zoom-mandel B:X:Y  press on the left pane in \"Zoom\" mode, B = L, R or M,\n"
-    "                  X and Y in its 380 x 380 picture: zooms in (L), out (R) or\n"
-    "                  not at all (M) about that point and renders the pane\n"
-    "  --zoom-julia B:X:Y   the same on the right pane, which is rendered for the\n"
-    "                  stored parameter\n"
-    "  --pick X:Y      press on the left pane in \"Juliamenge\" mode: the point\n"
-    "                  becomes the Julia parameter, the right pane's view is reset\n"
-    "                  and the pane rendered\n"
-    "  --go RE IM      \"Go\" with these two field texts, converted with the\n"
-    "                  locale's decimal separator (e.g. -0,7500 with a decimal\n"
-    "                  comma): the parameter is stored as typed, the right pane's\n"
-    "                  view reset and the pane rendered\n"
-    "  --picture P     the picture to write: mandel (left pane), julia (right\n"
-    "                  pane: the parameter limited to -5..5 in each part; before\n"
-    "                  any Julia render the flat start-up colour), mandel-xxl or\n"
-    "                  julia-xxl (the \"XXL\" buttons: the pane's view at 1600 x 1600,\n"
-    "                  julia-xxl with the parameter as stored)\n"
-    "  --size N        the same view at N x N pixels (default 380 for the panes,\n"
-    "                  1600 for the XXL pictures, the record's size with --from);\n"
-    "                  clicks stay in the 380 x 380 panes\n"
-    "  --threads N     use N threads (default: all cores); the picture is the same\n"
-    "  --keep-partial  on a failure, still write the picture as it stands at the end\n"
-    "                  (a failed render keeps the pixels before its failing pixel)\n"
-    "  --print-view    write the view record of the final state on stdout: the\n"
-    "                  views, the parameter, the picture and the size drawn;\n"
-    "                  -o is then optional\n"
-    "  -o OUT.bmp      the file to write (a PNG file when named OUT.png, carrying\n"
-    "                  the same record)\n"
-    "\n"
-    "A failure (a missing palette file, a number that does not convert, a\n"
-    "floating-point overflow) ends its action like the window's handler: what the\n"
-    "action changed before stays changed, and the following actions run. A\n"
-    "missing palette leaves its strip and the later ones unloaded, and their\n"
-    "pictures black. Each failure prints the window's message on stderr; the exit\n"
-    "status is then 1 and nothing is written unless --keep-partial is given.\n"
-    "A --from file without a fitting record, or a negative half-width, prints its\n"
-    "message; exit status 2.\n";
+#include "programs/render_options.h"
 
 namespace {
 
@@ -165,48 +104,146 @@ void TakeRecord(const ViewRecord& record, ExplorerCommand& command)
     command.output.size = explorer.size;
 }
 
-ExplorerCommand ParseExplorerCommand(const std::vector<std::string>& args)
+void TakePalettes(const CommandWords& args, std::size_t& i, ExplorerCommand& command)
+{
+    command.palettes = NextValue(args, i);
+}
+
+void TakePicture(const CommandWords& args, std::size_t& i, ExplorerCommand& command)
+{
+    command.picture = ParsePicture(NextValue(args, i));
+    command.pictureGiven = true;
+}
+
+void TakeMandelView(const CommandWords& args, std::size_t& i, ExplorerCommand& command)
+{
+    command.mandelView = ParsePaneView(args, i);
+}
+
+void TakeJuliaView(const CommandWords& args, std::size_t& i, ExplorerCommand& command)
+{
+    command.juliaView = ParsePaneView(args, i);
+}
+
+void TakeParameter(const CommandWords& args, std::size_t& i, ExplorerCommand& command)
+{
+    const std::string& word = args[i];
+    TExtComplex parameter;
+    parameter.re = ParseViewExtended(word, NextValue(args, i));
+    parameter.im = ParseViewExtended(word, NextValue(args, i));
+    command.parameter = parameter;
+}
+
+void TakeFrom(const CommandWords& args, std::size_t& i, ExplorerCommand& command)
+{
+    TakeRecord(ReadRecordFile(NextValue(args, i)), command);
+}
+
+template <ActionKind Kind>
+void TakeZoom(const CommandWords& args, std::size_t& i, ExplorerCommand& command)
+{
+    const std::string& word = args[i];
+    command.actions.push_back(ParseZoom(Kind, NextValue(args, i), word));
+}
+
+void TakePick(const CommandWords& args, std::size_t& i, ExplorerCommand& command)
+{
+    const std::string& word = args[i];
+    ExplorerAction pick;
+    pick.kind = ActionKind::Pick;
+    ParsePosition(NextValue(args, i), word, pick);
+    command.actions.push_back(pick);
+}
+
+void TakeGo(const CommandWords& args, std::size_t& i, ExplorerCommand& command)
+{
+    ExplorerAction go;
+    go.kind = ActionKind::Go;
+    go.re = NextValue(args, i);
+    go.im = NextValue(args, i);
+    command.actions.push_back(go);
+}
+
+using ExplorerOption = RenderOption<ExplorerCommand>;
+
+// The view options' help lines up with that of the longer name beside it.
+constexpr std::size_t kPaneViewHelpColumn = 33;
+constexpr std::size_t kZoomHelpColumn = 23;
+
+const ExplorerOption kExplorerOptions[] = {
+    {"--palettes", "DIR",
+     "the folder of the palette files 00.bmp (Mandelbrot) and\n"
+     "01.bmp (Julia); default the current directory; not\n"
+     "loaded when no picture is written (--print-view alone)",
+     TakePalettes},
+    {"--from", "FILE.png",
+     "the view record of a PNG file of the explorer's written by\n"
+     "planeplot: both panes' views, the parameter, the picture\n"
+     "and its size (a record of another program is refused);\n"
+     "the options after it change what it set",
+     TakeFrom},
+    UsageText<ExplorerCommand>("  STATE (after the start-up, before the actions, shown as one step that\n"
+                               "  renders both panes; numbers decimal with a point or hexadecimal, exactly,\n"
+                               "  whatever the locale):"),
+    {"--mandel-view", "RE IM HALFWIDTH", "the left pane's centre and half-width", TakeMandelView,
+     kPaneViewHelpColumn},
+    {"--julia-view", "RE IM HALFWIDTH", "the right pane's centre and half-width", TakeJuliaView,
+     kPaneViewHelpColumn},
+    {"--parameter", "RE IM", "the Julia parameter, stored as given", TakeParameter},
+    UsageText<ExplorerCommand>("  ACTION:"),
+    {"--zoom-mandel", "B:X:Y",
+     "press on the left pane in \"Zoom\" mode, B = L, R or M,\n"
+     "X and Y in its 380 x 380 picture: zooms in (L), out (R) or\n"
+     "not at all (M) about that point and renders the pane",
+     TakeZoom<ActionKind::ZoomMandel>, kZoomHelpColumn},
+    {"--zoom-julia", "B:X:Y",
+     "the same on the right pane, which is rendered for the\n"
+     "stored parameter",
+     TakeZoom<ActionKind::ZoomJulia>, kZoomHelpColumn},
+    {"--pick", "X:Y",
+     "press on the left pane in \"Juliamenge\" mode: the point\n"
+     "becomes the Julia parameter, the right pane's view is reset\n"
+     "and the pane rendered",
+     TakePick},
+    {"--go", "RE IM",
+     "\"Go\" with these two field texts, converted with the\n"
+     "locale's decimal separator (e.g. -0,7500 with a decimal\n"
+     "comma): the parameter is stored as typed, the right pane's\n"
+     "view reset and the pane rendered",
+     TakeGo},
+    {"--picture", "P",
+     "the picture to write: mandel (left pane), julia (right\n"
+     "pane: the parameter limited to -5..5 in each part; before\n"
+     "any Julia render the flat start-up colour), mandel-xxl or\n"
+     "julia-xxl (the \"XXL\" buttons: the pane's view at 1600 x 1600,\n"
+     "julia-xxl with the parameter as stored)",
+     TakePicture},
+    {"--size", "N",
+     "the same view at N x N pixels (default 380 for the panes,\n"
+     "1600 for the XXL pictures, the record's size with --from);\n"
+     "clicks stay in the 380 x 380 panes",
+     OnOutput<ExplorerCommand, TakeSize>},
+    {"--threads", "N", "use N threads (default: all cores); the picture is the same",
+     OnOutput<ExplorerCommand, TakeThreads>},
+    {"--keep-partial", "",
+     "on a failure, still write the picture as it stands at the end\n"
+     "(a failed render keeps the pixels before its failing pixel)",
+     OnOutput<ExplorerCommand, TakeKeepPartial>},
+    {"--print-view", "",
+     "write the view record of the final state on stdout: the\n"
+     "views, the parameter, the picture and the size drawn;\n"
+     "-o is then optional",
+     OnOutput<ExplorerCommand, TakePrintView>},
+    {"-o", "OUT.bmp",
+     "the file to write (a PNG file when named OUT.png, carrying\n"
+     "the same record)",
+     OnOutput<ExplorerCommand, TakeOutFile>},
+};
+
+ExplorerCommand ParseExplorerCommand(const CommandWords& args)
 {
     ExplorerCommand command;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (ParseOutputOption(args, i, command.output))
-            continue;
-        if (word == "--palettes") {
-            command.palettes = NextValue(args, i);
-        } else if (word == "--picture") {
-            command.picture = ParsePicture(NextValue(args, i));
-            command.pictureGiven = true;
-        } else if (word == "--mandel-view") {
-            command.mandelView = ParsePaneView(args, i);
-        } else if (word == "--julia-view") {
-            command.juliaView = ParsePaneView(args, i);
-        } else if (word == "--parameter") {
-            TExtComplex parameter;
-            parameter.re = ParseViewExtended(word, NextValue(args, i));
-            parameter.im = ParseViewExtended(word, NextValue(args, i));
-            command.parameter = parameter;
-        } else if (word == "--from") {
-            TakeRecord(ReadRecordFile(NextValue(args, i)), command);
-        } else if (word == "--zoom-mandel") {
-            command.actions.push_back(ParseZoom(ActionKind::ZoomMandel, NextValue(args, i), word));
-        } else if (word == "--zoom-julia") {
-            command.actions.push_back(ParseZoom(ActionKind::ZoomJulia, NextValue(args, i), word));
-        } else if (word == "--pick") {
-            ExplorerAction pick;
-            pick.kind = ActionKind::Pick;
-            ParsePosition(NextValue(args, i), word, pick);
-            command.actions.push_back(pick);
-        } else if (word == "--go") {
-            ExplorerAction go;
-            go.kind = ActionKind::Go;
-            go.re = NextValue(args, i);
-            go.im = NextValue(args, i);
-            command.actions.push_back(go);
-        } else {
-            throw std::invalid_argument("unknown option '" + word + "'");
-        }
-    }
+    ApplyOptions<ExplorerCommand>(kExplorerOptions, args, command);
     if (!command.pictureGiven)
         throw std::invalid_argument("--picture is missing");
     RequireSomeOutput(command.output);
@@ -381,6 +418,31 @@ void Replay(ExplorerController& explorer, const ExplorerAction& action)
 }
 
 } // namespace
+
+const std::string& ExplorerUsage()
+{
+    static const std::string usage =
+        "usage: plane_render explorer [--palettes DIR] [--from FILE.png] [STATE...] [ACTION...]\n"
+        "                             --picture mandel|julia|mandel-xxl|julia-xxl\n"
+        "                             [--size N] [--threads N] [--keep-partial] [--print-view]\n"
+        "                             -o OUT.bmp\n"
+        "Renders a picture of the escape-time explorer as its windows show it: the\n"
+        "explorer starts (loading DIR/00.bmp and DIR/01.bmp), the given state is shown,\n"
+        "the actions are replayed in the order given exactly as the main window\n"
+        "handles them, and then the picture is written.\n"
+        "\n"
+        + OptionsUsage<ExplorerCommand>(kExplorerOptions) +
+        "\n"
+        "A failure (a missing palette file, a number that does not convert, a\n"
+        "floating-point overflow) ends its action like the window's handler: what the\n"
+        "action changed before stays changed, and the following actions run. A\n"
+        "missing palette leaves its strip and the later ones unloaded, and their\n"
+        "pictures black. Each failure prints the window's message on stderr; the exit\n"
+        "status is then 1 and nothing is written unless --keep-partial is given.\n"
+        "A --from file without a fitting record, or a negative half-width, prints its\n"
+        "message; exit status 2.\n";
+    return usage;
+}
 
 int RunExplorerCommand(const std::vector<std::string>& args)
 {

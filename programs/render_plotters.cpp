@@ -6,54 +6,16 @@
 #include <variant>
 #include <vector>
 
+#include "core/program_table.h"
 #include "core/view_record.h"
 #include "plotter/plotter_controller.h"
 #include "plotter/plotter_record.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "programs/render_common.h"
-
-const char* const kPlotterUsage =
-    "usage: plane_render euler_a|euler_b|newton_a|newton_b [--from FILE.png] [--view RE IM HALFWIDTH]\n"
-    "                    [--step TEXT] [ACTION...] [--size N] [--threads N] [--keep-partial]\n"
-    "                    [--print-view] -o OUT.bmp\n"
-    "Draws a plotter's picture as its window shows it: the start picture, or the\n"
-    "given view, then the picture after the actions, replayed in order.\n"
-    "\n"
-    "  --from FILE.png the view record of a PNG file of this plotter's written by\n"
-    "                  planeplot: its view, step and size (a record of another\n"
-    "                  program is refused); the options after it change what it\n"
-    "                  set. The step list gets the recorded text, with this\n"
-    "                  locale's separator where that gives the recorded step\n"
-    "  --view RE IM HALFWIDTH  start from this view (centre and half-width)\n"
-    "                  instead of the start view; numbers decimal with a point or\n"
-    "                  hexadecimal, read exactly whatever the locale\n"
-    "  --step TEXT     the step list's text (Euler only; default the program's\n"
-    "                  starting text, 0,33 or 1,80 with the locale's separator)\n"
-    "  ACTION:\n"
-    "  --click B:X:Y   mouse release at X, Y on the 480 x 480 picture, B = L, R or M:\n"
-    "                  zooms there (in with L, out with R and M) and draws\n"
-    "  --reset         back to the start view, and draws\n"
-    "  --size N        draw the same view at N x N pixels (default 480, the\n"
-    "                  record's size with --from)\n"
-    "  --threads N     use N threads (default: all cores)\n"
-    "  --keep-partial  on a failure, still write the picture as far as it got\n"
-    "  --print-view    write the view record of the final state on stdout: the\n"
-    "                  view, the step list's text and its step, the size drawn;\n"
-    "                  -o is then optional\n"
-    "  -o OUT.bmp      the file to write (a PNG file when named OUT.png, carrying\n"
-    "                  the same record)\n"
-    "\n"
-    "A failing action ends like its handler in the window: the view it changed\n"
-    "stays changed and the following actions run. Each failure prints its message\n"
-    "on stderr; the exit status is then 1 and nothing is written unless\n"
-    "--keep-partial is given. A --from file without a fitting record, or a\n"
-    "negative half-width, prints its message; exit status 2.\n";
+#include "programs/render_options.h"
 
 namespace {
-
-// The window's picture, whatever --size says, for the click positions.
-constexpr int kWindowPictureSize = 480;
 
 struct PlotAction {
     bool reset = false;
@@ -70,19 +32,6 @@ struct PlotterCommand {
     std::vector<PlotAction> actions;
     OutputOptions output;
 };
-
-PlotVariant VariantOfCommand(const std::string& name)
-{
-    if (name == "euler_a")
-        return PlotVariant::EulerA;
-    if (name == "euler_b")
-        return PlotVariant::EulerB;
-    if (name == "newton_a")
-        return PlotVariant::NewtonA;
-    if (name == "newton_b")
-        return PlotVariant::NewtonB;
-    throw std::invalid_argument("unknown plotter '" + name + "'");
-}
 
 int ParseCoordinate(const std::string& text, const std::string& click)
 {
@@ -130,33 +79,96 @@ void TakeRecord(const ViewRecord& record, PlotterCommand& command)
     command.output.size = plotter.size;
 }
 
-PlotterCommand ParsePlotterCommand(const std::string& name, const std::vector<std::string>& args)
+void TakeStep(const CommandWords& args, std::size_t& i, PlotterCommand& command)
+{
+    if (!VariantInfo(command.variant).hasStepList)
+        throw std::invalid_argument("--step is for euler_a and euler_b only");
+    command.stepText = NextValue(args, i);
+    command.stepGiven = true;
+}
+
+void TakeView(const CommandWords& args, std::size_t& i, PlotterCommand& command)
+{
+    command.view = ParsePlotView(args, i);
+}
+
+void TakeFrom(const CommandWords& args, std::size_t& i, PlotterCommand& command)
+{
+    TakeRecord(ReadRecordFile(NextValue(args, i)), command);
+}
+
+// The explorer's palette folder, needless here: taken so that one command
+// line renders the --from file of any program.
+void TakePalettes(const CommandWords& args, std::size_t& i, PlotterCommand&)
+{
+    NextValue(args, i);
+}
+
+void TakeClick(const CommandWords& args, std::size_t& i, PlotterCommand& command)
+{
+    command.actions.push_back(ParseClick(NextValue(args, i)));
+}
+
+void TakeReset(const CommandWords&, std::size_t&, PlotterCommand& command)
+{
+    PlotAction reset;
+    reset.reset = true;
+    command.actions.push_back(reset);
+}
+
+using PlotterOption = RenderOption<PlotterCommand>;
+
+const PlotterOption kPlotterOptions[] = {
+    {"--from", "FILE.png",
+     "the view record of a PNG file of this plotter's written by\n"
+     "planeplot: its view, step and size (a record of another\n"
+     "program is refused); the options after it change what it\n"
+     "set. The step list gets the recorded text, with this\n"
+     "locale's separator where that gives the recorded step",
+     TakeFrom},
+    {"--palettes", "DIR",
+     "not used: the plotters' colours are built in. Taken so that\n"
+     "one command line (--from FILE.png --palettes DIR) renders\n"
+     "the file of any program",
+     TakePalettes},
+    {"--view", "RE IM HALFWIDTH",
+     "start from this view (centre and half-width)\n"
+     "instead of the start view; numbers decimal with a point or\n"
+     "hexadecimal, read exactly whatever the locale",
+     TakeView},
+    {"--step", "TEXT",
+     "the step list's text (Euler only; default the program's\n"
+     "starting text, 0,33 or 1,80 with the locale's separator)",
+     TakeStep},
+    UsageText<PlotterCommand>("  ACTION:"),
+    {"--click", "B:X:Y",
+     "mouse release at X, Y on the 480 x 480 picture, B = L, R or M:\n"
+     "zooms there (in with L, out with R and M) and draws",
+     TakeClick},
+    {"--reset", "", "back to the start view, and draws", TakeReset},
+    {"--size", "N",
+     "draw the same view at N x N pixels (default 480, the\n"
+     "record's size with --from)",
+     OnOutput<PlotterCommand, TakeSize>},
+    {"--threads", "N", "use N threads (default: all cores)", OnOutput<PlotterCommand, TakeThreads>},
+    {"--keep-partial", "", "on a failure, still write the picture as far as it got",
+     OnOutput<PlotterCommand, TakeKeepPartial>},
+    {"--print-view", "",
+     "write the view record of the final state on stdout: the\n"
+     "view, the step list's text and its step, the size drawn;\n"
+     "-o is then optional",
+     OnOutput<PlotterCommand, TakePrintView>},
+    {"-o", "OUT.bmp",
+     "the file to write (a PNG file when named OUT.png, carrying\n"
+     "the same record)",
+     OnOutput<PlotterCommand, TakeOutFile>},
+};
+
+PlotterCommand ParsePlotterCommand(PlotVariant variant, const CommandWords& args)
 {
     PlotterCommand command;
-    command.variant = VariantOfCommand(name);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (ParseOutputOption(args, i, command.output))
-            continue;
-        if (word == "--step") {
-            if (!VariantInfo(command.variant).hasStepList)
-                throw std::invalid_argument("--step is for euler_a and euler_b only");
-            command.stepText = NextValue(args, i);
-            command.stepGiven = true;
-        } else if (word == "--view") {
-            command.view = ParsePlotView(args, i);
-        } else if (word == "--from") {
-            TakeRecord(ReadRecordFile(NextValue(args, i)), command);
-        } else if (word == "--click") {
-            command.actions.push_back(ParseClick(NextValue(args, i)));
-        } else if (word == "--reset") {
-            PlotAction reset;
-            reset.reset = true;
-            command.actions.push_back(reset);
-        } else {
-            throw std::invalid_argument("unknown option '" + word + "'");
-        }
-    }
+    command.variant = variant;
+    ApplyOptions<PlotterCommand>(kPlotterOptions, args, command);
     RequireSomeOutput(command.output);
     return command;
 }
@@ -167,7 +179,7 @@ class HeadlessPlotScreen : public PlotScreen {
 public:
     HeadlessPlotScreen(const PlotterCommand& command, char separator)
         : stepText_(command.stepGiven ? command.stepText : StartingStepText(command.variant, separator)),
-          size_(command.output.size > 0 ? command.output.size : kWindowPictureSize)
+          size_(command.output.size > 0 ? command.output.size : kPlotPictureSize)
     {
     }
 
@@ -189,7 +201,26 @@ private:
 
 } // namespace
 
-int RunPlotterCommand(const std::string& variant, const std::vector<std::string>& args)
+const std::string& PlotterUsage()
+{
+    static const std::string usage =
+        "usage: plane_render euler_a|euler_b|newton_a|newton_b [--from FILE.png] [--view RE IM HALFWIDTH]\n"
+        "                    [--step TEXT] [ACTION...] [--size N] [--threads N] [--keep-partial]\n"
+        "                    [--print-view] -o OUT.bmp\n"
+        "Draws a plotter's picture as its window shows it: the start picture, or the\n"
+        "given view, then the picture after the actions, replayed in order.\n"
+        "\n"
+        + OptionsUsage<PlotterCommand>(kPlotterOptions) +
+        "\n"
+        "A failing action ends like its handler in the window: the view it changed\n"
+        "stays changed and the following actions run. Each failure prints its message\n"
+        "on stderr; the exit status is then 1 and nothing is written unless\n"
+        "--keep-partial is given. A --from file without a fitting record, or a\n"
+        "negative half-width, prints its message; exit status 2.\n";
+    return usage;
+}
+
+int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args)
 {
     const PlotterCommand command = ParsePlotterCommand(variant, args);
     HeadlessPlotScreen screen(command, DecimalSeparator());
@@ -207,7 +238,7 @@ int RunPlotterCommand(const std::string& variant, const std::vector<std::string>
             replay.Handle([&] { plotter.Reset(); });
         else
             replay.Handle([&] {
-                plotter.ZoomAt(action.button, action.x, action.y, kWindowPictureSize, kWindowPictureSize);
+                plotter.ZoomAt(action.button, action.x, action.y, kPlotPictureSize, kPlotPictureSize);
             });
     }
     return FinishReplay(replay.Failed(), command.output, plotter.Record(),

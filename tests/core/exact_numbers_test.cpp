@@ -10,21 +10,12 @@
 #include <stdexcept>
 
 #include "core/exact_numbers.h"
+#include "core/same_bits.h"
 
 namespace {
 
 using DoubleLimits = std::numeric_limits<double>;
 using ExtendedLimits = std::numeric_limits<long double>;
-
-bool SameBits(double a, double b)
-{
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool SameBits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
 
 long double ExtendedOfBits(std::uint16_t signAndExponent, std::uint64_t significand)
 {

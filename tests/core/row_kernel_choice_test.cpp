@@ -10,7 +10,6 @@
 
 #include "core/lane_stats.h"
 #include "core/row_kernel_choice.h"
-#include "platform/cpu_features.h"
 
 namespace {
 
@@ -18,6 +17,10 @@ namespace {
 // pixel.
 constexpr int kWidth = 96;
 constexpr std::uint64_t kLongRowSteps = 200 * kWidth;
+
+// The policy as it runs on a processor with the lanes, whatever this one has:
+// no row runs here, only made-up costs are fed.
+constexpr bool kLanes = true;
 
 // A row of `stepsPerPixel` steps per pixel that took `nanosecondsPerStep`
 // per step on `kernel`.
@@ -69,35 +72,45 @@ TEST(SetRowKernel, OverridesTheEnvironmentUntilReset)
 // heavy a vector row was; rows the lanes cannot take run on x87.
 TEST_F(RowKernelChoiceTest, ForcedKernelsIgnoreTheMeasurements)
 {
-    const LaneKernel vector = CpuHasAvx512Kernels() ? LaneKernel::Vector : LaneKernel::X87;
-    const struct {
-        RowKernel kernel;
-        LaneKernel lanesTake;
-        LaneKernel lanesRefuse;
-    } cases[] = {
-        {RowKernel::X87, LaneKernel::X87, LaneKernel::X87},
-        {RowKernel::Vector, vector, LaneKernel::X87},
-        {RowKernel::Reference, LaneKernel::Plain, LaneKernel::Plain},
-    };
     const LaneStats heavy{kLongRowSteps, kLongRowSteps, kWidth};
-    for (const auto& c : cases) {
-        RowKernelChoice choice(c.kernel);
-        for (int row = 0; row < 40; ++row) {
-            ASSERT_EQ(choice.Pick(), c.lanesTake) << static_cast<int>(c.kernel) << ", row " << row;
-            ASSERT_EQ(choice.Pick(false), c.lanesRefuse) << static_cast<int>(c.kernel) << ", row " << row;
-            // The other kernel looks much faster, and the vector rows heavy.
-            RecordRow(choice, LaneKernel::X87, 200, row % 2 == 0 ? 1 : 50);
-            RecordRow(choice, LaneKernel::Vector, 200, row % 2 == 0 ? 50 : 1, heavy);
+    for (const bool lanes : {true, false}) {
+        SCOPED_TRACE(lanes ? "with the lanes" : "without the lanes");
+        const struct {
+            RowKernel kernel;
+            LaneKernel lanesTake;
+            LaneKernel lanesRefuse;
+        } cases[] = {
+            {RowKernel::X87, LaneKernel::X87, LaneKernel::X87},
+            {RowKernel::Vector, lanes ? LaneKernel::Vector : LaneKernel::X87, LaneKernel::X87},
+            {RowKernel::Reference, LaneKernel::Plain, LaneKernel::Plain},
+        };
+        for (const auto& c : cases) {
+            RowKernelChoice choice(c.kernel, RowFamily::Other, lanes);
+            for (int row = 0; row < 40; ++row) {
+                ASSERT_EQ(choice.Pick(), c.lanesTake) << static_cast<int>(c.kernel) << ", row " << row;
+                ASSERT_EQ(choice.Pick(false), c.lanesRefuse) << static_cast<int>(c.kernel) << ", row " << row;
+                // The other kernel looks much faster, and the vector rows heavy.
+                RecordRow(choice, LaneKernel::X87, 200, row % 2 == 0 ? 1 : 50);
+                RecordRow(choice, LaneKernel::Vector, 200, row % 2 == 0 ? 50 : 1, heavy);
+            }
         }
     }
 }
 
+// Rows the lanes cannot take run on x87, and so does every row of a
+// processor without the lanes, whatever the lanes seemed to cost.
 TEST_F(RowKernelChoiceTest, AutoWithoutTheLanesRunsX87)
 {
-    RowKernelChoice choice(RowKernel::Auto);
-    EXPECT_EQ(choice.Pick(false), LaneKernel::X87);
-    if (!CpuHasAvx512Kernels()) {
-        EXPECT_EQ(choice.Pick(), LaneKernel::X87);
+    for (const bool lanes : {true, false}) {
+        SCOPED_TRACE(lanes ? "with the lanes" : "without the lanes");
+        RowKernelChoice choice(RowKernel::Auto, RowFamily::Other, lanes);
+        EXPECT_EQ(choice.Pick(false), LaneKernel::X87);
+        if (!lanes) {
+            for (int row = 0; row < 8; ++row) {
+                RecordRow(choice, LaneKernel::Vector, 200, 1);
+                EXPECT_EQ(choice.Pick(), LaneKernel::X87) << "row " << row;
+            }
+        }
     }
 }
 
@@ -107,8 +120,6 @@ TEST_F(RowKernelChoiceTest, AutoWithoutTheLanesRunsX87)
 // rows and x87 the short ones, in one render; a near tie goes to x87.
 TEST_F(RowKernelChoiceTest, AutoKeepsTheFasterKernelPerClassOfRows)
 {
-    if (!CpuHasAvx512Kernels())
-        GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
     const struct {
         const char* rows;
         int stepsPerPixel;
@@ -122,7 +133,7 @@ TEST_F(RowKernelChoiceTest, AutoKeepsTheFasterKernelPerClassOfRows)
         {"near tie", 50, 100, 97, LaneKernel::X87},
     };
     constexpr int kRows = 1000;
-    RowKernelChoice choice(RowKernel::Auto);
+    RowKernelChoice choice(RowKernel::Auto, RowFamily::Other, kLanes);
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.rows);
         int faster = 0;
@@ -149,8 +160,6 @@ TEST_F(RowKernelChoiceTest, AutoKeepsTheFasterKernelPerClassOfRows)
 // Other threads, and the next render on the same thread, are not affected.
 TEST_F(RowKernelChoiceTest, HeavyRowsAreMeasuredOnTheirOwn)
 {
-    if (!CpuHasAvx512Kernels())
-        GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
     const LaneStats heavy{kLongRowSteps, kLongRowSteps / 8 + 1, 0};
     const struct {
         const char* what;
@@ -173,7 +182,7 @@ TEST_F(RowKernelChoiceTest, HeavyRowsAreMeasuredOnTheirOwn)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         RowKernelChoice::ForgetEarlierRenders();
-        RowKernelChoice choice(RowKernel::Auto);
+        RowKernelChoice choice(RowKernel::Auto, RowFamily::Other, kLanes);
         lanesWinLightRows(choice);
         ASSERT_EQ(choice.Pick(), LaneKernel::Vector);
         RecordRow(choice, LaneKernel::Vector, 200, r.heavy ? 1000 : 1, r.lanes);
@@ -228,25 +237,23 @@ TEST_F(RowKernelChoiceTest, HeavyRowsAreMeasuredOnTheirOwn)
 // measured at all.
 TEST_F(RowKernelChoiceTest, ARenderStartsFromThePreviousRendersMeasurements)
 {
-    if (!CpuHasAvx512Kernels())
-        GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
     for (const bool lanesFaster : {true, false}) {
         SCOPED_TRACE(lanesFaster ? "the lanes were faster" : "x87 was faster");
         RowKernelChoice::ForgetEarlierRenders();
         {
-            RowKernelChoice first(RowKernel::Auto);
+            RowKernelChoice first(RowKernel::Auto, RowFamily::Other, kLanes);
             for (int row = 0; row < 4; ++row) {
                 RecordRow(first, LaneKernel::X87, 200, lanesFaster ? 100 : 1);
                 RecordRow(first, LaneKernel::Vector, 200, lanesFaster ? 1 : 100);
             }
         }
-        RowKernelChoice next(RowKernel::Auto);
+        RowKernelChoice next(RowKernel::Auto, RowFamily::Other, kLanes);
         RecordRow(next, lanesFaster ? LaneKernel::Vector : LaneKernel::X87, 200, 1);
         for (int row = 0; row < 8; ++row)
             EXPECT_EQ(next.Pick(), lanesFaster ? LaneKernel::Vector : LaneKernel::X87) << "row " << row;
     }
     RowKernelChoice::ForgetEarlierRenders();
-    RowKernelChoice fresh(RowKernel::Auto);
+    RowKernelChoice fresh(RowKernel::Auto, RowFamily::Other, kLanes);
     RecordRow(fresh, LaneKernel::Vector, 200, 1);
     EXPECT_EQ(fresh.Pick(), LaneKernel::X87);
 }

@@ -309,14 +309,30 @@ TEST(ViewRecordTest, WriterRefusesWhatTheReaderWouldRefuse)
 
 TEST(ViewRecordTest, NamesAndComparison)
 {
-    const std::pair<ViewProgram, std::string_view> programs[] = {
-        {ViewProgram::EscapeExplorer, "escape_explorer"}, {ViewProgram::EulerPlotA, "euler_plot_a"},
-        {ViewProgram::EulerPlotB, "euler_plot_b"},        {ViewProgram::NewtonPlotA, "newton_plot_a"},
-        {ViewProgram::NewtonPlotB, "newton_plot_b"},
+    const struct {
+        ViewProgram program;
+        std::string_view name;
+        std::string_view command;
+        std::optional<PlotVariant> variant;
+    } programs[] = {
+        {ViewProgram::EscapeExplorer, "escape_explorer", "explorer", std::nullopt},
+        {ViewProgram::EulerPlotA, "euler_plot_a", "euler_a", PlotVariant::EulerA},
+        {ViewProgram::EulerPlotB, "euler_plot_b", "euler_b", PlotVariant::EulerB},
+        {ViewProgram::NewtonPlotA, "newton_plot_a", "newton_a", PlotVariant::NewtonA},
+        {ViewProgram::NewtonPlotB, "newton_plot_b", "newton_b", PlotVariant::NewtonB},
     };
-    for (const auto& [program, name] : programs) {
-        EXPECT_EQ(ViewProgramName(program), name);
-        EXPECT_EQ(ViewProgramByName(name), program);
+    for (const auto& p : programs) {
+        EXPECT_EQ(ViewProgramName(p.program), p.name);
+        EXPECT_EQ(ViewProgramByName(p.name), p.program);
+        EXPECT_EQ(ProgramName(p.program, ProgramNaming::Command), p.command);
+        EXPECT_EQ(ProgramByCommand(p.command), p.program);
+        // A file name is no command word and a command word no record's name.
+        EXPECT_FALSE(ProgramByCommand(p.name));
+        EXPECT_FALSE(ViewProgramByName(p.command));
+        EXPECT_EQ(PlotterVariant(p.program), p.variant);
+        if (p.variant) {
+            EXPECT_EQ(ProgramOfVariant(*p.variant), p.program);
+        }
     }
     const std::pair<ExplorerPicture, std::string_view> pictures[] = {
         {ExplorerPicture::Mandel, "mandel"},

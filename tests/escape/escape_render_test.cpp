@@ -23,6 +23,7 @@
 #include "platform/errors.h"
 #include "platform/fpenv.h"
 #include "tests/support/float_environment.h"
+#include "tests/support/kernel_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -161,18 +162,8 @@ void RenderReference(const ViewCase& v, Picture& picture, int threads)
 // the process's kernel set; Reference stands for the plain one-pixel rows of
 // the row kernels (the checked reference loops themselves are what they are
 // compared with).
-class EveryKernel : public ::testing::TestWithParam<RowKernel> {
+class EveryKernel : public test_support::PerKernelTest {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == RowKernel::Vector && !CpuHasAvx512Kernels())
-            GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
-        if (GetParam() != RowKernel::Reference)
-            SetRowKernel(GetParam());
-        ResetLaneTotals();
-    }
-    void TearDown() override { ResetRowKernel(); }
-
     void Render(const ViewCase& v, Picture& picture, int threads)
     {
         if (GetParam() != RowKernel::Reference) {
@@ -226,15 +217,7 @@ TEST_P(EveryKernel, ViewsLikeTheReferenceLoop)
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel,
                          ::testing::Values(RowKernel::X87, RowKernel::Vector, RowKernel::Auto, RowKernel::Reference),
-                         [](const ::testing::TestParamInfo<RowKernel>& info) {
-                             switch (info.param) {
-                             case RowKernel::X87: return std::string("X87");
-                             case RowKernel::Vector: return std::string("Vector");
-                             case RowKernel::Auto: return std::string("Auto");
-                             case RowKernel::Reference: break;
-                             }
-                             return std::string("PlainRows");
-                         });
+                         test_support::KernelTestName);
 
 // ---- The reference loop ----------------------------------------------------------------
 

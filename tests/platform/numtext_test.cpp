@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/fpenv.h"
@@ -47,6 +50,57 @@ TEST(DecimalSeparator, DefaultsToPointAndCanBeSet)
     EXPECT_EQ(DecimalSeparator(), ',');
     SetDecimalSeparator('.');
     EXPECT_EQ(DecimalSeparator(), '.');
+}
+
+// plane_render without Qt: the separator as the C library reads the
+// environment, the way the Qt side reads it from the same variables; the
+// process's own numeric locale is left as it was.
+TEST(DecimalSeparator, FromTheCLibraryLocaleOfTheEnvironment)
+{
+    const locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", locale_t{});
+    if (comma == locale_t{})
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+    freelocale(comma);
+    const char* const names[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    const std::string processLocale = std::setlocale(LC_NUMERIC, nullptr);
+    const struct {
+        const char* all;
+        const char* numeric;
+        const char* lang;
+        char separator;
+    } cases[] = {
+        {"de_DE.UTF-8", "C", "C", ','},
+        {"C", "de_DE.UTF-8", "de_DE.UTF-8", '.'},
+        {nullptr, "de_DE.UTF-8", "C", ','},
+        {nullptr, nullptr, "de_DE.UTF-8", ','},
+        {nullptr, nullptr, nullptr, '.'},
+        {"xx_NOWHERE.UTF-8", nullptr, nullptr, '.'}, // a locale the C library does not know
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.all ? c.all : "-") + " " + (c.numeric ? c.numeric : "-") + " "
+                     + (c.lang ? c.lang : "-"));
+        const char* const values[] = {c.all, c.numeric, c.lang};
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (values[i] != nullptr)
+                setenv(names[i], values[i], 1);
+            else
+                unsetenv(names[i]);
+        }
+        EXPECT_EQ(CLibraryDecimalSeparator(), c.separator);
+        EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), processLocale);
+        EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (saved[i])
+            setenv(names[i], saved[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
 }
 
 TEST(FormatFloat2, ZoomLabelValues)

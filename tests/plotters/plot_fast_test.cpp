@@ -17,9 +17,9 @@
 #include "euler/euler_rows.h"
 #include "newton/newton.h"
 #include "newton/newton_rows.h"
-#include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "plotter/plot_draw.h"
+#include "tests/support/kernel_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -34,27 +34,11 @@ protected:
 
 // The picture tests run on x87, in the lanes (where the processor has them)
 // and with the measured choice between the two, the programs' default.
-class PlotKernelTest : public ::testing::TestWithParam<RowKernel> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() == RowKernel::Vector && !CpuHasAvx512Kernels())
-            GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
-        SetFloatEnvironment();
-        SetRowKernel(GetParam());
-    }
-    void TearDown() override { ResetRowKernel(); }
-};
+using PlotKernelTest = test_support::PerKernelTest;
 
 INSTANTIATE_TEST_SUITE_P(Kernels, PlotKernelTest,
                          ::testing::Values(RowKernel::X87, RowKernel::Vector, RowKernel::Auto),
-                         [](const ::testing::TestParamInfo<RowKernel>& info) {
-                             switch (info.param) {
-                             case RowKernel::X87: return std::string("x87");
-                             case RowKernel::Vector: return std::string("vector");
-                             default: return std::string("auto");
-                             }
-                         });
+                         test_support::KernelTestName);
 
 // The fast draw gives the reference's picture and error for 1, 2 and 3
 // threads; returns the reference's outcome.

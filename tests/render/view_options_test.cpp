@@ -134,6 +134,12 @@ TEST_F(ViewOptions, AStateReachedByClicksIsDrawnAgainFromItsRecord)
         if (const auto* plotter = std::get_if<PlotterRecord>(&printed)) {
             EXPECT_EQ(std::get<PlotterRecord>(ReadViewRecord(r.out)).stepText, StepTextForLocale(*plotter, '.'));
         }
+
+        // One command line for the file of any program: the plotters take the
+        // palette folder they have no use for.
+        r = Run("--from clicks.png --palettes pal -o any.bmp");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Bytes("any.bmp"), Bytes("clicks.bmp"));
     }
 }
 
@@ -260,8 +266,9 @@ TEST_F(ViewOptions, FilesWithoutAFittingRecordAreRefused)
         {"--from plain.png", "Die Datei 'plain.png' enthält keine planeplot-Ansicht.\n"},
         {"newton_a --from broken.png", "Die PNG-Datei 'broken.png' ist beschädigt.\n"},
         {"--from later.png", "Die planeplot-Ansicht hat die Version 2; dieses Programm liest bis Version 1.\n"},
-        {"newton_a --from euler.png", "Die Ansicht gehört zum Programm euler_plot_b, nicht zu newton_plot_a.\n"},
-        {"explorer --from euler.png", "Die Ansicht gehört zum Programm euler_plot_b, nicht zu escape_explorer.\n"},
+        // Named by the command words the user types, not by the programs' files.
+        {"newton_a --from euler.png", "Die Ansicht gehört zum Programm euler_b, nicht zu newton_a.\n"},
+        {"explorer --from euler.png", "Die Ansicht gehört zum Programm euler_b, nicht zu explorer.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -1,0 +1,52 @@
+// The fixture of the tests that run once per row kernel (core/row_kernel_choice.h):
+// the process's kernel is set for the test and reset after it, the vector
+// kernels are skipped on a processor without AVX-512, and each test starts in
+// the programs' floating-point environment with the lanes' totals at zero.
+// RowKernel::Reference leaves the process's kernel alone: a test instantiated
+// with it runs the plain one-pixel rows of the row kernels itself.
+//
+// Link planeplot_core.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/lane_stats.h"
+#include "core/row_kernel_choice.h"
+#include "platform/cpu_features.h"
+#include "platform/fpenv.h"
+
+namespace test_support {
+
+class PerKernelTest : public ::testing::TestWithParam<RowKernel> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == RowKernel::Vector && !CpuHasAvx512Kernels())
+            GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
+        SetFloatEnvironment();
+        if (GetParam() != RowKernel::Reference)
+            SetRowKernel(GetParam());
+        ResetLaneTotals();
+    }
+    void TearDown() override { ResetRowKernel(); }
+};
+
+// The kernels' names in the tests' names.
+inline std::string KernelTestName(const ::testing::TestParamInfo<RowKernel>& info)
+{
+    switch (info.param) {
+    case RowKernel::X87:
+        return "X87";
+    case RowKernel::Vector:
+        return "Vector";
+    case RowKernel::Auto:
+        return "Auto";
+    case RowKernel::Reference:
+        break;
+    }
+    return "PlainRows";
+}
+
+} // namespace test_support
