@@ -116,8 +116,12 @@ inline __attribute__((always_inline)) StepResult Step(const Group& g, const RowC
     const Rounded p1 = Square(g.x, x2.l);
     const Rounded p2 = Square(g.y);
     const EscapeDecision test = DecideEscape(p1.v, p2.v, row.escapedFrom, row.insideBelow);
-    // z256 is not tested; a lane at z_pauseAt pauses there untested.
-    const __mmask8 full = _mm512_cmpeq_epi64_mask(g.k, row.pauseAt) | _mm512_cmpeq_epi64_mask(g.k, _mm512_set1_epi64(256));
+    // z256 is not tested; a lane at z_pauseAt pauses there untested. One
+    // compare does for both: pauseAt is at most 256, and every lane starts a
+    // row's run below it (the rows' checkpoints grow by more than the one
+    // step an x87 pause goes past its checkpoint), so a lane meets its pause
+    // first, and with no pause (256) z256.
+    const __mmask8 full = _mm512_cmpeq_epi64_mask(g.k, row.pauseAt);
     const Rounded q = Mul(x2, g.y);
     const RoundedSum d = Sub(p1.v, p2.v);
     const RoundedSum nx = Add(d.r.v, g.cr);

@@ -32,24 +32,46 @@ void MoveLane(EscapeLane& to, const EscapeLane& from)
 // A row's work list: lanes[0 .. pending) are the pixels still to count,
 // columns[i] the column of lanes[i], and lanes[pending] the zero entry the
 // kernels need after them; counts[column] takes each pixel's count. A row
-// starts with every entry zero and every pixel in its own column. Per
-// thread, grown once and reused.
+// starts with every pixel in its own column and its entry made fresh by the
+// loop that writes its point. Per thread, grown once and reused.
 struct RowWork {
     std::vector<EscapeLane>& lanes;
     std::vector<int>& columns;
     std::vector<int>& counts;
     int pending = 0;
+    // Whether every pending pixel is still fresh (k = 0: no kernel ran yet).
+    bool fresh = true;
+    // Whether every pixel's entry is still at its column (nothing decided or
+    // moved yet): a row that ran to its end in place keeps its counts in
+    // the entries, and `counts` is not needed.
+    bool inPlace = true;
+
+    int CountAt(int column) const
+    {
+        const std::size_t x = static_cast<std::size_t>(column);
+        return inPlace ? lanes[x].count : counts[x];
+    }
 
     void Decide(int column, int count) { counts[static_cast<std::size_t>(column)] = count; }
 };
+
+// Makes an entry fresh: no iterate reached yet (k = 0). Its point fields are
+// the caller's to write; x and y are not read when the row starts from zero.
+void FreshLane(EscapeLane& lane)
+{
+    lane.count = 0;
+    lane.k = 0;
+}
 
 RowWork StartRow(int width)
 {
     thread_local std::vector<EscapeLane> lanes;
     thread_local std::vector<int> columns;
     thread_local std::vector<int> counts;
+    // The entries are made fresh as the row's points are written into them
+    // (FreshLane): clearing all 64 bytes of each first cost a tenth of a
+    // quick picture.
     lanes.resize(static_cast<std::size_t>(width) + 1);
-    ClearLanes(lanes.data(), lanes.size());
     columns.resize(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x)
         columns[static_cast<std::size_t>(x)] = x;
@@ -106,13 +128,14 @@ TrapGate& ThreadTrapGate()
 }
 
 // Runs the row on the kernel `choice` picks and tells it what the row cost.
-void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params)
+void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params,
+               bool fresh)
 {
     // The steps the kernel takes, the same for every kernel: from each
     // pixel's first iterate to its end (count + 1) or its pause (k). A fresh
     // pixel is counted from 0, as before there were pauses.
     std::uint64_t before = 0;
-    for (int x = 0; x < width; ++x)
+    for (int x = 0; x < width && !fresh; ++x)
         before += static_cast<std::uint64_t>(lanes[static_cast<std::size_t>(x)].k);
     const LaneKernel kernel = choice.Pick();
     const std::int64_t start = RowClockNanoseconds();
@@ -143,6 +166,7 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
 template <class Decided>
 void KeepUndecided(RowWork& work, Decided decided)
 {
+    work.inPlace = false;
     int kept = 0;
     for (int i = 0; i < work.pending; ++i) {
         const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
@@ -180,7 +204,8 @@ void RunPending(RowKernelChoice& choice, RowWork& work, EscapeRowParams& params,
 {
     params.pauseAt = pauseAt;
     ClearLanes(&work.lanes[static_cast<std::size_t>(work.pending)], 1);
-    RunKernel(choice, work.lanes, work.pending, params);
+    RunKernel(choice, work.lanes, work.pending, params, work.fresh);
+    work.fresh = false;
 }
 
 // Counts the work list's pixels with their orbits searched one by one: with
@@ -197,6 +222,8 @@ void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams para
         if (work.pending == 0)
             break;
         RunPending(choice, work, params, certify ? checkpoint.iterate : kLastIterate);
+        if (params.pauseAt == kLastIterate && work.inPlace)
+            break;
         // The paused pixels' orbits are looked at together (much cheaper per
         // orbit than one at a time).
         queries.clear();
@@ -217,6 +244,16 @@ void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams para
             break;
     }
     gate.RowDone();
+}
+
+// Counts the work list's pixels without pauses.
+void CountToTheEnd(RowKernelChoice& choice, RowWork& work, EscapeRowParams params)
+{
+    if (work.pending == 0)
+        return;
+    RunPending(choice, work, params, kLastIterate);
+    if (!work.inPlace)
+        KeepUndecided(work, [](const EscapeLane&, int) { return false; });
 }
 
 // Counts the work list's pixels of a Julia row whose parameter has proven
@@ -256,7 +293,7 @@ const ParameterTrap& TrapOfParameter(TExtComplex c)
 // recomputes it pixel by pixel with `referenceCount(x)` (checked, throwing
 // the first fault).
 template <class ReferenceCount>
-void FinishRow(const std::vector<int>& counts, const Picture& strip, std::span<TColor> row, int& done,
+void FinishRow(const RowWork& work, const Picture& strip, std::span<TColor> row, int& done,
                ReferenceCount referenceCount)
 {
     const int width = static_cast<int>(row.size());
@@ -269,7 +306,7 @@ void FinishRow(const std::vector<int>& counts, const Picture& strip, std::span<T
         return;
     }
     for (int x = 0; x < width; ++x)
-        row[static_cast<std::size_t>(x)] = CountColour(strip, counts[static_cast<std::size_t>(x)]);
+        row[static_cast<std::size_t>(x)] = CountColour(strip, work.CountAt(x));
     done = width;
 }
 
@@ -287,7 +324,7 @@ struct RowInputs {
 RowInputs FencedInputs(const TPaneView& view, TExtComplex c)
 {
     RowInputs inputs{view, c};
-    asm volatile("" : "+m"(inputs));
+    ReadBackAfterHere(inputs);
     return inputs;
 }
 
@@ -371,8 +408,11 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
     const long double ci = RowImaginary(in.view, y, height);
     const long double spacing = ColumnSpacing(in.view, width);
     // The kernel starts from z0 = 0 and forms z1 itself.
-    for (int x = 0; x < width; ++x)
-        work.lanes[static_cast<std::size_t>(x)].cr = ColumnReal(in.view, spacing, x);
+    for (int x = 0; x < width; ++x) {
+        EscapeLane& lane = work.lanes[static_cast<std::size_t>(x)];
+        lane.cr = ColumnReal(in.view, spacing, x);
+        FreshLane(lane);
+    }
     work.pending = width;
     if (DecidedPixelShortcuts())
         DecideFirstIterates(work, EstimateRow(in.view, spacing, ci), ci);
@@ -382,7 +422,7 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
     params.roundModulus = true;
     params.fromZero = true;
     CountSearching(choice, work, params);
-    FinishRow(work.counts, strip, row, done, [&](int x) {
+    FinishRow(work, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);
             return MandelCount<P>(PixelToPoint<P>(view, x, y, width, height));
@@ -413,6 +453,7 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
         lane.x = squareRe + in.c.re;
         lane.y = squareIm + in.c.im;
         lane.cr = in.c.re;
+        FreshLane(lane);
     }
     work.pending = width;
     // z1 ... z256 are what the kernel tests: a z1 in the disks decides the
@@ -428,11 +469,14 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
     params.ci = in.c.im;
     params.escapeSquare = kJuliaEscapeSquare;
     params.roundModulus = false;
+    // Without the parameter's disks the rows search no orbit of their own:
+    // a pixel's search would look for the same attracting cycle, which the
+    // orbit of 0 did not settle on, and would cost its probe rows in vain.
     if (trap != nullptr)
         CountInTrap(choice, work, params, *trap);
     else
-        CountSearching(choice, work, params);
-    FinishRow(work.counts, strip, row, done, [&](int x) {
+        CountToTheEnd(choice, work, params);
+    FinishRow(work, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);
             return JuliaCount<P>(c, PixelToPoint<P>(view, x, y, width, height));
