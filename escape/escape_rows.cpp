@@ -6,6 +6,7 @@
 
 #include "core/decided_pixels.h"
 #include "core/lane_range.h"
+#include "core/same_bits.h"
 #include "escape/escape_lanes.h"
 #include "escape/escape_x87.h"
 #include "escape/trapped_orbit.h"
@@ -199,6 +200,18 @@ TrapQuery QueryOf(const EscapeLane& lane, const long double& ci)
     return query;
 }
 
+// KeepUndecided for fresh pixels, before any kernel ran: marked paused,
+// they are decided like paused ones, and the others are fresh again after.
+template <class Decided>
+void DecideFresh(RowWork& work, Decided decided)
+{
+    for (int i = 0; i < work.pending; ++i)
+        work.lanes[static_cast<std::size_t>(i)].count = kPausedCount;
+    KeepUndecided(work, decided);
+    for (int i = 0; i < work.pending; ++i)
+        work.lanes[static_cast<std::size_t>(i)].count = 0;
+}
+
 // Runs the pending pixels to `pauseAt` (kLastIterate: to their ends).
 void RunPending(RowKernelChoice& choice, RowWork& work, EscapeRowParams& params, int pauseAt)
 {
@@ -269,20 +282,13 @@ void CountInTrap(RowKernelChoice& choice, RowWork& work, EscapeRowParams params,
     }
 }
 
-// Whether two parameters have the same bits (the ten bytes of each
-// extended number; compared as bytes, so no x87 compare touches the flags).
-bool SameParameter(const TExtComplex& a, const TExtComplex& b)
-{
-    return std::memcmp(&a.re, &b.re, 10) == 0 && std::memcmp(&a.im, &b.im, 10) == 0;
-}
-
 // The proven disks of a Julia parameter, found once per thread and
 // parameter (the rows of one picture share them).
 const ParameterTrap& TrapOfParameter(TExtComplex c)
 {
     thread_local TExtComplex parameter{};
     thread_local ParameterTrap trap = FindParameterTrap(parameter);
-    if (!SameParameter(parameter, c)) {
+    if (!SameBits(parameter.re, c.re) || !SameBits(parameter.im, c.im)) {
         parameter = c;
         trap = FindParameterTrap(c);
     }
@@ -384,15 +390,9 @@ void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long 
             first = x;
     if (first < 0)
         return;
-    // Marked paused, the fresh pixels from the first candidate on are
-    // decided like paused ones, and the others are fresh again after.
-    for (int i = 0; i < work.pending; ++i)
-        work.lanes[static_cast<std::size_t>(i)].count = kPausedCount;
-    KeepUndecided(work, [&](const EscapeLane& lane, int x) {
+    DecideFresh(work, [&](const EscapeLane& lane, int x) {
         return x >= first && FirstIterateLikely(estimate.Real(x), estimate.im) && FirstIterateTrapped(lane.cr, ci);
     });
-    for (int i = 0; i < work.pending; ++i)
-        work.lanes[static_cast<std::size_t>(i)].count = 0;
 }
 
 } // namespace
@@ -458,13 +458,8 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
     work.pending = width;
     // z1 ... z256 are what the kernel tests: a z1 in the disks decides the
     // pixel.
-    if (trap != nullptr) {
-        for (int i = 0; i < width; ++i)
-            work.lanes[static_cast<std::size_t>(i)].count = kPausedCount;
-        KeepUndecided(work, [&](const EscapeLane& lane, int) { return InParameterTrap(*trap, lane.x, lane.y); });
-        for (int i = 0; i < work.pending; ++i)
-            work.lanes[static_cast<std::size_t>(i)].count = 0;
-    }
+    if (trap != nullptr)
+        DecideFresh(work, [&](const EscapeLane& lane, int) { return InParameterTrap(*trap, lane.x, lane.y); });
     EscapeRowParams params;
     params.ci = in.c.im;
     params.escapeSquare = kJuliaEscapeSquare;

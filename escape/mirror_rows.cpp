@@ -1,9 +1,9 @@
 #include "escape/mirror_rows.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/decided_pixels.h"
+#include "core/same_bits.h"
 #include "escape/escape_render.h"
 
 namespace {
@@ -12,11 +12,6 @@ namespace {
 long double RowImaginaryPart(const TPaneView& view, int y, int height)
 {
     return PixelToPoint<FloatCheck::None>(view, 0, y, 1, height).im;
-}
-
-bool SameBits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
 }
 
 } // namespace
