@@ -202,6 +202,10 @@ public:
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND | SA_RESTART;
         ::sigaction(SIGINT, &action, &oldInterrupt_);
+        // Started with Ctrl+C ignored (in the background, under nohup): it
+        // stays ignored.
+        if (oldInterrupt_.sa_handler == SIG_IGN)
+            ::sigaction(SIGINT, &oldInterrupt_, nullptr);
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
