@@ -36,7 +36,8 @@ public:
         if (now - start_ < kQuietTime || (shownLength_ > 0 && now - lastShown_ < kUpdateInterval))
             return;
         lastShown_ = now;
-        Show(FilmPart() + std::to_string(done) + " of " + std::to_string(rows) + " rows");
+        const std::string rowPart = std::to_string(done) + " of " + std::to_string(rows) + " rows";
+        Show(filmFrames_ > 0 ? FilmPart() + ", " + rowPart : rowPart);
     }
 
     void Finished() override
@@ -58,7 +59,7 @@ public:
         filmDone_ = done;
         if (Clock::now() - start_ >= kQuietTime) {
             lastShown_ = Clock::now();
-            Show(FilmPart() + "frames");
+            Show(FilmPart());
         }
     }
 
@@ -69,14 +70,10 @@ public:
     }
 
 private:
-    // "17 of 60 frames, " while a film runs.
+    // "17 of 60 frames" while a film runs.
     std::string FilmPart() const
     {
-        const int frames = filmFrames_;
-        if (frames == 0)
-            return "";
-        const std::string counts = std::to_string(filmDone_.load()) + " of " + std::to_string(frames);
-        return counts + " frames, ";
+        return std::to_string(filmDone_.load()) + " of " + std::to_string(filmFrames_.load()) + " frames";
     }
 
     // The line, over a longer one before it.

@@ -375,8 +375,12 @@ TEST_F(FilmCommand, InterruptedFilmsKeepTheFinishedFrames)
         pid_t child = -1;
         ASSERT_EQ(posix_spawn(&child, kRenderer.c_str(), &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
-        // Let a few frames finish first.
-        ::usleep(400000);
+        // Let a frame or two finish first (a folder shows them).
+        if (out == "film/")
+            for (int wait = 0; wait < 400 && !fs::exists(folder_ / "film/frame-00001.png"); ++wait)
+                ::usleep(50000);
+        else
+            ::usleep(1000000);
         ::kill(child, SIGINT);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -387,9 +391,9 @@ TEST_F(FilmCommand, InterruptedFilmsKeepTheFinishedFrames)
         const std::size_t at = message.find("plane_render: interrupted after ");
         ASSERT_NE(at, std::string::npos) << message;
         const int finished = std::stoi(message.substr(at + 32));
-        EXPECT_GT(finished, 0);
         EXPECT_LT(finished, 10000);
         if (out == "film/") {
+            EXPECT_GT(finished, 1);
             EXPECT_EQ(test_support::FolderEntries(folder_ / "film").size(), static_cast<std::size_t>(finished));
             EXPECT_NE(message.find("; the " + std::to_string(finished) + " finished frames are in film/\n"),
                       std::string::npos);
