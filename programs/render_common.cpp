@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <variant>
 
-#include "core/exact_numbers.h"
-#include "core/picture_files.h"
-#include "core/view_record_files.h"
+#include "core/image/picture_files.h"
+#include "core/numbers/exact_numbers.h"
+#include "core/view/view_record_files.h"
 #include "platform/errors.h"
 
 namespace {
