@@ -60,7 +60,7 @@ long double RootOf(long double r, int n)
 }
 
 template <class P>
-std::vector<ExtendedView> ViewsOfPath(const ExtendedView& a, const ExtendedView& b, int frames)
+std::vector<TPaneView> ViewsOfPath(const TPaneView& a, const TPaneView& b, int frames)
 {
     const int n = frames - 1;
     if (n <= 0)
@@ -76,10 +76,10 @@ std::vector<ExtendedView> ViewsOfPath(const ExtendedView& a, const ExtendedView&
     }
     const long double dRe = P::Op(a.CenterRe - b.CenterRe);
     const long double dIm = P::Op(a.CenterIm - b.CenterIm);
-    std::vector<ExtendedView> views(static_cast<std::size_t>(frames));
+    std::vector<TPaneView> views(static_cast<std::size_t>(frames));
     for (int k = 0; k <= n; ++k) {
         const long double t = P::Op(P::Op(powers[k] * sums[n - k]) / sums[n]);
-        ExtendedView& view = views[k];
+        TPaneView& view = views[k];
         view.HalfWidth = P::Op(a.HalfWidth * powers[k]);
         view.CenterRe = P::Op(b.CenterRe + P::Op(dRe * t));
         view.CenterIm = P::Op(b.CenterIm + P::Op(dIm * t));
@@ -92,13 +92,13 @@ bool ZoomsJuliaPane(ExplorerPicture picture)
     return picture == ExplorerPicture::Julia || picture == ExplorerPicture::JuliaXXL;
 }
 
-ExtendedView& ZoomedPane(ExplorerRecord& record)
+TPaneView& ZoomedPane(ExplorerRecord& record)
 {
     return ZoomsJuliaPane(record.picture) ? record.juliaView : record.mandelView;
 }
 
 // The frame's view, stored as the record stores it.
-ViewRecord WithView(const ViewRecord& start, const ExtendedView& view, int size)
+ViewRecord WithView(const ViewRecord& start, const TPaneView& view, int size)
 {
     if (const auto* plotter = std::get_if<PlotterRecord>(&start)) {
         PlotterRecord frame = *plotter;
@@ -126,12 +126,12 @@ long double FilmPower(long double q, int k)
     return RunChecked([&](auto policy) { return PowerOf<decltype(policy)>(q, k); });
 }
 
-std::vector<ExtendedView> FilmViews(const ExtendedView& a, const ExtendedView& b, int frames)
+std::vector<TPaneView> FilmViews(const TPaneView& a, const TPaneView& b, int frames)
 {
     return RunChecked([&](auto policy) { return ViewsOfPath<decltype(policy)>(a, b, frames); });
 }
 
-ExtendedView ZoomedView(const ViewRecord& record)
+TPaneView ZoomedView(const ViewRecord& record)
 {
     if (const auto* plotter = std::get_if<PlotterRecord>(&record))
         return {plotter->view.CenterRe, plotter->view.CenterIm, plotter->view.HalfWidth};
@@ -141,15 +141,15 @@ ExtendedView ZoomedView(const ViewRecord& record)
 
 std::vector<ViewRecord> FilmFrames(const ViewRecord& a, const ViewRecord& b, int frames, int size)
 {
-    const ExtendedView first = ZoomedView(a);
-    const ExtendedView last = ZoomedView(b);
-    std::vector<ExtendedView> views = FilmViews(first, last, frames);
+    const TPaneView first = ZoomedView(a);
+    const TPaneView last = ZoomedView(b);
+    std::vector<TPaneView> views = FilmViews(first, last, frames);
     views.front() = first;
     if (frames > 1)
         views.back() = last;
     std::vector<ViewRecord> records;
     records.reserve(views.size());
-    for (const ExtendedView& view : views)
+    for (const TPaneView& view : views)
         records.push_back(WithView(a, view, size));
     return records;
 }

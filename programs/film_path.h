@@ -43,7 +43,7 @@
 
 #include <vector>
 
-#include "core/view_record.h"
+#include "core/view/view_record.h"
 
 // The most frames a film may have.
 inline constexpr int kMaxFilmFrames = 10000;
@@ -52,7 +52,7 @@ inline constexpr int kMaxFilmFrames = 10000;
 // they are stored (steps 1 to 4; frames 0 and N - 1 as computed, not yet
 // replaced by a and b). `frames` from 1 to kMaxFilmFrames; both half-widths
 // above 0.
-std::vector<ExtendedView> FilmViews(const ExtendedView& a, const ExtendedView& b, int frames);
+std::vector<TPaneView> FilmViews(const TPaneView& a, const TPaneView& b, int frames);
 
 // The records of the frames from record a to record b, all of a's program
 // (and picture, for the explorer), each at `size` pixels: a's record with the
@@ -63,7 +63,7 @@ std::vector<ViewRecord> FilmFrames(const ViewRecord& a, const ViewRecord& b, int
 
 // The view that zooms in a record: the plotter's view, or the explorer's
 // pane that its picture shows.
-ExtendedView ZoomedView(const ViewRecord& record);
+TPaneView ZoomedView(const ViewRecord& record);
 
 // The root and the power of step 2 and 3 (n >= 1, r > 0).
 long double FilmRoot(long double r, int n);

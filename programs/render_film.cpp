@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/same_bits.h"
-#include "core/view_record.h"
+#include "core/view/same_bits.h"
+#include "core/view/view_record.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "programs/film_path.h"

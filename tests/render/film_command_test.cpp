@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/view_record.h"
-#include "core/view_record_files.h"
+#include "core/view/view_record.h"
+#include "core/view/view_record_files.h"
 #include "platform/fpenv.h"
 #include "programs/film_path.h"
 #include "programs/film_video.h"
@@ -37,13 +37,13 @@ const std::string kPalettes = std::string(PLANEPLOT_SOURCE_DIR) + "/palettes";
 
 struct PathCase {
     const char* name;
-    ExtendedView a;
-    ExtendedView b;
+    TPaneView a;
+    TPaneView b;
     int frames;
 };
 
 // Where a point of the plane lies in a view, in widths from its left edge.
-long double PlaceIn(const ExtendedView& view, long double re)
+long double PlaceIn(const TPaneView& view, long double re)
 {
     return (re - (view.CenterRe - view.HalfWidth)) / (2 * view.HalfWidth);
 }
@@ -58,7 +58,7 @@ protected:
 TEST_P(FilmPath, ConstantFactorAndAFixedPoint)
 {
     const PathCase& c = GetParam();
-    const std::vector<ExtendedView> views = FilmViews(c.a, c.b, c.frames);
+    const std::vector<TPaneView> views = FilmViews(c.a, c.b, c.frames);
     ASSERT_EQ(views.size(), static_cast<std::size_t>(c.frames));
     const int n = c.frames - 1;
     const long double q = std::pow(c.b.HalfWidth / c.a.HalfWidth, 1.0L / n);
@@ -151,7 +151,7 @@ TEST(FilmFrameRecords, EndsAreTheViewsAndTheRestIsA)
     PlotterRecord pb = pa;
     pb.view = {0.1, 0.2, 0x1p-30};
     const std::vector<ViewRecord> plotted = FilmFrames(pa, pb, 3, 32);
-    const std::vector<ExtendedView> views = FilmViews(ZoomedView(pa), ZoomedView(pb), 3);
+    const std::vector<TPaneView> views = FilmViews(ZoomedView(pa), ZoomedView(pb), 3);
     const auto& frame = std::get<PlotterRecord>(plotted[1]);
     EXPECT_EQ(frame.view.HalfWidth, static_cast<double>(views[1].HalfWidth));
     EXPECT_EQ(frame.view.CenterRe, static_cast<double>(views[1].CenterRe));
@@ -210,7 +210,7 @@ protected:
     }
 };
 
-ExplorerRecord ExplorerAt(ExplorerPicture picture, ExtendedView view)
+ExplorerRecord ExplorerAt(ExplorerPicture picture, TPaneView view)
 {
     ExplorerRecord record;
     record.mandelView = {-0.5L, 0, 2};
