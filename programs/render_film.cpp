@@ -259,8 +259,21 @@ public:
         }
     }
 
-    void Direct(OutputOptions& output, int frame) override { output.outFile = FrameName(folder_, frame); }
-    int Finish() override { return 0; }
+    void Direct(OutputOptions& output, int frame) override
+    {
+        output.outFile = FrameName(folder_, frame);
+        frames_ = frame + 1;
+    }
+    int Finish() override
+    {
+        // Frames of a longer film made there before would pass for part of
+        // this one; they are the user's, so they are only pointed out.
+        struct stat status {};
+        if (::stat(FrameName(folder_, frames_).c_str(), &status) == 0)
+            std::fprintf(stderr, "plane_render: note: %s still holds frames of an earlier film from %s on\n",
+                         folder_.c_str(), fs::path(FrameName(folder_, frames_)).filename().c_str());
+        return 0;
+    }
     std::string LeftBehind(int finished) override
     {
         if (finished == 0) {
@@ -275,6 +288,7 @@ public:
 private:
     std::string folder_;
     bool created_ = false;
+    int frames_ = 0;
 };
 
 class VideoOutput final : public FilmOutput {

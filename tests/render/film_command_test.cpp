@@ -264,6 +264,11 @@ TEST_F(FilmCommand, FramesAreThePathAndRemadeByteForByte)
             EXPECT_TRUE(SameRecord(written[k], expected[k])) << "frame " << k << ":\n" << WriteViewRecord(written[k]);
         ExpectFramesRemade("film", {0, 2, 4});
     }
+    // A shorter film into the same folder points out the earlier frames
+    // left after its own.
+    const ProgramRun shorter = Run("film --from a.png --to b.png --frames 3 --size 40 -o film");
+    EXPECT_EQ(shorter.status, 0);
+    EXPECT_EQ(shorter.err, "plane_render: note: film still holds frames of an earlier film from frame-00003.png on\n");
     // One frame is A, as --from draws it at that size.
     const ProgramRun one = Run("film --from a.png --to b.png --frames 1 --size 40 -o one/");
     ASSERT_EQ(one.status, 0) << one.err;
