@@ -96,7 +96,7 @@ const FilmOption kFilmOptions[] = {
     {"--frames", "N", "the number of frames, 1 to 10000 (1: A alone)", TakeFrames},
     {"--size", "N", "frames of N x N pixels (also NxN; default A's size)", TakeFilmSize},
     {"--palettes", "DIR", "the explorer's palette folder, as for --from (default: here)", TakePalettes},
-    {"--threads", "N", "use N threads per frame (default: all cores); the frames are the same",
+    {"--threads", "N", "use N threads per frame (default: all cores); the frames\nare the same for every N",
      OnOutput<FilmCommand, TakeThreads>},
     {"-o", "DIR/",
      "a folder (created when missing) for the frames\n"
