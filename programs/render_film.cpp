@@ -428,8 +428,8 @@ int MakeFilm(const FilmCommand& command)
 const std::string& FilmUsage()
 {
     static const std::string usage =
-        "usage: plane_render film --from A.png --to B.png --frames N [--size N] [--palettes DIR]\n"
-        "                         [--threads N] -o DIR/|FILM.mp4|FILM.webm\n"
+        "usage: plane_render film --from A.png --to B.png --frames N [--size N]\n"
+        "                         [--palettes DIR] [--threads N] -o DIR/|FILM.mp4|FILM.webm\n"
         "Makes a zoom film from the view of A.png to the view of B.png (PNG files\n"
         "written by planeplot, with their view records): N frames whose half-width\n"
         "changes by the same factor from frame to frame, the centre moving so that the\n"
