@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/exact_numbers.h"
+#include "core/numbers/exact_numbers.h"
+#include "escape/count_colour.h"
 #include "escape/escape_orbit.h"
 #include "escape/escape_render.h"
-#include "escape/pane_view.h"
+#include "core/view/pane_view.h"
 #include "platform/picture.h"
 
 namespace {

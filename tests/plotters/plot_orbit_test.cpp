@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/builtin_strip.h"
-#include "core/exact_numbers.h"
-#include "core/plot_view.h"
-#include "core/program_table.h"
+#include "core/image/builtin_strip.h"
+#include "core/numbers/exact_numbers.h"
+#include "core/view/plot_view.h"
+#include "core/view/program_table.h"
 #include "euler/euler_orbit.h"
 #include "newton/newton_orbit.h"
 #include "plotter/plot_draw.h"

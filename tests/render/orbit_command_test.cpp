@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/builtin_strip.h"
-#include "core/exact_numbers.h"
-#include "core/picture_files.h"
+#include "core/image/builtin_strip.h"
+#include "core/numbers/exact_numbers.h"
+#include "core/image/picture_files.h"
 #include "euler/euler_orbit.h"
 #include "platform/fpenv.h"
 #include "tests/render/render_runs.h"
