@@ -112,6 +112,9 @@ int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRe
 // The subcommands: `args` are the words after the subcommand's name.
 int RunExplorerCommand(const std::vector<std::string>& args);
 int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args);
+// plane_render orbit: `args` are the words after "orbit". Throws
+// std::invalid_argument for a wrong command line.
+int RunOrbitCommand(const std::vector<std::string>& args);
 
 // The picture of a record, rendered exactly as `plane_render --from FILE
 // [--palettes DIR]` renders the record FILE carries (the same command, with
@@ -124,3 +127,4 @@ int RenderPlotterRecord(const PlotterRecord& record, const OutputOptions& output
 // Usage texts of the subcommands, for --help.
 const std::string& ExplorerUsage();
 const std::string& PlotterUsage();
+const std::string& OrbitUsage();
