@@ -44,5 +44,5 @@ std::string FaultOutcomeText(FloatFault fault, std::size_t steps)
     } catch (const Exception& error) {
         message = error.Message();
     }
-    return message + " " + AfterStepsText(static_cast<int>(steps));
+    return message + " bei Schritt " + std::to_string(steps + 1);
 }

@@ -39,8 +39,8 @@ struct PixelOrbit {
 PixelPosition PositionOnPicture(long double column, long double row, int width, int height);
 
 // The outcome of an iteration that a fault ended after `steps` iterates:
-// the fault's message (as the error box shows it) and how far it came,
-// "Gleitkommaüberlauf nach 12 Schritten".
+// the fault's message (as the error box shows it) and the step it came in,
+// "Gleitkommaüberlauf bei Schritt 13".
 std::string FaultOutcomeText(FloatFault fault, std::size_t steps);
 
 // A count of steps in words: "1 Schritt", "14 Schritten" after "nach", and

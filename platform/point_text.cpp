@@ -53,12 +53,12 @@ std::string Scientific(long double value, int significant, char separator)
 
 } // namespace
 
-int DecimalsForSpacing(long double spacing)
+std::optional<int> DecimalsForSpacing(long double spacing)
 {
     if (!(spacing > 0) || !std::isfinite(spacing))
-        return -1;
+        return std::nullopt;
     const long double firstPlace = std::ceil(-std::log10(spacing));
-    return std::max(0, static_cast<int>(firstPlace) + 1);
+    return static_cast<int>(firstPlace) + 1;
 }
 
 std::string CoordinateText(long double value, long double spacing, PointPrecision precision, char separator)
@@ -68,16 +68,15 @@ std::string CoordinateText(long double value, long double spacing, PointPrecisio
     if (std::isinf(value))
         return value < 0 ? "-INF" : "INF";
     const int mostSignificant = static_cast<int>(precision);
-    int decimals = DecimalsForSpacing(spacing);
+    const std::optional<int> forSpacing = DecimalsForSpacing(spacing);
     if (value == 0)
-        return Fixed(value, std::max(decimals, 1), separator);
+        return Fixed(value, std::max(forSpacing.value_or(1), 1), separator);
     const int lead = LeadingExponent(value);
     // The value's own digits end here, whatever the spacing asks for.
     const int mostDecimals = mostSignificant - 1 - lead;
-    if (decimals < 0 || decimals > mostDecimals)
-        decimals = mostDecimals;
-    if (lead < kMostIntegerDigits && decimals >= 0 && decimals <= kMostPlainDecimals)
-        return Fixed(value, decimals, separator);
+    const int decimals = std::min(forSpacing.value_or(mostDecimals), mostDecimals);
+    if (lead < kMostIntegerDigits && decimals <= kMostPlainDecimals)
+        return Fixed(value, std::max(decimals, 0), separator);
     const int significant = std::clamp(lead + decimals + 1, 1, mostSignificant);
     return Scientific(value, significant, separator);
 }

@@ -4,6 +4,7 @@
 // the points of two neighbouring pixels never read the same.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // How many significant digits a value of its type can carry: a double is
@@ -13,9 +14,10 @@ enum class PointPrecision { Double = 17, Extended = 21 };
 
 // The decimal places that tell apart two values `spacing` apart (a pixel's
 // width in the plane): one more than the first place where the spacing
-// shows, at least 0. A spacing that is zero or not finite gives -1: no
-// spacing to go by, the value's own precision decides.
-int DecimalsForSpacing(long double spacing);
+// shows; negative for places before the point (-2: hundreds suffice). A
+// spacing that is zero or not finite gives none: no spacing to go by, the
+// value's own precision decides.
+std::optional<int> DecimalsForSpacing(long double spacing);
 
 // `value` with DecimalsForSpacing(spacing) places, fewer when the value's
 // type has no more digits to show; in the form "1,5E-25" (significant
