@@ -104,7 +104,11 @@ int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRe
 // The subcommands: `args` are the words after the subcommand's name.
 int RunExplorerCommand(const std::vector<std::string>& args);
 int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args);
+// plane_render orbit: `args` are the words after "orbit". Throws
+// std::invalid_argument for a wrong command line.
+int RunOrbitCommand(const std::vector<std::string>& args);
 
 // Usage texts of the subcommands, for --help.
 const std::string& ExplorerUsage();
 const std::string& PlotterUsage();
+const std::string& OrbitUsage();
