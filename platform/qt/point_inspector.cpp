@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QWidget>
 
@@ -16,12 +17,12 @@ public:
         const auto key = [&window](QKeySequence sequence, auto action) {
             auto* shortcut = new QShortcut(sequence, &window);
             QObject::connect(shortcut, &QShortcut::activated, &window, action);
-            return shortcut;
         };
         key(QKeySequence(Qt::Key_F2), [this] { TogglePoint(); });
         key(QKeySequence(Qt::Key_F3), [this] { ToggleOrbitHere(); });
-        escape_ = key(QKeySequence(Qt::Key_Escape), [this] { Remove(); });
-        escape_->setEnabled(false);
+        // Escape reaches the window when the control with the focus leaves it
+        // alone (a parameter field takes it to undo its changes).
+        window.installEventFilter(this);
         for (std::size_t i = 0; i < pictures_.size(); ++i) {
             ImageControl* image = pictures_[i].image;
             connect(image, &ImageControl::pointerMoved, this, [this, i](int x, int y) { Moved(i, x, y); });
@@ -49,7 +50,6 @@ public:
         RunHandler([this, at] {
             InspectedOrbit orbit = pictures_[at.picture].orbit(at.x, at.y);
             pinned_ = at.picture;
-            escape_->setEnabled(true);
             orbits_[at.picture] = std::move(orbit.drawing);
             Paint(at.picture);
             if (orbit.fault)
@@ -63,9 +63,19 @@ public:
             return;
         const std::size_t picture = *pinned_;
         pinned_.reset();
-        escape_->setEnabled(false);
         orbits_[picture].reset();
         Paint(picture);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && pinned_
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            Remove();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -104,7 +114,6 @@ private:
     {
         if (pinned_ == picture) {
             pinned_.reset();
-            escape_->setEnabled(false);
             orbits_[picture].reset();
         }
         Paint(picture);
@@ -131,7 +140,6 @@ private:
     }
 
     std::vector<InspectedPicture> pictures_;
-    QShortcut* escape_ = nullptr;
     bool pointShown_ = false;
     std::optional<Position> over_;
     std::optional<std::size_t> pinned_;

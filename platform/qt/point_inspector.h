@@ -7,8 +7,9 @@
 //    Escape, takes it away. A new picture (a zoom, a draw) takes it away too,
 //    as the path belongs to the picture it was pinned on.
 // Both are painted over the picture by its image control and never change
-// the picture. F2, F3 and Escape are window shortcuts; no designed control
-// uses F2 or F3, and Escape is taken only while an orbit is shown.
+// the picture. F2 and F3 are window shortcuts, which no designed control
+// uses; Escape takes the orbit away when the control with the focus leaves
+// the key alone (a parameter field with changes takes it to undo them).
 #pragma once
 
 #include <exception>

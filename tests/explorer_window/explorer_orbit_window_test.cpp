@@ -97,8 +97,8 @@ private slots:
         QVERIFY(fixture_->errors.empty());
     }
 
-    // The Mandelbrot pane: the path from 0 through the pixel; a zoom (a new
-    // picture) takes the pinned path away.
+    // The Mandelbrot pane: the path from 0 through the pixel; Escape and a
+    // zoom (a new picture) take the pinned path away.
     void mandelOrbitAndAZoomThatEndsIt()
     {
         TForm1& f = *form_;
@@ -110,6 +110,20 @@ private slots:
                                                                  QString::fromUtf8("|z4| \u2265 4")}));
         QCOMPARE(f.Image2->Overlay().orbit->path.size(), std::size_t{5});
         QVERIFY(SamePixels(Shown(f.Image2), before));
+
+        // A parameter field with changes takes Escape to undo them; without
+        // changes it leaves the key to the window, which takes the path away.
+        const QString typed = f.MaskEdit1->Text();
+        f.MaskEdit1->setFocus();
+        TypeInto(f.MaskEdit1, "12345");
+        QTest::keyClick(f.MaskEdit1, Qt::Key_Escape);
+        QCOMPARE(f.MaskEdit1->Text(), typed);
+        QVERIFY(f.Image2->Overlay().orbit);
+        QTest::keyClick(f.MaskEdit1, Qt::Key_Escape);
+        QVERIFY(!f.Image2->Overlay().orbit);
+
+        QTest::keyClick(&f, Qt::Key_F3);
+        QVERIFY(f.Image2->Overlay().orbit);
         QWidget* window = f.Image2->window();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, f.Image2->mapTo(window, QPoint(190, 190)));
         QVERIFY(!f.Image2->Overlay().orbit);
