@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/pixel_orbit.h"
-#include "escape/pane_view.h"
+#include "core/view/pane_view.h"
 #include "platform/point_text.h"
 
 // A picture of the explorer: a view over width x height pixels, of the

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/pixel_orbit.h"
-#include "core/plot_view.h"
-#include "core/program_table.h"
+#include "core/view/plot_view.h"
+#include "core/view/program_table.h"
 #include "platform/point_text.h"
 
 // The point of pixel (x, y) of the width x height picture of `view`, exactly

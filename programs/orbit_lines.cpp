@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/exact_numbers.h"
+#include "core/numbers/exact_numbers.h"
 #include "platform/errors.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "core/program_table.h"
-#include "core/view_record.h"
+#include "core/view/program_table.h"
+#include "core/view/view_record.h"
 #include "escape/escape_orbit.h"
-#include "escape/pane_view.h"
+#include "core/view/pane_view.h"
 #include "euler/euler_orbit.h"
 #include "explorer/explorer_core.h"
 #include "explorer/explorer_views.h"

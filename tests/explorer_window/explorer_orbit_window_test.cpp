@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "explorer/Unit1.h"
-#include "explorer/Unit2.h"
+#include "explorer/qt/Unit1.h"
+#include "explorer/qt/Unit2.h"
 #include "explorer/explorer_orbit.h"
-#include "explorer/maskedit.h"
+#include "explorer/qt/maskedit.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
