@@ -214,12 +214,11 @@ InspectedPicture InspectedEscapePicture(ImageControl* image, std::function<Escap
     return inspected;
 }
 
-// The panes' pixels stand for the views as they are now: every handler that
-// changes a view renders its pane again.
+// The panes' pixels stand for the views their pictures were rendered for.
 void TForm1::ConnectPointInspector()
 {
     const auto pane = [this](ExplorerPicture picture) {
-        return [this, picture] { return EscapePictureOf(controller_.Views(), picture, kPaneSize); };
+        return [this, picture] { return EscapePictureOf(controller_.ShownViews(), picture, kPaneSize); };
     };
     inspector_ = InstallPointInspector(*this, {InspectedEscapePicture(Image2, pane(ExplorerPicture::Mandel)),
                                                InspectedEscapePicture(Image3, pane(ExplorerPicture::Julia))});

@@ -97,6 +97,26 @@ private slots:
         QVERIFY(fixture_->errors.empty());
     }
 
+    // "Go" whose imaginary part fails stores the real part but renders
+    // nothing: the pane's pixels still stand for the parameter it shows.
+    void orbitFollowsThePictureShownNotAHalfTypedParameter()
+    {
+        TForm1& f = *form_;
+        TypeInto(f.MaskEdit1, " 05000");
+        f.Button3->click();
+        const ExplorerViews shown = ViewsOf(f.PaneRecord(ExplorerPicture::Julia));
+        f.MaskEdit2->SetText(QString());
+        TypeInto(f.MaskEdit1, "+10000");
+        f.Button3->click();
+        QCOMPARE(fixture_->errors.size(), std::size_t{1});
+        QCOMPARE(Explorer.JuliaParameter.re, 1.0L);
+
+        MoveTo(f.Image3, {250, 100});
+        QTest::keyClick(&f, Qt::Key_F3);
+        const PixelOrbit expected = EscapePixelOrbit(EscapePictureOf(shown, ExplorerPicture::Julia, kPaneSize), 250, 100);
+        QCOMPARE(f.Image3->Overlay().orbit->path, Inspected(expected).drawing.path);
+    }
+
     // The Mandelbrot pane: the path from 0 through the pixel; Escape and a
     // zoom (a new picture) take the pinned path away.
     void mandelOrbitAndAZoomThatEndsIt()
