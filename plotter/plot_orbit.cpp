@@ -48,25 +48,30 @@ std::vector<std::string> EulerOutcome(const EulerOrbit& orbit, char separator)
     return {stop, "|z| = " + ModulusText(orbit.lastModulus, separator) + rule};
 }
 
+// The steps and the test that stopped them, "14 Schritte: steht still".
 std::string NewtonStopText(const NewtonOrbit& orbit)
 {
+    std::string why;
     switch (orbit.stop) {
     case NewtonStop::Origin:
-        return "z = 0 " + AfterStepsText(orbit.end.count);
+        why = ": z = 0";
+        break;
     case NewtonStop::Settled:
-        return "steht still " + AfterStepsText(orbit.end.count);
+        why = ": steht still";
+        break;
     case NewtonStop::StepLimit:
-        return StepsText(orbit.end.count) + " ohne Stillstand";
+        why = ": Höchstzahl erreicht";
+        break;
     case NewtonStop::None:
         break;
     }
-    return StepsText(orbit.end.count);
+    return StepsText(orbit.end.count) + why;
 }
 
 std::vector<std::string> NewtonOutcome(PlotVariant variant, const NewtonOrbit& orbit)
 {
     if (variant == PlotVariant::NewtonB)
-        return {StepsText(orbit.end.count) + " (die Farbe)", NewtonStopText(orbit)};
+        return {NewtonStopText(orbit), "Farbe nach der Schrittzahl"};
     if (orbit.root > 0)
         return {"Wurzel " + std::to_string(orbit.root) + " " + AfterStepsText(orbit.end.count)};
     return {"keine Wurzel: schwarz", NewtonStopText(orbit)};

@@ -104,7 +104,9 @@ TEST_F(PlotOrbitTest, OutcomesInWords)
     EXPECT_EQ(root.outcome.front().rfind("Wurzel 1 nach ", 0), 0u) << root.outcome.front();
     // Newton B names its step count, which is its colour.
     const PixelOrbit steps = PlotPixelOrbit(PlotVariant::NewtonB, start, "", ',', 400, 240, 480, 480);
-    EXPECT_EQ(steps.outcome.front(), StepsText(static_cast<int>(steps.path.size()) - 1) + " (die Farbe)");
+    EXPECT_EQ(steps.outcome, (std::vector<std::string>{StepsText(static_cast<int>(steps.path.size()) - 1) +
+                                                            ": steht still",
+                                                        "Farbe nach der Schrittzahl"}));
 }
 
 // A step so large that the first step overflows: the fault is named, the
