@@ -37,5 +37,5 @@ EscapeOrbit TraceMandelOrbit(TExtComplex c);
 EscapeOrbit TraceJuliaOrbit(TExtComplex c, TExtComplex z0);
 
 // The point of a pixel is what the renders use: PixelToPoint(view, x, y,
-// width, height) of escape/pane_view.h (checked; it throws, as the render of
+// width, height) of core/view/pane_view.h (checked; it throws, as the render of
 // that pixel would).

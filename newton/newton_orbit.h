@@ -33,6 +33,6 @@ struct NewtonOrbit {
 NewtonOrbit TraceNewtonOrbit(NewtonVariant v, TComplex z0);
 
 // The point of a pixel is what the renders use: PixelToPoint(view, x, y,
-// width, height, mapping) of core/plot_view.h with the program's row mapping
-// (ProgramInfo::mapping of core/program_table.h); checked, it throws as the
+// width, height, mapping) of core/view/plot_view.h with the program's row mapping
+// (ProgramInfo::mapping of core/view/program_table.h); checked, it throws as the
 // render of that pixel would.

@@ -2,7 +2,7 @@
 // per iterate (from z0, the start), then the outcome in words.
 //
 // Each number is written twice: exactly, as a hexadecimal constant of its
-// type (core/exact_numbers.h; extended for the explorer, double for the
+// type (core/numbers/exact_numbers.h; extended for the explorer, double for the
 // plotters), and as the shortest decimal that reads back as it, with
 // `separator` as the decimal separator. A line of a complex number holds the
 // real part, then the imaginary part:

@@ -103,19 +103,18 @@ void TakePixel(const CommandWords& args, std::size_t& i, OrbitCommand& command)
 
 using OrbitOption = RenderOption<OrbitCommand>;
 
-constexpr std::size_t kPointHelpColumn = 22;
-
 const OrbitOption kOrbitOptions[] = {
     UsageText<OrbitCommand>("  START (one of them; numbers decimal with a point or hexadecimal, exactly,\n"
                             "  whatever the locale, as for --view):"),
-    {"--point", "RE IM", "the plotters: the start point z0", TakePoint<StartKind::Point>, kPointHelpColumn},
+    {"--point", "RE IM", "the plotters: the start point z0", TakePoint<StartKind::Point>},
     {"--mandel-point", "RE IM",
-     "the explorer's Mandelbrot picture: the point c (z from 0)", TakePoint<StartKind::MandelPoint>,
-     kPointHelpColumn},
+     "the explorer's Mandelbrot picture: the point c, z\n"
+     "from 0",
+     TakePoint<StartKind::MandelPoint>},
     {"--julia-point", "RE IM",
      "the explorer's Julia picture: the start point z0, with\n"
      "the parameter c of --parameter",
-     TakePoint<StartKind::JuliaPoint>, kPointHelpColumn},
+     TakePoint<StartKind::JuliaPoint>},
     {"--pixel", "X Y",
      "the point of pixel X, Y (0, 0 at the top left) of the\n"
      "picture of --from's record, exactly as its render takes it:\n"
@@ -123,25 +122,25 @@ const OrbitOption kOrbitOptions[] = {
      "Julia pane with the parameter limited to -5..5, as it\n"
      "shows it, julia-xxl with it as stored) and for the Euler\n"
      "plotters its step",
-     TakePixel, kPointHelpColumn},
+     TakePixel},
     UsageText<OrbitCommand>("  OPTIONS:"),
     {"--from", "FILE.png",
      "a PNG file written by planeplot: the view record whose\n"
      "picture --pixel points into; it names the program when\n"
      "no PROGRAM is given (a record of another program is\n"
      "refused)",
-     TakeFrom, kPointHelpColumn},
+     TakeFrom},
     {"--parameter", "RE IM",
      "with --julia-point: the Julia parameter (default the\n"
      "explorer's start parameter, 0 0), taken as given, as\n"
      "the XXL picture takes it",
-     TakeParameter, kPointHelpColumn},
+     TakeParameter},
     {"--step", "TEXT",
      "the Euler plotters: the step list's text, converted with\n"
      "the locale's decimal separator (default the program's\n"
      "starting text, 0,33 or 1,80, or the step of --from's\n"
      "record)",
-     TakeStep, kPointHelpColumn},
+     TakeStep},
 };
 
 char Separator()
@@ -297,7 +296,8 @@ int RunPlotterOrbit(PlotVariant variant, const OrbitCommand& command)
 const std::string& OrbitUsage()
 {
     static const std::string usage =
-        "usage: plane_render orbit euler_a|euler_b|newton_a|newton_b --point RE IM [--step TEXT]\n"
+        "usage: plane_render orbit euler_a|euler_b|newton_a|newton_b --point RE IM\n"
+        "                          [--step TEXT]\n"
         "       plane_render orbit explorer --mandel-point RE IM\n"
         "       plane_render orbit explorer --julia-point RE IM [--parameter RE IM]\n"
         "       plane_render orbit [PROGRAM] --from FILE.png --pixel X Y [--step TEXT]\n"
