@@ -13,10 +13,12 @@
 #include "core/view/view_record.h"
 #include "core/view/view_record_files.h"
 #include "explorer/qt/Unit2.h"
+#include "explorer/explorer_orbit.h"
 #include "explorer/qt/maskedit.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
+#include "platform/qt/point_inspector.h"
 #include "platform/qt/savedialog.h"
 #include "platform/qt/view_actions.h"
 #include "platform/qt/windowtext.h"
@@ -179,6 +181,7 @@ void TForm1::ConnectHandlers()
     connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(); }); });
     ConnectViewActions();
+    ConnectPointInspector();
 }
 
 // The view's keys and drops (platform/qt/view_actions.h).
@@ -186,6 +189,39 @@ void TForm1::ConnectViewActions()
 {
     InstallViewActions(*this, {[this] { GoBack(); }, [this] { GoForward(); }, [this] { CopyView(); },
                                [this] { PasteView(); }, [this](const QString& file) { OpenDroppedFile(file); }});
+}
+
+EscapePicture EscapePictureOf(const ExplorerViews& views, ExplorerPicture picture, int size)
+{
+    switch (picture) {
+    case ExplorerPicture::Julia:
+        return {views.julia, ClampParameter(views.parameter), size, size};
+    case ExplorerPicture::JuliaXXL:
+        return {views.julia, views.parameter, size, size};
+    case ExplorerPicture::Mandel:
+    case ExplorerPicture::MandelXXL:
+        break;
+    }
+    return {views.mandel, std::nullopt, size, size};
+}
+
+InspectedPicture InspectedEscapePicture(ImageControl* image, std::function<EscapePicture()> picture)
+{
+    InspectedPicture inspected;
+    inspected.image = image;
+    inspected.point = [picture](int x, int y) { return BoxLines(EscapePointText(picture(), x, y, DecimalSeparator())); };
+    inspected.orbit = [picture](int x, int y) { return Inspected(EscapePixelOrbit(picture(), x, y)); };
+    return inspected;
+}
+
+// The panes' pixels stand for the views their pictures were rendered for.
+void TForm1::ConnectPointInspector()
+{
+    const auto pane = [this](ExplorerPicture picture) {
+        return [this, picture] { return EscapePictureOf(controller_.ShownViews(), picture, kPaneSize); };
+    };
+    inspector_ = InstallPointInspector(*this, {InspectedEscapePicture(Image2, pane(ExplorerPicture::Mandel)),
+                                               InspectedEscapePicture(Image3, pane(ExplorerPicture::Julia))});
 }
 
 void TForm1::FormCreate()

@@ -15,8 +15,14 @@
 // Ctrl+Shift+V shows the record on the clipboard, and a PNG file with a
 // record dropped onto the window shows that record. None of these keys is
 // one the parameter fields use.
+//
+// F2 shows the point under the pointer beside it, in either pane; F3 pins
+// the orbit of the pixel under the pointer over its pane (the Julia pane's
+// for the parameter it shows), F3 again or Escape takes it away
+// (platform/qt/point_inspector.h).
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QFont>
@@ -25,6 +31,8 @@
 #include "explorer/explorer_controller.h"
 
 class ImageControl;
+class PointInspector;
+struct EscapePicture;
 class MaskEdit;
 class QFrame;
 class QLabel;
@@ -94,10 +102,14 @@ public:
     // The record a copy or a PNG save of a pane holds.
     ExplorerRecord PaneRecord(ExplorerPicture picture) const;
 
+    // F2 and F3 (platform/qt/point_inspector.h).
+    PointInspector& Inspector() const { return *inspector_; }
+
 private:
     void CreateControls();
     void ConnectHandlers();
     void ConnectViewActions();
+    void ConnectPointInspector();
     void ApplyRecord(const ViewRecord& record, XxlScreen* xxl);
 
     // What the handler logic shows.
@@ -112,6 +124,7 @@ private:
 
     ExplorerController controller_;
     ExplorerPicture workedOn_ = ExplorerPicture::Mandel; // the pane a copy names
+    PointInspector* inspector_ = nullptr;
 };
 
 // The explorer's state: the two views, the Julia parameter and the strips
@@ -126,6 +139,16 @@ extern TForm1* Form1;
 // is written when the dialog is cancelled or the image has no picture yet,
 // and no PNG file without a record.
 void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image, const std::optional<ExplorerRecord>& record);
+
+// What the pixels of a picture stand for: the views and parameter of
+// `views`, with the Julia panes' parameter clamped as their render clamps it
+// (the XXL window's Julia picture takes it as stored).
+EscapePicture EscapePictureOf(const ExplorerViews& views, ExplorerPicture picture, int size);
+
+// The pointer's point and the orbit of `image`'s pixels, for the picture
+// that `picture` gives at the moment of asking.
+struct InspectedPicture;
+InspectedPicture InspectedEscapePicture(ImageControl* image, std::function<EscapePicture()> picture);
 
 // The font of both explorer windows.
 QFont ExplorerFont();

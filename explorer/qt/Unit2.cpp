@@ -5,9 +5,12 @@
 #include <QVBoxLayout>
 
 #include "core/view/view_record.h"
+#include "explorer/explorer_orbit.h"
+#include "explorer/explorer_views.h"
 #include "explorer/qt/Unit1.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
+#include "platform/qt/point_inspector.h"
 #include "platform/qt/savedialog.h"
 #include "platform/qt/view_actions.h"
 #include "platform/qt/windowtext.h"
@@ -56,6 +59,13 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     InstallViewActions(*this, {[this] { Form1->GoBack(this); }, [this] { Form1->GoForward(this); },
                                [this] { CopyView(); }, [this] { Form1->PasteView(this); },
                                [this](const QString& file) { Form1->OpenDroppedFile(file, this); }});
+    // The pixels stand for the view the picture was rendered for (before the
+    // first render, the start view of the Mandelbrot picture; no pixel is
+    // under the pointer then, as the window is hidden).
+    InstallPointInspector(*this, {InspectedEscapePicture(Image1, [this] {
+                              const ExplorerRecord record = record_.value_or(ExplorerRecord{});
+                              return EscapePictureOf(ViewsOf(record), record.picture, kXXLSize);
+                          })});
 }
 
 TForm2::~TForm2()

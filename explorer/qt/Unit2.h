@@ -6,7 +6,8 @@
 // views, Ctrl+Shift+V and a dropped PNG file show a record there, and each
 // renders this picture again for the views shown; Ctrl+Shift+C copies the
 // view record of its picture to the clipboard. The arrow keys without Alt
-// still scroll.
+// still scroll. F2 and F3 show the point under the pointer and pin the
+// orbit of a pixel of the picture, as in the main window.
 #pragma once
 
 #include <optional>

@@ -16,9 +16,11 @@
 #include "core/view/program_table.h"
 #include "core/view/view_record.h"
 #include "core/view/view_record_files.h"
+#include "plotter/plot_orbit.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
+#include "platform/qt/point_inspector.h"
 #include "platform/qt/view_actions.h"
 #include "platform/qt/windowtext.h"
 
@@ -158,6 +160,7 @@ void TForm1::ConnectHandlers()
     // mouse events (eventFilter).
     qApp->installEventFilter(this);
     ConnectViewActions();
+    ConnectPointInspector();
 }
 
 // The view's keys and drops (platform/qt/view_actions.h).
@@ -165,6 +168,22 @@ void TForm1::ConnectViewActions()
 {
     InstallViewActions(*this, {[this] { GoBack(); }, [this] { GoForward(); }, [this] { CopyView(); },
                                [this] { PasteView(); }, [this](const QString& file) { OpenDroppedFile(file); }});
+}
+
+// The point and the orbit of a pixel of the picture as last drawn: its view
+// and the step it was drawn with.
+void TForm1::ConnectPointInspector()
+{
+    InspectedPicture picture;
+    picture.image = Image1;
+    picture.point = [this](int x, int y) {
+        return BoxLines(PlotPointText(variant_, PlotView, x, y, Image1->width(), Image1->height(), DecimalSeparator()));
+    };
+    picture.orbit = [this](int x, int y) {
+        return Inspected(PlotPixelOrbit(variant_, PlotView, controller_.DrawnStepText(), DecimalSeparator(), x, y,
+                                        Image1->width(), Image1->height()));
+    };
+    inspector_ = InstallPointInspector(*this, {std::move(picture)});
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
