@@ -20,7 +20,7 @@
 #include "platform/qt/imagecontrol.h"
 #include "platform/qt/point_inspector.h"
 #include "platform/qt/savedialog.h"
-#include "platform/qt/view_actions.h"
+#include "core/view/qt/view_record_actions.h"
 #include "platform/qt/windowtext.h"
 
 ExplorerState Explorer;
@@ -184,11 +184,12 @@ void TForm1::ConnectHandlers()
     ConnectPointInspector();
 }
 
-// The view's keys and drops (platform/qt/view_actions.h).
+// The view's keys and drops (core/view/qt/view_record_actions.h).
 void TForm1::ConnectViewActions()
 {
-    InstallViewActions(*this, {[this] { GoBack(); }, [this] { GoForward(); }, [this] { CopyView(); },
-                               [this] { PasteView(); }, [this](const QString& file) { OpenDroppedFile(file); }});
+    InstallViewRecordActions(*this, {[this] { GoBack(); }, [this] { GoForward(); },
+                                     [this] { return std::optional<ViewRecord>(PaneRecord(workedOn_)); },
+                                     [this](const ViewRecord& record) { ApplyRecord(record); }});
 }
 
 EscapePicture EscapePictureOf(const ExplorerViews& views, ExplorerPicture picture, int size)
@@ -295,22 +296,6 @@ void TForm1::GoForward(XxlScreen* xxl)
 ExplorerRecord TForm1::PaneRecord(ExplorerPicture picture) const
 {
     return controller_.Record(picture, kPaneSize);
-}
-
-void TForm1::CopyView()
-{
-    SetClipboardText(WriteViewRecord(PaneRecord(workedOn_)));
-}
-
-void TForm1::PasteView(XxlScreen* xxl)
-{
-    // The record is read whole before anything changes: a bad text changes nothing.
-    ApplyRecord(ReadViewRecord(ClipboardText()), xxl);
-}
-
-void TForm1::OpenDroppedFile(const QString& fileName, XxlScreen* xxl)
-{
-    ApplyRecord(LoadViewRecordFromPng(QFile::encodeName(fileName).toStdString()), xxl);
 }
 
 void TForm1::ApplyRecord(const ViewRecord& record, XxlScreen* xxl)

@@ -89,17 +89,14 @@ public:
     // then rendered again for the views shown.
     void GoBack(XxlScreen* xxl = nullptr);    // Alt+Left
     void GoForward(XxlScreen* xxl = nullptr); // Alt+Right
-    // Ctrl+Shift+C: the view record as text. It holds both panes' views and
-    // the parameter; the picture it names is the pane last worked on (the
-    // left pane at start; a pick, a press on the right pane or "Go" make it
-    // the right one, a zoom of the left pane the left one again), at 380
-    // pixels.
-    void CopyView();
-    // Ctrl+Shift+V: the record on the clipboard shown.
-    void PasteView(XxlScreen* xxl = nullptr);
-    // A file dropped onto the window: the record in the PNG file shown.
-    void OpenDroppedFile(const QString& fileName, XxlScreen* xxl = nullptr);
-    // The record a copy or a PNG save of a pane holds.
+    // Ctrl+Shift+V or a PNG file dropped: the record shown
+    // (core/view/qt/view_record_actions.h).
+    void ApplyRecord(const ViewRecord& record, XxlScreen* xxl = nullptr);
+    // The record a copy (Ctrl+Shift+C) or a PNG save of a pane holds. A copy
+    // holds both panes' views and the parameter; the picture it names is the
+    // pane last worked on (the left pane at start; a pick, a press on the
+    // right pane or "Go" make it the right one, a zoom of the left pane the
+    // left one again), at 380 pixels.
     ExplorerRecord PaneRecord(ExplorerPicture picture) const;
 
     // F2 and F3 (platform/qt/point_inspector.h).
@@ -110,7 +107,6 @@ private:
     void ConnectHandlers();
     void ConnectViewActions();
     void ConnectPointInspector();
-    void ApplyRecord(const ViewRecord& record, XxlScreen* xxl);
 
     // What the handler logic shows.
     ImageControl* PaneImage(Pane pane) const;

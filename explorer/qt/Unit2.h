@@ -36,6 +36,7 @@ public:
     // Ctrl+Shift+C: the record of the picture as text (nothing before the
     // first render).
     void CopyView();
+    std::optional<ViewRecord> ShownRecord() const;
     // The view the picture was last rendered for, if any.
     const std::optional<ExplorerRecord>& Record() const { return record_; }
 

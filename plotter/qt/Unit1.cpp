@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,13 +14,12 @@
 #include "core/image/builtin_strip.h"
 #include "core/view/program_table.h"
 #include "core/view/view_record.h"
-#include "core/view/view_record_files.h"
 #include "plotter/plot_orbit.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
 #include "platform/qt/point_inspector.h"
-#include "platform/qt/view_actions.h"
+#include "core/view/qt/view_record_actions.h"
 #include "platform/qt/windowtext.h"
 
 TPlotView PlotView = kStartView;
@@ -163,11 +161,12 @@ void TForm1::ConnectHandlers()
     ConnectPointInspector();
 }
 
-// The view's keys and drops (platform/qt/view_actions.h).
+// The view's keys and drops (core/view/qt/view_record_actions.h).
 void TForm1::ConnectViewActions()
 {
-    InstallViewActions(*this, {[this] { GoBack(); }, [this] { GoForward(); }, [this] { CopyView(); },
-                               [this] { PasteView(); }, [this](const QString& file) { OpenDroppedFile(file); }});
+    InstallViewRecordActions(*this, {[this] { GoBack(); }, [this] { GoForward(); },
+                                     [this] { return std::optional<ViewRecord>(controller_.Record()); },
+                                     [this](const ViewRecord& record) { controller_.ApplyRecord(record); }});
 }
 
 // The point and the orbit of a pixel of the picture as last drawn: its view
@@ -235,22 +234,6 @@ void TForm1::GoBack()
 void TForm1::GoForward()
 {
     controller_.Forward();
-}
-
-void TForm1::CopyView()
-{
-    SetClipboardText(WriteViewRecord(controller_.Record()));
-}
-
-void TForm1::PasteView()
-{
-    // The record is read whole before anything changes: a bad text changes nothing.
-    controller_.ApplyRecord(ReadViewRecord(ClipboardText()));
-}
-
-void TForm1::OpenDroppedFile(const QString& fileName)
-{
-    controller_.ApplyRecord(LoadViewRecordFromPng(QFile::encodeName(fileName).toStdString()));
 }
 
 Picture& TForm1::Canvas()

@@ -62,13 +62,10 @@ public:
     // A mouse release on Image1 at (x, y) relative to its top-left corner.
     void Image1MouseUp(TMouseButton button, int x, int y);
 
-    // Views as data, each run through RunHandler by its key or drop.
+    // Views as data, each run through RunHandler by its key or drop; the
+    // record's keys and drops: core/view/qt/view_record_actions.h.
     void GoBack();        // Alt+Left
     void GoForward();     // Alt+Right
-    void CopyView();      // Ctrl+Shift+C: the view record as text
-    void PasteView();     // Ctrl+Shift+V: the record on the clipboard shown
-    // A file dropped onto the window: the record in the PNG file shown.
-    void OpenDroppedFile(const QString& fileName);
 
     // F2 and F3 (platform/qt/point_inspector.h).
     PointInspector& Inspector() const { return *inspector_; }
