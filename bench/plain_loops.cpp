@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/builtin_strip.h"
+#include "core/image/builtin_strip.h"
 #include "newton/newton.h"
 
 namespace {

@@ -12,8 +12,8 @@
 // they stop there with an error, these loops carry on with infinities.
 #pragma once
 
-#include "core/plot_view.h"
-#include "escape/pane_view.h"
+#include "core/view/pane_view.h"
+#include "core/view/plot_view.h"
 #include "platform/picture.h"
 #include "plotter/plot_draw.h"
 

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "bench/plain_loops.h"
-#include "core/picture_files.h"
-#include "core/plot_view.h"
-#include "core/program_table.h"
+#include "core/image/picture_files.h"
+#include "core/view/plot_view.h"
+#include "core/view/program_table.h"
 #include "explorer/explorer_core.h"
 #include "platform/fpenv.h"
 #include "plotter/plot_draw.h"

@@ -10,7 +10,7 @@
 //  * "x87", "vector": the fast rows with that kernel forced; "auto": the
 //    production default, which measures both kernels and keeps the faster;
 //  * "start": the default on all cores with the shortcuts of decided pixels
-//    off (core/decided_pixels.h), every pixel iterated to its end: what
+//    off (core/render/decided_pixels.h), every pixel iterated to its end: what
 //    the shortcuts gain.
 // After the runs a summary gives each workload's times, the speed-ups over
 // the plain loop, how far the default is from the faster of the two kernels,
@@ -35,13 +35,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/plain_loops.h"
-#include "core/bmp_codec.h"
-#include "core/decided_pixels.h"
-#include "core/lane_stats.h"
-#include "core/picture_files.h"
-#include "core/plot_view.h"
-#include "core/row_kernel_choice.h"
-#include "core/row_render.h"
+#include "core/image/bmp_codec.h"
+#include "core/image/picture_files.h"
+#include "core/lanes/lane_stats.h"
+#include "core/render/decided_pixels.h"
+#include "core/render/row_kernel_choice.h"
+#include "core/render/row_render.h"
+#include "core/view/plot_view.h"
 #include "escape/escape_render.h"
 #include "euler/euler.h"
 #include "explorer/explorer_core.h"

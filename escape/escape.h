@@ -14,12 +14,8 @@
 // only rounding to double is the escape test of MandelCount.
 #pragma once
 
+#include "core/numbers/ext_complex.h"
 #include "platform/fpenv.h"
-
-struct TExtComplex {
-    long double re = 0;
-    long double im = 0;
-};
 
 // Highest count: the 255th iterate still below the escape radius.
 inline constexpr int kMaxEscapeCount = 255;

@@ -2,14 +2,14 @@
 // same counts and the same fault flags, several pixels per instruction.
 //
 // Every extended value of the iteration is carried exactly in the vector
-// lanes (core/ext80_avx512.h), 8 pixels per group and several groups
+// lanes (core/lanes/ext80_avx512.h), 8 pixels per group and several groups
 // interleaved, so that their independent chains fill the vector pipes; a lane
 // whose pixel is finished takes the row's next pixel at once.
 //
 // What stays on x87, so that values and fault flags are exactly those of
 // the x87 kernel:
 //  * a pixel whose inputs (first iterate, c) lie outside the lanes' working
-//    range (core/lane_range.h): iterated wholly on x87, like
+//    range (core/lanes/lane_range.h): iterated wholly on x87, like
 //    the x87 kernel does (so an overflow raises its flag as there);
 //  * a lane step whose rounding the lanes cannot decide (near a tie), whose
 //    escape test lies within a hair of the threshold, or whose new iterate
@@ -23,7 +23,7 @@
 // Only call it when CpuHasAvx512Kernels() (platform/cpu_features.h).
 #pragma once
 
-#include "core/lane_stats.h"
+#include "core/lanes/lane_stats.h"
 #include "escape/escape_x87.h"
 
 // The contract of EscapeRowX87: counts lanes[0 .. width) (lanes[width] must

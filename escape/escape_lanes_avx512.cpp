@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/ext80_avx512.h"
-#include "core/lane_range.h"
+#include "core/lanes/ext80_avx512.h"
+#include "core/lanes/lane_range.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include <span>
 
-#include "core/row_kernel_choice.h"
-#include "core/row_render.h"
+#include "core/render/row_kernel_choice.h"
+#include "core/render/row_render.h"
+#include "escape/count_colour.h"
 #include "escape/escape_rows.h"
 #include "escape/mirror_rows.h"
 

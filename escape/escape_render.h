@@ -8,10 +8,12 @@
 // same for any number.
 #pragma once
 
-#include "escape/pane_view.h"
+#include "core/view/pane_view.h"
+#include "escape/escape.h"
+#include "platform/picture.h"
 
 // The renders run each row through the fast row kernels of
-// escape/escape_rows.h (the kernel core/row_kernel_choice.h picks); the
+// escape/escape_rows.h (the kernel core/render/row_kernel_choice.h picks); the
 // ...Reference twins run the plain one-pixel loop with the reference counts,
 // as the renders do too when the checked reference loops are chosen. Both
 // give the same pictures and errors.

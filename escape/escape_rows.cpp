@@ -6,9 +6,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/decided_pixels.h"
-#include "core/lane_range.h"
-#include "core/same_bits.h"
+#include "core/lanes/lane_range.h"
+#include "core/render/decided_pixels.h"
+#include "core/view/same_bits.h"
+#include "escape/count_colour.h"
 #include "escape/escape_lanes.h"
 #include "escape/escape_x87.h"
 #include "escape/trapped_orbit.h"

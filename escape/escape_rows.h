@@ -1,7 +1,7 @@
 // One row of a Mandelbrot or Julia picture, fast: the row's counts come from
 // the two-lane x87 kernel (escape/escape_x87.h) or its AVX-512 twin
 // (escape/escape_lanes.h), whichever the render's RowKernelChoice picks
-// (core/row_kernel_choice.h), with the pixels, the error and the failing
+// (core/render/row_kernel_choice.h), with the pixels, the error and the failing
 // pixel of the one-pixel reference loop.
 //
 // A row runs with cleared fault flags: the points, the first iterates and the
@@ -16,8 +16,10 @@
 
 #include <span>
 
-#include "core/row_kernel_choice.h"
-#include "escape/pane_view.h"
+#include "core/render/row_kernel_choice.h"
+#include "core/view/pane_view.h"
+#include "escape/escape.h"
+#include "platform/picture.h"
 
 // Row y of a width x height Mandelbrot picture of `view`, coloured with
 // `strip` as the renders colour (CountColour).

@@ -167,7 +167,7 @@ struct EscapeScalarLane {
 
 // The x87 side of the vector lanes (escape/escape_lanes.h): the plain
 // kernel's step, reached through virtual calls from code built for AVX-512
-// (see core/plot_lane.h for why). Its functions are defined in
+// (see core/lanes/plot_lane.h for why). Its functions are defined in
 // escape_x87.cpp only.
 class EscapeX87Steps final : public EscapeLaneSteps {
 public:

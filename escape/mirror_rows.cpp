@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/decided_pixels.h"
-#include "core/same_bits.h"
+#include "core/render/decided_pixels.h"
+#include "core/view/same_bits.h"
 #include "escape/escape_render.h"
 
 namespace {

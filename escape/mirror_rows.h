@@ -25,7 +25,9 @@
 #include <span>
 #include <vector>
 
-#include "escape/pane_view.h"
+#include "core/view/pane_view.h"
+#include "escape/escape.h"
+#include "platform/picture.h"
 
 class MirrorRows {
 public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/lane_range.h"
+#include "core/lanes/lane_range.h"
 #include "platform/fpenv.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "euler/euler.h"
 
-#include "core/builtin_strip.h"
+#include "core/image/builtin_strip.h"
 
 TComplex EulerRhsA(TComplex z)
 {

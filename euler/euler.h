@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/complex.h"
-#include "platform/picture.h"
+#include "core/numbers/complex.h"
 #include "platform/numtext.h"
+#include "platform/picture.h"
 
 // The right-hand side: A in euler_plot_a, B in euler_plot_b.
 enum class EulerRhs : std::uint8_t { A, B };

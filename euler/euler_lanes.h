@@ -1,16 +1,16 @@
-// The Euler plotters' rows in AVX-512 lanes (core/plot_lanes_avx512.h):
+// The Euler plotters' rows in AVX-512 lanes (core/lanes/plot_lanes_avx512.h):
 // declared for any translation unit, defined in one built for AVX-512. Call
-// only where the kernel choice (core/row_kernel_choice.h) picks the lanes.
+// only where the kernel choice (core/render/row_kernel_choice.h) picks the lanes.
 #pragma once
 
-#include "core/lane_stats.h"
-#include "core/plot_lane.h"
+#include "core/lanes/lane_stats.h"
+#include "core/lanes/plot_lane.h"
 #include "euler/euler.h"
 
 // What a row's lanes need, all as doubles: the step, the extended stop
 // thresholds of the sum of squares as high and low parts, and 1/(2 + i) as
 // the right-hand side B forms it; and whether a lane whose iterate repeats
-// goes to x87, which stops it (core/plot_rows.h, "Exact repetition").
+// goes to x87, which stops it (core/render/plot_rows.h, "Exact repetition").
 struct EulerLaneParams {
     EulerRhs rhs;
     double h;

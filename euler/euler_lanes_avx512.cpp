@@ -5,7 +5,7 @@
 // unchanged, for the non-zero parts the lanes accept.
 #include "euler/euler_lanes.h"
 
-#include "core/plot_lanes_avx512.h"
+#include "core/lanes/plot_lanes_avx512.h"
 
 namespace {
 

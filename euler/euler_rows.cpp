@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "core/decided_pixels.h"
-#include "core/lane_range.h"
+#include "core/lanes/lane_range.h"
+#include "core/render/decided_pixels.h"
 
 const EulerModulusThresholds& EulerThresholds()
 {
@@ -51,7 +51,7 @@ void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping
         const KernelLaneSteps<EulerRowKernel<V>> scalar(kernel);
         return EulerLaneRow(EulerLaneParamsOf(V, h, kernel.repeats), scalar, points, count, out);
     };
-    // The lanes take a step size within their range (core/lane_range.h): its
+    // The lanes take a step size within their range (core/lanes/lane_range.h): its
     // products with in-range values are then exact and never vanish.
     ChosenPlotRow(choice, InLaneRange(h), view, mapping, y, width, height, kernel, laneRow, reference, row, done);
 }

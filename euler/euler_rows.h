@@ -1,11 +1,11 @@
 // The Euler plotters' fast rows (the machinery and its reasoning are in
-// core/plot_rows.h): the kernel of one pixel's iteration without barriers and
+// core/render/plot_rows.h): the kernel of one pixel's iteration without barriers and
 // square roots, and the production row built from it.
 #pragma once
 
 #include <span>
 
-#include "core/plot_rows.h"
+#include "core/render/plot_rows.h"
 #include "euler/euler.h"
 #include "euler/euler_lanes.h"
 
@@ -21,7 +21,7 @@ template <EulerRhs V>
 struct EulerRowKernel {
     double h;
     TColor palette;       // the strip's palette cell, read once per draw
-    bool repeats = false; // stop a pixel whose iterate repeats (core/plot_rows.h, "Exact repetition")
+    bool repeats = false; // stop a pixel whose iterate repeats (core/render/plot_rows.h, "Exact repetition")
     long double lower = EulerThresholds().lower;
     long double upper = EulerThresholds().upper;
 
@@ -56,7 +56,7 @@ struct EulerRowKernel {
         return ModulusOfSquare(st.s) < 1.0 ? palette : clBlack;
     }
 
-    // A lane's state (core/plot_lane.h): the sum of squares is the one of z,
+    // A lane's state (core/lanes/plot_lane.h): the sum of squares is the one of z,
     // except before the first step.
     State StateOf(const PlotLane& lane) const
     {

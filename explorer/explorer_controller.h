@@ -1,7 +1,7 @@
 // The handlers of the explorer's two windows, once, without a window: what
 // each press, "Go" and "XXL" does to the explorer's state, in which order,
 // which texts it puts where and which picture it renders. The windows
-// (explorer/Unit1.h, explorer/Unit2.h) and plane_render's explorer command
+// (explorer/qt/Unit1.h, explorer/qt/Unit2.h) and plane_render's explorer command
 // both run these, each on its own screen.
 //
 // Order is part of the behaviour, because a handler ends where an error is
@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "core/view_history.h"
+#include "core/view/view_history.h"
 #include "explorer/explorer_core.h"
 #include "explorer/explorer_views.h"
 #include "platform/mouse_button.h"
@@ -151,7 +151,7 @@ public:
     // record of another program throws EViewRecordError.
     void ApplyRecord(const ViewRecord& record, XxlScreen* xxl = nullptr);
     // Back and Forward (Alt+Left, Alt+Right) through what the main window
-    // showed after handlers that ended without error (core/view_history.h);
+    // showed after handlers that ended without error (core/view/view_history.h);
     // nothing at either end. From the XXL window (`xxl`), its picture is the
     // XXL render of the same pane as before, for the views shown.
     void Back(XxlScreen* xxl = nullptr);

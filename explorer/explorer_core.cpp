@@ -4,7 +4,7 @@
 #include <exception>
 #include <span>
 
-#include "core/picture_files.h"
+#include "core/image/picture_files.h"
 #include "platform/numtext.h"
 
 namespace {

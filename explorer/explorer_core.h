@@ -10,10 +10,10 @@
 
 #include <string>
 
-#include "core/program_table.h"
+#include "core/view/program_table.h"
+#include "escape/escape_render.h"
 #include "platform/mouse_button.h"
 #include "platform/picture.h"
-#include "escape/escape_render.h"
 
 inline constexpr int kPaneSize = ProgramInfoOf(ViewProgram::EscapeExplorer).pictureSize; // the two panes' pictures, 380 x 380
 inline constexpr int kXXLSize = 1600;  // the XXL picture, 1600 x 1600

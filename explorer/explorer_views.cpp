@@ -1,29 +1,10 @@
 #include "explorer/explorer_views.h"
 
-#include "core/same_bits.h"
-
-namespace {
-
-bool SamePane(const TPaneView& a, const TPaneView& b)
-{
-    return SameBits(a.CenterRe, b.CenterRe) && SameBits(a.CenterIm, b.CenterIm) && SameBits(a.HalfWidth, b.HalfWidth);
-}
-
-TPaneView PaneOf(const ExtendedView& view)
-{
-    return {view.CenterRe, view.CenterIm, view.HalfWidth};
-}
-
-ExtendedView RecordedPane(const TPaneView& view)
-{
-    return {view.CenterRe, view.CenterIm, view.HalfWidth};
-}
-
-} // namespace
+#include "core/view/same_bits.h"
 
 bool SameViews(const ExplorerViews& a, const ExplorerViews& b)
 {
-    return SamePane(a.mandel, b.mandel) && SamePane(a.julia, b.julia) && SameBits(a.parameter.re, b.parameter.re) &&
+    return SameBits(a.mandel, b.mandel) && SameBits(a.julia, b.julia) && SameBits(a.parameter.re, b.parameter.re) &&
            SameBits(a.parameter.im, b.parameter.im);
 }
 
@@ -41,14 +22,14 @@ void SetViews(ExplorerState& state, const ExplorerViews& views)
 
 ExplorerViews ViewsOf(const ExplorerRecord& record)
 {
-    return {PaneOf(record.mandelView), PaneOf(record.juliaView), {record.parameterRe, record.parameterIm}};
+    return {record.mandelView, record.juliaView, {record.parameterRe, record.parameterIm}};
 }
 
 ExplorerRecord RecordOf(const ExplorerViews& views, ExplorerPicture picture, int size)
 {
     ExplorerRecord record;
-    record.mandelView = RecordedPane(views.mandel);
-    record.juliaView = RecordedPane(views.julia);
+    record.mandelView = views.mandel;
+    record.juliaView = views.julia;
     record.parameterRe = views.parameter.re;
     record.parameterIm = views.parameter.im;
     record.picture = picture;

@@ -3,7 +3,7 @@
 // view record of the explorer holds (with the picture and its size).
 #pragma once
 
-#include "core/view_record.h"
+#include "core/view/view_record.h"
 #include "explorer/explorer_core.h"
 
 struct ExplorerViews {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "core/bmp_codec.h"
+#include "core/image/bmp_codec.h"
 #include "platform/errors.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/bmp_codec.h"
+#include "core/image/bmp_codec.h"
 #include "platform/picture.h"
 
 // The layouts below are written with designated initialisers that leave out

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "core/png_codec.h"
+#include "core/image/png_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/view_record.h"
+#include "core/view/view_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

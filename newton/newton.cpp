@@ -1,6 +1,6 @@
 #include "newton/newton.h"
 
-#include "core/builtin_strip.h"
+#include "core/image/builtin_strip.h"
 
 TComplex NewtonStep(NewtonVariant v, TComplex z)
 {

@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "core/complex.h"
+#include "core/numbers/complex.h"
 #include "platform/picture.h"
 
 enum class NewtonVariant : std::uint8_t {

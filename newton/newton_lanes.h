@@ -1,10 +1,10 @@
-// The Newton plotters' rows in AVX-512 lanes (core/plot_lanes_avx512.h):
+// The Newton plotters' rows in AVX-512 lanes (core/lanes/plot_lanes_avx512.h):
 // declared for any translation unit, defined in one built for AVX-512. Call
-// only where the kernel choice (core/row_kernel_choice.h) picks the lanes.
+// only where the kernel choice (core/render/row_kernel_choice.h) picks the lanes.
 #pragma once
 
-#include "core/lane_stats.h"
-#include "core/plot_lane.h"
+#include "core/lanes/lane_stats.h"
+#include "core/lanes/plot_lane.h"
 #include "newton/newton.h"
 
 // What a row's lanes need: the variant and the settle threshold of the sum

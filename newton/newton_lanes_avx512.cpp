@@ -1,9 +1,9 @@
 // The Newton step of newton/newton.h in vector lanes, operation for
 // operation; the products with (factor, 0) and (multiplier, 0) leave out the
-// products with the zero part, as core/complex_avx512.h explains.
+// products with the zero part, as core/lanes/complex_avx512.h explains.
 #include "newton/newton_lanes.h"
 
-#include "core/plot_lanes_avx512.h"
+#include "core/lanes/plot_lanes_avx512.h"
 
 namespace {
 

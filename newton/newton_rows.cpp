@@ -3,7 +3,7 @@
 // two-pixel x87 loop.
 #include "newton/newton_rows.h"
 
-#include "core/lane_range.h"
+#include "core/lanes/lane_range.h"
 #include "newton/newton_lanes.h"
 
 long double NewtonSettleThreshold()

@@ -1,11 +1,11 @@
 // The Newton plotters' fast rows (the machinery and its reasoning are in
-// core/plot_rows.h): the kernel of one pixel's iteration without barriers and
+// core/render/plot_rows.h): the kernel of one pixel's iteration without barriers and
 // square roots, and the production row built from it.
 #pragma once
 
 #include <span>
 
-#include "core/plot_rows.h"
+#include "core/render/plot_rows.h"
 #include "newton/newton.h"
 
 // The settle test on the sum of squares s of previous − z: the distance is at
@@ -50,7 +50,7 @@ struct NewtonRowKernel {
     }
     TColor Colour(const State& st) const { return NewtonEndColour<FreeOrder, V>(NewtonEnd{st.z, st.count}, *strip); }
 
-    // A lane's state (core/plot_lane.h) is this state.
+    // A lane's state (core/lanes/plot_lane.h) is this state.
     State StateOf(const PlotLane& lane) const
     {
         return {lane.z, lane.previous, static_cast<std::int32_t>(lane.count)};

@@ -113,6 +113,19 @@ struct Each {
 
 } // namespace FloatCheck
 
+// The kernels' arithmetic without barriers, for the fast rows (the argument
+// is in core/render/plot_rows.h): the compiler may schedule the operations
+// freely. Only for code whose flags are cleared before and tested after,
+// with its inputs and outputs passing through memory on either side of
+// those tests.
+struct FreeOrder {
+    template <class T>
+    static inline T Op(T v)
+    {
+        return v;
+    }
+};
+
 // Runs `kernel(FloatCheck::None{})` with clean flags and returns its result;
 // if a fault flag is raised, clears the flags and runs
 // `kernel(FloatCheck::Each{})`, which throws the first fault. Should the exact

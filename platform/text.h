@@ -1,6 +1,6 @@
 // Text helpers of the readers and the messages: digits, well-formed UTF-8,
 // and user text quoted for a message. Numbers as text: platform/numtext.h
-// (the locale's) and core/exact_numbers.h (exact ones).
+// (the locale's) and core/numbers/exact_numbers.h (exact ones).
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,10 @@
 #include "plotter/plot_draw.h"
 
-#include "core/builtin_strip.h"
-#include "core/plot_rows.h"
+#include "core/image/builtin_strip.h"
+#include "core/render/plot_rows.h"
+#include "core/render/row_kernel_choice.h"
 #include "euler/euler_rows.h"
 #include "newton/newton_rows.h"
-#include "core/row_kernel_choice.h"
 #include "platform/numtext.h"
 
 namespace {

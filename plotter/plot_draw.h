@@ -16,20 +16,20 @@
 #include <string_view>
 #include <vector>
 
-#include "core/plot_view.h"
-#include "core/program_table.h"
+#include "core/view/plot_view.h"
+#include "core/view/program_table.h"
 #include "platform/picture.h"
 
 // The step list's items, largest first, and a variant's starting step text
 // ("0,33" for Euler A, "1,80" for Euler B, empty for the Newton plotters;
-// core/program_table.h), all written with the given decimal separator so
+// core/view/program_table.h), all written with the given decimal separator so
 // that they are numbers under the locale they are shown in.
 std::vector<std::string> StepListItems(char separator);
 std::string StartingStepText(PlotVariant variant, char separator);
 
 // Draws a variant's picture of `view` into `target` with the fast rows, or
 // with the reference loop below where the checked reference loops are
-// chosen (core/row_kernel_choice.h). The step text (Euler only; ignored otherwise) is
+// chosen (core/render/row_kernel_choice.h). The step text (Euler only; ignored otherwise) is
 // converted with `separator` once, before any pixel: a text that is no
 // number throws EConvertError and one beyond the double range EOverflow, and
 // the picture is unchanged.

@@ -1,7 +1,7 @@
 #include "plotter/plotter_controller.h"
 
-#include "core/picture_files.h"
-#include "core/same_bits.h"
+#include "core/image/picture_files.h"
+#include "core/view/same_bits.h"
 #include "platform/numtext.h"
 #include "plotter/plotter_record.h"
 

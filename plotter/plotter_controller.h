@@ -1,6 +1,6 @@
 // The handlers of the plot window, once, without a window: reset, draw, zoom
 // by a release on the picture and save, with their order and error flow. The
-// plot window (plotter/Unit1.h) and plane_render's plotter commands both run
+// plot window (plotter/qt/Unit1.h) and plane_render's plotter commands both run
 // these, each on its own screen.
 //
 // Order is part of the behaviour, because a handler ends where an error is
@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "core/plot_view.h"
-#include "core/view_history.h"
-#include "core/view_record.h"
+#include "core/view/plot_view.h"
+#include "core/view/view_history.h"
+#include "core/view/view_record.h"
 #include "platform/mouse_button.h"
 #include "plotter/plot_draw.h"
 
@@ -91,7 +91,7 @@ public:
     // EViewRecordError.
     void ApplyRecord(const ViewRecord& record);
     // Back and Forward (Alt+Left, Alt+Right) through what the window showed
-    // after handlers that ended without error (core/view_history.h); nothing
+    // after handlers that ended without error (core/view/view_history.h); nothing
     // at either end.
     void Back();
     void Forward();

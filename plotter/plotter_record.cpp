@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "core/exact_numbers.h"
+#include "core/numbers/exact_numbers.h"
 #include "euler/euler.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The plotters' side of a view record: the record of a plotter's state, and
 // the step list's text that gives a record's step under the locale it is
-// read in. Which program a variant is: core/program_table.h.
+// read in. Which program a variant is: core/view/program_table.h.
 #pragma once
 
 #include <string>
 
-#include "core/view_record.h"
+#include "core/view/view_record.h"
 #include "plotter/plot_draw.h"
 
 // The record of a plotter's state: its view, its step list's text (Euler

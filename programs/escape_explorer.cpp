@@ -2,8 +2,8 @@
 // parameter, with the XXL window for large renders.
 #include <QApplication>
 
-#include "explorer/Unit1.h"
-#include "explorer/Unit2.h"
+#include "explorer/qt/Unit1.h"
+#include "explorer/qt/Unit2.h"
 #include "platform/qt/application.h"
 
 int main(int argc, char** argv)

@@ -1,5 +1,5 @@
 // euler_plot_a: where the explicit Euler method ends up from every start point (right-hand side A).
-#include "plotter/Unit1.h"
+#include "plotter/qt/Unit1.h"
 
 int main(int argc, char** argv)
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/program_table.h"
-#include "core/view_record.h"
+#include "core/view/program_table.h"
+#include "core/view/view_record.h"
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
 #include "programs/render_common.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "core/exact_numbers.h"
-#include "core/picture_files.h"
-#include "core/view_record_files.h"
+#include "core/image/picture_files.h"
+#include "core/numbers/exact_numbers.h"
+#include "core/view/view_record_files.h"
 #include "platform/errors.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/program_table.h"
-#include "core/view_record.h"
+#include "core/view/program_table.h"
+#include "core/view/view_record.h"
 #include "platform/errors.h"
 #include "platform/mouse_button.h"
 #include "platform/picture.h"
@@ -35,7 +35,7 @@ std::optional<int> ParseWholeNumber(const std::string& text);
 
 // A number of a view option (--view, --mandel-view, ...): a decimal number
 // with a point or a hexadecimal constant, read exactly and the same under
-// every locale (core/exact_numbers.h). Throws std::invalid_argument naming
+// every locale (core/numbers/exact_numbers.h). Throws std::invalid_argument naming
 // the option and the text.
 double ParseViewDouble(const std::string& option, const std::string& text);
 long double ParseViewExtended(const std::string& option, const std::string& text);

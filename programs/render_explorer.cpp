@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/view_record.h"
+#include "core/view/view_record.h"
 #include "explorer/explorer_controller.h"
 #include "explorer/explorer_views.h"
 #include "platform/errors.h"

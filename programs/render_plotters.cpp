@@ -6,12 +6,12 @@
 #include <variant>
 #include <vector>
 
-#include "core/program_table.h"
-#include "core/view_record.h"
-#include "plotter/plotter_controller.h"
-#include "plotter/plotter_record.h"
+#include "core/view/program_table.h"
+#include "core/view/view_record.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "plotter/plotter_controller.h"
+#include "plotter/plotter_record.h"
 #include "programs/render_common.h"
 #include "programs/render_options.h"
 

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "core/row_render.h"
+#include "core/render/row_render.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Checks the vector lanes' arithmetic against x87 operand by operand: the
-// escape-time kernels' extended arithmetic (core/ext80_avx512.h) and the
-// plotters' complex operations (core/complex_avx512.h), the table in
-// tools/lane_check.cpp:
+// escape-time kernels' extended arithmetic (core/lanes/ext80_avx512.h) and the
+// plotters' complex operations (core/lanes/complex_avx512.h), the table in
+// core/lanes/lane_check.cpp:
 //     build/tools/ext80_check --pairs 100000000 [--seed N]
 // Prints per operation the pairs checked, how many the lanes leave to x87
 // (open: undecided roundings, values outside the working range) and the
@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/lanes/lane_check.h"
+#include "euler/euler_rows.h"
+#include "newton/newton_rows.h"
 #include "platform/cpu_features.h"
 #include "platform/fpenv.h"
-#include "tools/lane_check.h"
 
 int main(int argc, char** argv)
 {
@@ -37,7 +39,9 @@ int main(int argc, char** argv)
     bool clean = true;
     std::printf("%-22s %14s %12s %10s %8s\n", "operation", "pairs", "open", "mismatches", "seconds");
     const auto start = std::chrono::steady_clock::now();
-    RunLaneCheck(pairs, seed, LaneCheckRows::All, [&clean](const LaneCheckTally& t) {
+    // The sums of squares the plotters' rows compare with.
+    const long double production[] = {EulerThresholds().lower, EulerThresholds().upper, NewtonSettleThreshold()};
+    RunLaneCheck(pairs, seed, LaneCheckRows::All, production, [&clean](const LaneCheckTally& t) {
         std::printf("%-22s %14llu %12llu %10llu %8.1f\n", t.operation.c_str(), static_cast<unsigned long long>(t.pairs),
                     static_cast<unsigned long long>(t.open), static_cast<unsigned long long>(t.mismatches), t.seconds);
         if (t.mismatches != 0) {

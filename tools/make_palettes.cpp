@@ -8,9 +8,9 @@
 #include <exception>
 #include <string>
 
-#include "core/picture_files.h"
+#include "core/image/builtin_strip.h"
+#include "core/image/picture_files.h"
 #include "platform/files.h"
-#include "core/builtin_strip.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Checks that stopping the Euler pixels whose iterate repeats (core/plot_rows.h,
+// Checks that stopping the Euler pixels whose iterate repeats (core/render/plot_rows.h,
 // "Exact repetition") changes nothing, against the checked one-pixel loop
 // over random start points and step sizes:
 //     build-rep/tools/repeat_check --points 10000000 [--seed N]
@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "core/lane_range.h"
-#include "core/plot_rows.h"
+#include "core/lanes/lane_range.h"
+#include "core/render/plot_rows.h"
 #include "euler/euler.h"
 #include "euler/euler_lanes.h"
 #include "euler/euler_rows.h"

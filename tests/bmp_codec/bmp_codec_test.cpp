@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bmp_codec.h"
+#include "core/image/bmp_codec.h"
 #include "fuzz/bmp_seeds.h"
 #include "platform/errors.h"
 

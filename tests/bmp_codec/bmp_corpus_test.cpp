@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bmp_codec.h"
+#include "core/image/bmp_codec.h"
 #include "fuzz/bmp_seeds.h"
 #include "platform/errors.h"
 #include "tests/support/test_support.h"

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "core/picture_files.h"
+#include "core/image/picture_files.h"
 #include "tests/support/test_support.h"
 
 namespace {

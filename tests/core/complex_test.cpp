@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/complex.h"
+#include "core/numbers/complex.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "core/exact_numbers.h"
-#include "core/same_bits.h"
+#include "core/numbers/exact_numbers.h"
+#include "core/view/same_bits.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // x87 (the long one: tools/ext80_check --pairs 100000000).
 #include <gtest/gtest.h>
 
+#include "core/lanes/lane_check.h"
 #include "platform/cpu_features.h"
 #include "platform/fpenv.h"
-#include "tools/lane_check.h"
 
 namespace {
 

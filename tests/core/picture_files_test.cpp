@@ -12,8 +12,8 @@
 
 #include <sys/resource.h>
 
-#include "core/bmp_codec.h"
-#include "core/picture_files.h"
+#include "core/image/bmp_codec.h"
+#include "core/image/picture_files.h"
 #include "platform/errors.h"
 #include "tests/support/test_support.h"
 

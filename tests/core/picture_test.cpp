@@ -5,8 +5,8 @@
 #include <span>
 #include <utility>
 
-#include "core/bmp_codec.h"
-#include "core/builtin_strip.h"
+#include "core/image/bmp_codec.h"
+#include "core/image/builtin_strip.h"
 #include "platform/picture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/plot_view.h"
+#include "core/view/plot_view.h"
 
 namespace {
 

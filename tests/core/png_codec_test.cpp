@@ -17,7 +17,7 @@
 #include <png.h>
 #include <unistd.h>
 
-#include "core/png_codec.h"
+#include "core/image/png_codec.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/row_render.h"
+#include "core/render/row_render.h"
 
 namespace {
 

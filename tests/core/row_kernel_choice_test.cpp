@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/lane_stats.h"
-#include "core/row_kernel_choice.h"
+#include "core/lanes/lane_stats.h"
+#include "core/render/row_kernel_choice.h"
 
 namespace {
 

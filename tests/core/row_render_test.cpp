@@ -15,7 +15,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/row_render.h"
+#include "core/render/row_render.h"
 #include "platform/errors.h"
 #include "tests/support/test_support.h"
 

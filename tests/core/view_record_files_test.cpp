@@ -10,8 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/png_codec.h"
-#include "core/view_record_files.h"
+#include "core/image/png_codec.h"
+#include "core/view/view_record_files.h"
 #include "tests/support/test_support.h"
 
 namespace {

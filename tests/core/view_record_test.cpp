@@ -9,7 +9,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "core/view_record.h"
+#include "core/view/view_record.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ PlotterRecord Plotter(ViewProgram program, TPlotView view, std::string stepText,
     return record;
 }
 
-ExplorerRecord Explorer(ExtendedView mandel, ExtendedView julia, long double re, long double im,
+ExplorerRecord Explorer(TPaneView mandel, TPaneView julia, long double re, long double im,
                         ExplorerPicture picture, int size)
 {
     ExplorerRecord record;

@@ -11,10 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/decided_pixels.h"
-#include "core/lane_stats.h"
-#include "core/row_kernel_choice.h"
-#include "core/row_render.h"
+#include "core/lanes/lane_stats.h"
+#include "core/render/decided_pixels.h"
+#include "core/render/row_kernel_choice.h"
+#include "core/render/row_render.h"
+#include "escape/count_colour.h"
 #include "escape/escape.h"
 #include "escape/escape_render.h"
 #include "escape/escape_rows.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/lane_stats.h"
+#include "core/lanes/lane_stats.h"
 #include "escape/escape.h"
 #include "escape/escape_lanes.h"
 #include "escape/escape_x87.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/picture_files.h"
+#include "core/image/picture_files.h"
 #include "explorer/explorer_controller.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"

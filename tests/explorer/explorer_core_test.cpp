@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/picture_files.h"
+#include "core/image/picture_files.h"
 #include "explorer/explorer_core.h"
 #include "platform/errors.h"
 #include "tests/support/float_environment.h"

@@ -14,9 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/picture_files.h"
-#include "platform/picture.h"
+#include "core/image/picture_files.h"
+#include "escape/count_colour.h"
 #include "explorer/explorer_core.h"
+#include "platform/picture.h"
 #include "platform/qt/errorbox.h"
 #include "platform/qt/savedialog.h"
 

@@ -8,14 +8,14 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "explorer/Unit1.h"
-#include "explorer/Unit2.h"
-#include "explorer/maskedit.h"
+#include "explorer/qt/Unit1.h"
+#include "explorer/qt/Unit2.h"
+#include "explorer/qt/maskedit.h"
+#include "explorer_fixture.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
-#include "platform/qt/locale_separator.h"
 #include "platform/qt/imagecontrol.h"
-#include "explorer_fixture.h"
+#include "platform/qt/locale_separator.h"
 
 class ExplorerStartupTest : public QObject {
     Q_OBJECT

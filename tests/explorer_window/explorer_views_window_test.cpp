@@ -15,15 +15,15 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "core/view_record.h"
-#include "core/view_record_files.h"
-#include "explorer/Unit1.h"
-#include "explorer/Unit2.h"
-#include "explorer/maskedit.h"
+#include "core/view/view_record.h"
+#include "core/view/view_record_files.h"
+#include "explorer/qt/Unit1.h"
+#include "explorer/qt/Unit2.h"
+#include "explorer/qt/maskedit.h"
+#include "explorer_fixture.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
-#include "explorer_fixture.h"
 #include "tests/support/window_drop.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "explorer/Unit1.h"
-#include "explorer/Unit2.h"
-#include "explorer/maskedit.h"
+#include "explorer/qt/Unit1.h"
+#include "explorer/qt/Unit2.h"
+#include "explorer/qt/maskedit.h"
+#include "explorer_fixture.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
-#include "explorer_fixture.h"
 #include "tests/support/window_layout.h"
 
 class ExplorerWindowTest : public QObject {

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "plotter/Unit1.h"
-#include "core/builtin_strip.h"
-#include "platform/picture.h"
-#include "plotter/plot_draw.h"
+#include "core/image/builtin_strip.h"
 #include "platform/numtext.h"
+#include "platform/picture.h"
 #include "platform/qt/application.h"
 #include "platform/qt/errorbox.h"
 #include "platform/qt/imagecontrol.h"
+#include "plotter/plot_draw.h"
+#include "plotter/qt/Unit1.h"
 
 // Runs a test object under an application created with LC_ALL = `locale`.
 inline int RunPlotWindowTests(QObject& tests, int argc, char** argv, const char* locale)

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/bmp_codec.h"
+#include "core/image/bmp_codec.h"
 #include "tests/plot_window/plot_window_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "core/view_record.h"
-#include "core/view_record_files.h"
+#include "core/view/view_record.h"
+#include "core/view/view_record_files.h"
 #include "plotter/plotter_record.h"
 #include "tests/plot_window/plot_window_fixture.h"
 #include "tests/support/window_drop.h"

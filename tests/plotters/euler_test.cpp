@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/builtin_strip.h"
+#include "core/image/builtin_strip.h"
 #include "euler/euler.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "core/builtin_strip.h"
+#include "core/image/builtin_strip.h"
 #include "newton/newton.h"
 
 namespace {

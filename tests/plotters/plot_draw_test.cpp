@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "core/builtin_strip.h"
-#include "core/plot_rows.h"
-#include "plotter/plot_draw.h"
+#include "core/image/builtin_strip.h"
+#include "core/render/plot_rows.h"
 #include "euler/euler.h"
 #include "newton/newton.h"
+#include "plotter/plot_draw.h"
 #include "tests/support/test_support.h"
 
 namespace {

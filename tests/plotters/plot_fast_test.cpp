@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/builtin_strip.h"
-#include "core/lane_stats.h"
-#include "core/plot_rows.h"
-#include "core/row_kernel_choice.h"
+#include "core/image/builtin_strip.h"
+#include "core/lanes/lane_stats.h"
+#include "core/render/plot_rows.h"
+#include "core/render/row_kernel_choice.h"
 #include "euler/euler.h"
 #include "euler/euler_rows.h"
 #include "newton/newton.h"
@@ -122,7 +122,7 @@ TEST_P(PlotKernelTest, EulerPicturesForEveryStepAndView)
         EXPECT_EQ(ExpectLikeReference(PlotVariant::EulerA, kStartView, "0,33", width, 3).fault, FloatFault::None);
 }
 
-// Views where iterates repeat bit for bit (core/plot_rows.h, "Exact
+// Views where iterates repeat bit for bit (core/render/plot_rows.h, "Exact
 // repetition"): fixed after the first step (a tiny step), settled on B's
 // fixed point 1, A's 2-cycles at "2,30"; and a tiny step on a view whose
 // corners overflow, where decided pixels precede the fault in its row.

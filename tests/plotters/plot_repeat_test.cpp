@@ -1,4 +1,4 @@
-// Exact repetition in the Euler rows (core/plot_rows.h, "Exact repetition"):
+// Exact repetition in the Euler rows (core/render/plot_rows.h, "Exact repetition"):
 // the count a repeating iterate jumps to, and start points that do and do
 // not reach a repetition, through the x87 kernel and the vector lanes,
 // against the plain loop's last iterate, step count and colour. The
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/builtin_strip.h"
-#include "core/plot_rows.h"
+#include "core/image/builtin_strip.h"
+#include "core/render/plot_rows.h"
 #include "euler/euler.h"
 #include "euler/euler_lanes.h"
 #include "euler/euler_rows.h"

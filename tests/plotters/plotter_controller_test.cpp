@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/picture_files.h"
-#include "core/plot_rows.h"
+#include "core/image/picture_files.h"
+#include "core/render/plot_rows.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
 #include "platform/numtext.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/picture_files.h"
-#include "plotter/plot_draw.h"
+#include "core/image/picture_files.h"
 #include "platform/fpenv.h"
+#include "plotter/plot_draw.h"
 #include "tests/render/render_runs.h"
 #include "tests/support/test_support.h"
 

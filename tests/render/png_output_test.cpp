@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/picture_files.h"
+#include "core/image/picture_files.h"
 #include "tests/render/render_runs.h"
 #include "tests/support/test_support.h"
 

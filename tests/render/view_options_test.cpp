@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/exact_numbers.h"
-#include "core/picture_files.h"
-#include "core/png_codec.h"
-#include "core/view_record.h"
-#include "core/view_record_files.h"
+#include "core/image/picture_files.h"
+#include "core/image/png_codec.h"
+#include "core/numbers/exact_numbers.h"
+#include "core/view/view_record.h"
+#include "core/view/view_record_files.h"
 #include "explorer/explorer_core.h"
 #include "explorer/explorer_views.h"
 #include "platform/errors.h"
@@ -46,7 +46,7 @@ std::string StateOptions(const ViewRecord& record)
         return options;
     }
     const auto& explorer = std::get<ExplorerRecord>(record);
-    const auto view = [](const char* option, const ExtendedView& v) {
+    const auto view = [](const char* option, const TPaneView& v) {
         return std::string(" ") + option + " " + HexExtended(v.CenterRe) + " " + HexExtended(v.CenterIm) + " " +
                HexExtended(v.HalfWidth);
     };

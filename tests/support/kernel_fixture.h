@@ -1,4 +1,4 @@
-// The fixture of the tests that run once per row kernel (core/row_kernel_choice.h):
+// The fixture of the tests that run once per row kernel (core/render/row_kernel_choice.h):
 // the process's kernel is set for the test and reset after it, the vector
 // kernels are skipped on a processor without AVX-512, and each test starts in
 // the programs' floating-point environment with the lanes' totals at zero.
@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/lane_stats.h"
-#include "core/row_kernel_choice.h"
+#include "core/lanes/lane_stats.h"
+#include "core/render/row_kernel_choice.h"
 #include "platform/cpu_features.h"
 #include "platform/fpenv.h"
 

@@ -1,0 +1,110 @@
+#include "explorer/qt/Unit2.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "core/view/view_record.h"
+#include "explorer/qt/Unit1.h"
+#include "platform/qt/application.h"
+#include "platform/qt/imagecontrol.h"
+#include "platform/qt/savedialog.h"
+#include "platform/qt/view_actions.h"
+#include "platform/qt/windowtext.h"
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+constexpr int kWindowSize = 800;
+// Where the picture is scrolled to when the window is shown the first time.
+constexpr int kFirstScrollX = 417;
+constexpr int kFirstScrollY = 428;
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent)
+{
+    Form2 = this;
+    setWindowTitle(QStringLiteral("XXL"));
+    // Closing the main window ends the program, whether this one is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(ExplorerFont());
+    move(300, 91);
+    resize(kWindowSize, kWindowSize);
+
+    ScrollArea = new QScrollArea(this);
+    ScrollArea->setFrameShape(QFrame::NoFrame);
+    ScrollArea->setBackgroundRole(QPalette::Window);
+    ScrollArea->setWidgetResizable(false);
+    Image1 = new ImageControl;
+    Image1->resize(kXXLSize, kXXLSize);
+    ScrollArea->setWidget(Image1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScrollArea);
+
+    // BMP as designed, PNG files with the view beside it.
+    SavePictureDialog1 = new SavePictureDialog(this, true);
+
+    connect(Image1, &ImageControl::clicked, this, [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton)
+            RunHandler([this] { Image1Click(); });
+    });
+    // The views travel through the main window, which shows them all or
+    // nothing and has this picture rendered again with them.
+    InstallViewActions(*this, {[this] { Form1->GoBack(this); }, [this] { Form1->GoForward(this); },
+                               [this] { CopyView(); }, [this] { Form1->PasteView(this); },
+                               [this](const QString& file) { Form1->OpenDroppedFile(file, this); }});
+}
+
+TForm2::~TForm2()
+{
+    delete SavePictureDialog1;
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+void TForm2::ShowInFront()
+{
+    const bool first = !shownBefore_;
+    show();
+    raise();
+    activateWindow();
+    if (first) {
+        shownBefore_ = true;
+        ScrollArea->horizontalScrollBar()->setValue(kFirstScrollX);
+        ScrollArea->verticalScrollBar()->setValue(kFirstScrollY);
+    }
+}
+
+Picture& TForm2::Canvas()
+{
+    return Image1->Canvas();
+}
+
+void TForm2::PictureDone()
+{
+    Image1->ShowPicture();
+}
+
+void TForm2::Busy(bool busy)
+{
+    SetWaitCursor(busy);
+}
+
+void TForm2::SetRecord(const ExplorerRecord& record)
+{
+    record_ = record;
+}
+
+void TForm2::CopyView()
+{
+    if (record_)
+        SetClipboardText(WriteViewRecord(*record_));
+}
+
+void TForm2::Image1Click()
+{
+    SavePictureAs(*SavePictureDialog1, *Image1, record_);
+}
