@@ -303,10 +303,12 @@ inline __attribute__((always_inline)) void Advance(Group& g, StepResult r, RowSt
         Refill<Resumes>(g, static_cast<__mmask8>(free), *st.work, st.next, row);
 }
 
-// The groups' loop over the row's work list.
+// The groups' loop over the row's work list. The state and the constants
+// are its own copies, so that they stay in registers.
 template <bool Resumes>
-void RunGroups(RowState& st, const RowConstants& row, const RowWork& work)
+void RunGroups(RowState st, const RowConstants rowConstants, const RowWork& work)
 {
+    const RowConstants row = rowConstants;
     const __m512d zero = _mm512_setzero_pd();
     Group idle{{zero, zero},
                {zero, zero},
