@@ -53,13 +53,15 @@ inline long double ExtModulus(TExtComplex z)
 // The iteration both counts share: z ← z² + c from `z`, counting the iterates
 // before the first one whose modulus `escaped` says reaches 4. The 256th
 // iterate and its modulus are still computed (their faults count), but not
-// tested.
-template <class P, class EscapeTest>
-inline int EscapeCount(TExtComplex z, TExtComplex c, EscapeTest escaped)
+// tested. `seen` is shown each iterate as soon as it is formed, before its
+// modulus (see NoIterates).
+template <class P, class EscapeTest, class Observer = NoIterates>
+inline int EscapeCount(TExtComplex z, TExtComplex c, EscapeTest escaped, Observer&& seen = {})
 {
     int n = -1;
     for (;;) {
         z = ExtAdd<P>(ExtSquare<P>(z), c);
+        seen(z);
         const long double m = ExtModulus<P>(z);
         ++n;
         if (n == kMaxEscapeCount)
@@ -71,17 +73,18 @@ inline int EscapeCount(TExtComplex z, TExtComplex c, EscapeTest escaped)
 
 // Mandelbrot: from z = 0; the modulus is rounded to double before the test,
 // so a modulus beyond the double range overflows there.
-template <class P>
-inline int MandelCount(TExtComplex c)
+template <class P, class Observer = NoIterates>
+inline int MandelCount(TExtComplex c, Observer&& seen = {})
 {
-    return EscapeCount<P>(TExtComplex{0, 0}, c, [](long double m) { return !(StoreDouble<P>(m) < 4.0); });
+    return EscapeCount<P>(TExtComplex{0, 0}, c, [](long double m) { return !(StoreDouble<P>(m) < 4.0); },
+                          seen);
 }
 
 // Julia: from z0 with parameter c; the extended modulus is tested.
-template <class P>
-inline int JuliaCount(TExtComplex c, TExtComplex z0)
+template <class P, class Observer = NoIterates>
+inline int JuliaCount(TExtComplex c, TExtComplex z0, Observer&& seen = {})
 {
-    return EscapeCount<P>(z0, c, [](long double m) { return !(m < 4.0L); });
+    return EscapeCount<P>(z0, c, [](long double m) { return !(m < 4.0L); }, seen);
 }
 
 // The plain operations: checked, throwing the first floating-point fault.

@@ -6,6 +6,8 @@
 #include "core/lanes/ext80_avx512.h"
 #include "core/lanes/lane_range.h"
 
+PLANEPLOT_AVX512_BEGIN
+
 namespace {
 
 using ext80::Vec;
@@ -426,3 +428,5 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, cons
 }
 
 } // namespace
+
+PLANEPLOT_AVX512_END

@@ -81,18 +81,55 @@ inline bool EulerGoesOn(std::int32_t i, double r)
     return i < kEulerStepCap && static_cast<long double>(r) > kEulerLowerBound && r < kEulerUpperBound;
 }
 
-template <class P, EulerRhs V>
-inline bool EulerEndsInside(TComplex z0, double h)
+// Which test of EulerGoesOn stopped the steps, in the order it tests them
+// (None while it goes on).
+enum class EulerStop : std::uint8_t { None, StepCap, NearOrigin, FarAway };
+inline EulerStop EulerStopOf(std::int32_t i, double r)
+{
+    if (!(i < kEulerStepCap))
+        return EulerStop::StepCap;
+    if (!(static_cast<long double>(r) > kEulerLowerBound))
+        return EulerStop::NearOrigin;
+    if (!(r < kEulerUpperBound))
+        return EulerStop::FarAway;
+    return EulerStop::None;
+}
+
+// The colour rule once the steps stopped: a final modulus below 1 is inside
+// (the palette colour), any other black.
+inline bool EulerInsideAt(double r)
+{
+    return r < 1.0;
+}
+
+// Where the steps stop: the last iterate, the steps taken, the last modulus.
+struct EulerEnd {
+    TComplex z;
+    std::int32_t steps;
+    double r;
+};
+
+// The steps themselves; `seen` is shown each iterate as soon as it is
+// formed, before its modulus (see NoIterates).
+template <class P, EulerRhs V, class Observer = NoIterates>
+inline EulerEnd EulerRun(TComplex z0, double h, Observer&& seen = {})
 {
     TComplex z = z0;
     std::int32_t i = 0;
     double r = 1.0;
     while (EulerGoesOn(i, r)) {
         z = EulerStep<P, V>(z, h);
+        seen(z);
         r = ComplexAbs<P>(z);
         ++i;
     }
-    return r < 1.0;
+    return {z, i, r};
+}
+
+template <class P, EulerRhs V>
+inline bool EulerEndsInside(TComplex z0, double h)
+{
+    return EulerInsideAt(EulerRun<P, V>(z0, h).r);
 }
 
 // Where the palette colour of a right-hand side sits in the strip.

@@ -7,6 +7,8 @@
 
 #include "core/lanes/plot_lanes_avx512.h"
 
+PLANEPLOT_AVX512_BEGIN
+
 namespace {
 
 using namespace ext80;
@@ -104,3 +106,5 @@ LaneStats EulerLaneRow(const EulerLaneParams& params, const PlotLaneSteps& scala
     else
         return LaneRow(EulerLanesB{Shared(params)}, scalar, points, width, out);
 }
+
+PLANEPLOT_AVX512_END

@@ -159,6 +159,18 @@ ExplorerViews ExplorerController::Views() const
     return ViewsOf(state_);
 }
 
+ExplorerViews ExplorerController::ShownViews() const
+{
+    ExplorerViews views = Views();
+    if (mandelShown_)
+        views.mandel = *mandelShown_;
+    if (juliaShown_) {
+        views.julia = juliaShown_->view;
+        views.parameter = juliaShown_->parameter;
+    }
+    return views;
+}
+
 ExplorerRecord ExplorerController::Record(ExplorerPicture picture, int size) const
 {
     return RecordOf(Views(), picture, size);

@@ -129,6 +129,10 @@ public:
 
     // Both panes' views and the parameter as they stand.
     ExplorerViews Views() const;
+    // What the panes' pixels stand for: the views and parameter each pane was
+    // last rendered for (the state's, where the pane's last render failed
+    // and shows parts of two pictures).
+    ExplorerViews ShownViews() const;
     // The record of the views for `picture` at `size` pixels.
     ExplorerRecord Record(ExplorerPicture picture, int size) const;
 

@@ -66,6 +66,22 @@ struct NewtonEnd {
     std::int32_t count;
 };
 
+// Which test of NewtonStops stopped the steps, asked in its order of the
+// same values (None while the steps go on). NewtonStops keeps its own tests
+// so that the loops built on it compile as they always did; the tests make
+// sure both answer alike.
+enum class NewtonStop : std::uint8_t { None, Origin, Settled, StepLimit };
+
+template <class P>
+inline NewtonStop NewtonStopOf(TComplex z, TComplex previous, std::int32_t count)
+{
+    if (ComplexAbs<P>(z) == 0.0)
+        return NewtonStop::Origin;
+    if (count > 0 && static_cast<long double>(ComplexAbs<P>(ComplexSub<P>(previous, z))) <= kNewtonSettleDistance)
+        return NewtonStop::Settled;
+    return count >= kNewtonStepLimit ? NewtonStop::StepLimit : NewtonStop::None;
+}
+
 // The tests before each step, in order: z is the origin; a previous iterate
 // exists and z moved no more than 1e-5 from it; 256 steps were taken.
 template <class P>
@@ -79,9 +95,10 @@ inline bool NewtonStops(TComplex z, TComplex previous, std::int32_t count)
 }
 
 // Steps from z until it is the origin, until a step moved it no more than
-// 1e-5, or until 256 steps.
-template <class P, NewtonVariant V>
-inline NewtonEnd NewtonIterate(TComplex z)
+// 1e-5, or until 256 steps. `seen` is shown each iterate as soon as it is
+// formed (see NoIterates).
+template <class P, NewtonVariant V, class Observer = NoIterates>
+inline NewtonEnd NewtonIterate(TComplex z, Observer&& seen = {})
 {
     std::int32_t count = 0;
     TComplex previous{0.0, 0.0};
@@ -91,6 +108,7 @@ inline NewtonEnd NewtonIterate(TComplex z)
         ++count;
         previous = z;
         z = NewtonStep<P, V>(z);
+        seen(z);
     }
     return {z, count};
 }
@@ -99,6 +117,23 @@ template <class P>
 inline bool NewtonNear(TComplex z, TComplex root)
 {
     return static_cast<long double>(ComplexAbs<P>(ComplexSub<P>(z, root))) <= kNewtonMatchRadius;
+}
+
+// Which of variant A's roots an end point lies near: 1, 2 or 3 for
+// kNewtonRoot1 to kNewtonRoot3, 0 at the origin and near none; the tests of
+// NewtonEndColour in its order (kept apart from it like NewtonStopOf).
+template <class P>
+inline int NewtonRootOf(TComplex z)
+{
+    if (ComplexAbs<P>(z) == 0.0)
+        return 0;
+    if (NewtonNear<P>(z, kNewtonRoot1))
+        return 1;
+    if (NewtonNear<P>(z, kNewtonRoot2))
+        return 2;
+    if (NewtonNear<P>(z, kNewtonRoot3))
+        return 3;
+    return 0;
 }
 
 // Variant A: the strip colour of the root the iteration ends near, or black

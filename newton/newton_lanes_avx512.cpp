@@ -5,6 +5,8 @@
 
 #include "core/lanes/plot_lanes_avx512.h"
 
+PLANEPLOT_AVX512_BEGIN
+
 namespace {
 
 using namespace ext80;
@@ -55,3 +57,5 @@ LaneStats NewtonLaneRow(const NewtonLaneParams& params, const PlotLaneSteps& sca
     else
         return LaneRow(NewtonLanes<NewtonVariant::B>{high, low}, scalar, points, width, out);
 }
+
+PLANEPLOT_AVX512_END

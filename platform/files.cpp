@@ -213,3 +213,44 @@ void WriteFileReplacingInPieces(const FilePieces& nextPiece, const std::string& 
         throw EFCreateError(fileName);
     }
 }
+
+FileReplacement::FileReplacement(const std::string& fileName)
+    : fileName_(fileName), target_(SaveTarget(fileName)), existingMode_(CheckCreatable(fileName, target_))
+{
+    const int fd = CreateTemporary(FolderOf(target_), temporaryName_);
+    if (fd < 0)
+        throw EFCreateError(fileName); // folder missing or not writable
+    ::close(fd);
+    open_ = true;
+}
+
+FileReplacement::~FileReplacement()
+{
+    Discard();
+}
+
+void FileReplacement::Discard()
+{
+    if (open_)
+        ::unlink(temporaryName_.c_str());
+    open_ = false;
+}
+
+void FileReplacement::Commit()
+{
+    const int fd = ::open(temporaryName_.c_str(), O_WRONLY | O_CLOEXEC);
+    bool flushed = fd >= 0;
+    if (flushed && existingMode_ != 0)
+        ::fchmod(fd, static_cast<mode_t>(existingMode_)); // the replacement keeps the old file's permissions
+    flushed = flushed && ::fsync(fd) == 0;
+    flushed = (fd < 0 || ::close(fd) == 0) && flushed;
+    if (!flushed) {
+        Discard();
+        throw EWriteError();
+    }
+    if (::rename(temporaryName_.c_str(), target_.c_str()) != 0) {
+        Discard();
+        throw EFCreateError(fileName_);
+    }
+    open_ = false;
+}

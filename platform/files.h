@@ -40,3 +40,35 @@ using FilePieces = std::function<std::span<const std::uint8_t>()>;
 // guarantees. An exception from `nextPiece` removes the temporary file and
 // propagates; the earlier file is then unchanged.
 void WriteFileReplacingInPieces(const FilePieces& nextPiece, const std::string& fileName);
+
+// A file that another writer fills (a program started for it, which opens
+// the file by its name) under a temporary name in the target's folder, and
+// that takes the target's name only once it is complete, with the same
+// guarantees as WriteFileReplacing: an earlier file survives anything short
+// of Commit unchanged, and the temporary file never outlives the object
+// unless committed.
+class FileReplacement {
+public:
+    // Checks the name and creates the empty temporary file: EFCreateError as
+    // WriteFileReplacing, before anything is written.
+    explicit FileReplacement(const std::string& fileName);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    const std::string& TemporaryName() const { return temporaryName_; }
+    // Flushes the written file to the disk, gives it an earlier file's
+    // permissions and moves it to the target's name: EWriteError when the
+    // flush fails, EFCreateError when the move does; the temporary file is
+    // removed then.
+    void Commit();
+    // Removes the temporary file (also done by the destructor).
+    void Discard();
+
+private:
+    std::string fileName_;
+    std::string target_;
+    std::string temporaryName_;
+    unsigned existingMode_ = 0;
+    bool open_ = false;
+};

@@ -144,6 +144,37 @@ inline auto RunChecked(Kernel&& kernel)
     return result;
 }
 
+// Runs `kernel(FloatCheck::Each{})` with clean flags, as the exact gear of
+// RunChecked runs it, and returns the fault that ended it (None when it ran
+// to its end) instead of throwing it: a tracer that records what the kernel
+// computes keeps the values formed before the fault. `RaiseFloatFault` of
+// the result throws the very exception RunChecked would have thrown.
+template <class Kernel>
+inline FloatFault RunCheckedCatching(Kernel&& kernel)
+{
+    ClearFloatFlags();
+    try {
+        kernel(FloatCheck::Each{});
+        if (FloatFaultPending())
+            RaiseFloatFault(PendingFloatFault());
+    } catch (const EMathError& error) {
+        ClearFloatFlags();
+        return FaultOf(error);
+    }
+    return FloatFault::None;
+}
+
+// The observer of a kernel loop that nobody watches. The loops of the
+// kernels take an observer that is shown every iterate as soon as it is
+// formed; the renders pass this one, which compiles away, and the tracers
+// one that records.
+struct NoIterates {
+    template <class T>
+    void operator()(const T&) const
+    {
+    }
+};
+
 // D(e): an extended value rounded to double, as a store into a double does.
 template <class P>
 inline double StoreDouble(long double v)

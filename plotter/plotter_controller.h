@@ -72,6 +72,10 @@ public:
     // directory; nothing is written while there is no picture.
     void Save(const std::string& fileNameText) const;
 
+    // The step list's text the picture was last drawn with: what the orbit
+    // of one of its pixels is traced with.
+    const std::string& DrawnStepText() const { return drawnStepText_; }
+
     // ---- Views as values ----------------------------------------------------
 
     // The record of the view, the step list's text and the picture's size.

@@ -11,6 +11,7 @@
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
 #include "programs/render_common.h"
+#include "programs/render_film.h"
 #include "programs/render_options.h"
 #include "programs/render_progress.h"
 
@@ -62,14 +63,19 @@ const std::string& GeneralUsage()
     static const std::string usage =
         "usage: plane_render COMMAND [OPTION...] -o OUT.bmp|OUT.png\n"
         "       plane_render --from FILE.png [OPTION...] -o OUT.bmp|OUT.png\n"
+        "       plane_render orbit [PROGRAM] START [OPTION...]\n"
+        "       plane_render film --from A.png --to B.png --frames N [OPTION...] -o DIR/|FILM.mp4\n"
         "Renders the pictures of the planeplot programs exactly as their windows\n"
         "show them, and writes them as BMP files, or PNG files when the name ends\n"
         "in .png.\n"
         "\n"
         "COMMAND is one of: " + CommandList() + ".\n"
+        "'plane_render orbit' prints the iterates of one start point and their\n"
+        "outcome instead of a picture ('plane_render orbit --help').\n"
         "'plane_render COMMAND --help' describes a command. Without a COMMAND the\n"
         "record in the --from file names it (escape_explorer: explorer,\n"
-        "euler_plot_a: euler_a, and so on).\n"
+        "euler_plot_a: euler_a, and so on). 'plane_render film' makes a zoom film\n"
+        "from the views of two PNG files ('plane_render film --help').\n"
         "\n"
         "Common options:\n"
         + OptionsUsage<OutputOptions>(kCommonOptions) +
@@ -139,6 +145,21 @@ int RunCommand(ViewProgram program, const std::vector<std::string>& args)
     }
 }
 
+// plane_render orbit with the words after it.
+int RunOrbit(const std::vector<std::string>& args)
+{
+    if (WantsHelp(args)) {
+        std::fputs(OrbitUsage().c_str(), stdout);
+        return 0;
+    }
+    try {
+        return RunOrbitCommand(args);
+    } catch (const std::invalid_argument& usage) {
+        std::fprintf(stderr, "plane_render: %s\n\n%s", usage.what(), OrbitUsage().c_str());
+        return 2;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,6 +174,10 @@ int main(int argc, char** argv)
         return args.empty() ? 2 : 0;
     }
     try {
+        if (args[0] == "orbit")
+            return RunOrbit(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (args[0] == "film")
+            return RunFilmCommand({args.begin() + 1, args.end()});
         ViewProgram program{};
         if (const std::optional<ViewProgram> named = ProgramByCommand(args[0])) {
             program = *named;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
+#include <variant>
 
 #include "core/image/picture_files.h"
 #include "core/numbers/exact_numbers.h"
@@ -131,13 +132,18 @@ int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRe
     return 0;
 }
 
+bool WritesPicture(const OutputOptions& options)
+{
+    return !options.outFile.empty() || options.sink;
+}
+
 int FinishReplay(bool failed, const OutputOptions& options, const ViewRecord& record,
                  const std::function<const PictureRaster&()>& raster)
 {
     // The record needs no picture: it is printed even after a failure.
     if (options.printView)
         PrintRecord(record);
-    if (options.outFile.empty() || (failed && !options.keepPartial))
+    if (!WritesPicture(options) || (failed && !options.keepPartial))
         return failed ? 1 : 0;
     const PictureRaster& drawn = raster();
     if (!drawn.HasPicture()) {
@@ -145,6 +151,14 @@ int FinishReplay(bool failed, const OutputOptions& options, const ViewRecord& re
         std::fprintf(stderr, "plane_render: no picture was drawn, nothing written\n");
         return 1;
     }
-    const int written = WriteOutput(drawn.Current(), options.outFile, record);
+    const int written =
+        options.sink ? options.sink(drawn.Current(), record) : WriteOutput(drawn.Current(), options.outFile, record);
     return failed ? 1 : written;
+}
+
+int RenderRecord(const ViewRecord& record, const std::string& palettes, const OutputOptions& output)
+{
+    if (const auto* plotter = std::get_if<PlotterRecord>(&record))
+        return RenderPlotterRecord(*plotter, output);
+    return RenderExplorerRecord(std::get<ExplorerRecord>(record), palettes, output);
 }

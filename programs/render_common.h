@@ -14,13 +14,21 @@
 #include "platform/mouse_button.h"
 #include "platform/picture.h"
 
+// Takes a finished picture with its record instead of a file; returns the
+// exit status (0, or 1 after reporting a failure).
+using PictureSink = std::function<int(const Picture& picture, const ViewRecord& record)>;
+
 struct OutputOptions {
     std::string outFile; // empty: no picture file (only with --print-view)
     int size = 0;        // 0: the command's default
     int threads = 0;     // 0: all cores
     bool keepPartial = false;
     bool printView = false; // --print-view: the final state's record on stdout
+    PictureSink sink;       // set: the picture goes here, not to outFile (a film's frames)
 };
+
+// Whether a replay's picture is written at all (to a file or a sink).
+bool WritesPicture(const OutputOptions& options);
 
 // Throws the usage error for a command line that asks for nothing: neither
 // -o nor --print-view.
@@ -104,7 +112,19 @@ int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRe
 // The subcommands: `args` are the words after the subcommand's name.
 int RunExplorerCommand(const std::vector<std::string>& args);
 int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args);
+// plane_render orbit: `args` are the words after "orbit". Throws
+// std::invalid_argument for a wrong command line.
+int RunOrbitCommand(const std::vector<std::string>& args);
+
+// The picture of a record, rendered exactly as `plane_render --from FILE
+// [--palettes DIR]` renders the record FILE carries (the same command, with
+// the record in place of the file) and finished with `output` (its size is
+// the record's). Returns the exit status; a failure is reported on stderr.
+int RenderRecord(const ViewRecord& record, const std::string& palettes, const OutputOptions& output);
+int RenderExplorerRecord(const ExplorerRecord& record, const std::string& palettes, const OutputOptions& output);
+int RenderPlotterRecord(const PlotterRecord& record, const OutputOptions& output);
 
 // Usage texts of the subcommands, for --help.
 const std::string& ExplorerUsage();
 const std::string& PlotterUsage();
+const std::string& OrbitUsage();

@@ -444,15 +444,18 @@ const std::string& ExplorerUsage()
     return usage;
 }
 
-int RunExplorerCommand(const std::vector<std::string>& args)
+namespace {
+
+// The replay of a command: the start-up, the given state, the actions, the
+// XXL render, then the picture written.
+int RunExplorer(const ExplorerCommand& command)
 {
-    const ExplorerCommand command = ParseExplorerCommand(args);
     HeadlessExplorer screens(command);
     ExplorerState state;
     ExplorerController explorer(state, screens, command.output.threads);
     HandlerReplay replay;
     // The palettes colour the pictures only: a record alone needs none.
-    if (command.output.outFile.empty())
+    if (!WritesPicture(command.output))
         replay.Handle([&] { explorer.StartWithoutStrips(); });
     else
         replay.Handle([&] { explorer.Start(command.palettes); });
@@ -468,4 +471,21 @@ int RunExplorerCommand(const std::vector<std::string>& args)
 
     return FinishReplay(replay.Failed(), command.output, screens.RequestedRecord(explorer),
                         [&]() -> const PictureRaster& { return screens.RequestedRaster(); });
+}
+
+} // namespace
+
+int RunExplorerCommand(const std::vector<std::string>& args)
+{
+    return RunExplorer(ParseExplorerCommand(args));
+}
+
+int RenderExplorerRecord(const ExplorerRecord& record, const std::string& palettes, const OutputOptions& output)
+{
+    // What --from FILE does with the record the file holds.
+    ExplorerCommand command;
+    command.palettes = palettes;
+    command.output = output;
+    TakeRecord(record, command);
+    return RunExplorer(command);
 }

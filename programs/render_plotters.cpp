@@ -220,9 +220,12 @@ const std::string& PlotterUsage()
     return usage;
 }
 
-int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args)
+namespace {
+
+// The replay of a command: the start view or the given one, the actions,
+// then the picture written.
+int RunPlotter(const PlotterCommand& command)
 {
-    const PlotterCommand command = ParsePlotterCommand(variant, args);
     HeadlessPlotScreen screen(command, DecimalSeparator());
     TPlotView view = kStartView;
     PlotterController plotter(command.variant, view, screen, command.output.threads);
@@ -243,4 +246,21 @@ int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args)
     }
     return FinishReplay(replay.Failed(), command.output, plotter.Record(),
                         [&]() -> const PictureRaster& { return screen.Raster(); });
+}
+
+} // namespace
+
+int RunPlotterCommand(PlotVariant variant, const std::vector<std::string>& args)
+{
+    return RunPlotter(ParsePlotterCommand(variant, args));
+}
+
+int RenderPlotterRecord(const PlotterRecord& record, const OutputOptions& output)
+{
+    // What --from FILE does with the record the file holds.
+    PlotterCommand command;
+    command.variant = PlotterVariant(record.program).value_or(PlotVariant::EulerA);
+    command.output = output;
+    TakeRecord(record, command);
+    return RunPlotter(command);
 }

@@ -1,5 +1,6 @@
 #include "programs/render_progress.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -14,7 +15,8 @@ using Clock = std::chrono::steady_clock;
 
 // Short renders stay silent; a longer one updates its line a few times a
 // second, and the line is wiped when the render ends, so that messages and
-// the shell prompt start on a clean line.
+// the shell prompt start on a clean line. A film counts as one long render:
+// its line stays from frame to frame.
 constexpr auto kQuietTime = std::chrono::seconds(1);
 constexpr auto kUpdateInterval = std::chrono::milliseconds(200);
 
@@ -22,9 +24,10 @@ class TerminalProgress final : public RenderProgress {
 public:
     void Started(int) override
     {
+        if (filmFrames_ > 0)
+            return;
         start_ = Clock::now();
         lastShown_ = start_;
-        shownLength_ = 0;
     }
 
     void RowsDone(int done, int rows) override
@@ -33,13 +36,59 @@ public:
         if (now - start_ < kQuietTime || (shownLength_ > 0 && now - lastShown_ < kUpdateInterval))
             return;
         lastShown_ = now;
-        const std::string line = "plane_render: " + std::to_string(done) + " of " + std::to_string(rows) + " rows";
-        std::fprintf(stderr, "\r%s", line.c_str());
-        std::fflush(stderr);
-        shownLength_ = line.size();
+        const std::string rowPart = std::to_string(done) + " of " + std::to_string(rows) + " rows";
+        Show(filmFrames_ > 0 ? FilmPart() + ", " + rowPart : rowPart);
     }
 
     void Finished() override
+    {
+        if (filmFrames_ == 0)
+            Wipe();
+    }
+
+    void FilmStarted(int frames)
+    {
+        filmFrames_ = frames;
+        filmDone_ = 0;
+        start_ = Clock::now();
+        lastShown_ = start_;
+    }
+
+    void FramesDone(int done)
+    {
+        filmDone_ = done;
+        if (Clock::now() - start_ >= kQuietTime) {
+            lastShown_ = Clock::now();
+            Show(FilmPart());
+        }
+    }
+
+    void FilmFinished()
+    {
+        filmFrames_ = 0;
+        Wipe();
+    }
+
+private:
+    // "17 of 60 frames" while a film runs.
+    std::string FilmPart() const
+    {
+        return std::to_string(filmDone_.load()) + " of " + std::to_string(filmFrames_.load()) + " frames";
+    }
+
+    // The line, over a longer one before it.
+    void Show(std::string text)
+    {
+        std::string line = "plane_render: " + text;
+        const std::size_t length = line.size();
+        if (length < shownLength_)
+            line.append(shownLength_ - length, ' ');
+        std::fprintf(stderr, "\r%s", line.c_str());
+        std::fflush(stderr);
+        shownLength_ = length;
+    }
+
+    void Wipe()
     {
         if (shownLength_ == 0)
             return;
@@ -49,11 +98,15 @@ public:
         shownLength_ = 0;
     }
 
-private:
     Clock::time_point start_{};
     Clock::time_point lastShown_{};
     std::size_t shownLength_ = 0;
+    // Set between renders, read by the workers' RowsDone.
+    std::atomic<int> filmFrames_{0};
+    std::atomic<int> filmDone_{0};
 };
+
+TerminalProgress* terminalProgress = nullptr;
 
 } // namespace
 
@@ -62,5 +115,24 @@ void ShowRenderProgressOnTerminal()
     if (::isatty(STDERR_FILENO) != 1)
         return;
     static TerminalProgress progress;
+    terminalProgress = &progress;
     SetRenderProgress(&progress);
+}
+
+void FilmProgressStarted(int frames)
+{
+    if (terminalProgress != nullptr)
+        terminalProgress->FilmStarted(frames);
+}
+
+void FilmFramesDone(int done)
+{
+    if (terminalProgress != nullptr)
+        terminalProgress->FramesDone(done);
+}
+
+void FilmProgressFinished()
+{
+    if (terminalProgress != nullptr)
+        terminalProgress->FilmFinished();
 }

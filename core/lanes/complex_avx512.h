@@ -3,8 +3,9 @@
 // x87 forms (core/lanes/ext80_avx512.h), and every stored component is that value
 // rounded to double once.
 //
-// Only for translation units compiled with -mavx512f -mavx512dq (chosen at
-// run time, see platform/cpu_features.h).
+// Built for AVX-512 like core/lanes/ext80_avx512.h: only for code between
+// PLANEPLOT_AVX512_BEGIN and PLANEPLOT_AVX512_END (chosen at run time, see
+// platform/cpu_features.h).
 //
 // Storing. An extended result (S, r) is the exact sum S + r, so the double
 // sum S + r, correctly rounded, is x87's rounding of the extended value to
@@ -39,6 +40,8 @@
 
 #include "core/lanes/ext80_avx512.h"
 
+PLANEPLOT_AVX512_BEGIN
+
 namespace ext80 {
 
 // A complex number per lane, each part a double.
@@ -50,6 +53,10 @@ struct CVec {
 // What a step leaves open, per lane.
 class Doubt {
 public:
+    // Written out, not left to the compiler: an implicit constructor would
+    // be built for every processor and could not form the registers.
+    Doubt() : largest_(_mm512_setzero_si512()), smallest_(_mm512_set1_epi64(-1)) {}
+
     void Open(__mmask8 lanes) { open_ = static_cast<__mmask8>(open_ | lanes); }
 
     // Every stored double must be zero or have a magnitude within
@@ -93,8 +100,8 @@ private:
     static __m512i One() { return _mm512_set1_epi64(1); }
 
     __mmask8 open_ = 0;
-    __m512i largest_ = _mm512_setzero_si512();
-    __m512i smallest_ = _mm512_set1_epi64(-1);
+    __m512i largest_;
+    __m512i smallest_;
 };
 
 
@@ -235,3 +242,5 @@ inline __mmask8 Below(const Vec& v, __m512d th, __m512d tl)
 }
 
 } // namespace ext80
+
+PLANEPLOT_AVX512_END

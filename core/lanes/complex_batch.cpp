@@ -1,10 +1,12 @@
-// Compiled for AVX-512 (see tools/CMakeLists.txt). Like every vector
+// Its code is built for AVX-512 (core/lanes/avx512_target.h). Like every vector
 // translation unit it calls no inline function shared with the x87 code:
 // a copy built for AVX-512 could be the one the linker keeps. (The helpers
 // below live in an unnamed namespace: every copy of them is this file's own.)
 #include "core/lanes/complex_batch.h"
 
 #include "core/lanes/complex_avx512.h"
+
+PLANEPLOT_AVX512_BEGIN
 
 namespace {
 
@@ -199,3 +201,5 @@ void RangeDoubtBatch(const CheckedValues* v, std::uint8_t* open, std::size_t n)
             open[i + j] = (lanes >> j) & 1u;
     }
 }
+
+PLANEPLOT_AVX512_END

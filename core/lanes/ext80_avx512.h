@@ -1,8 +1,9 @@
 // x87 extended arithmetic (64-bit significand, rounding to nearest with ties
 // to even) emulated exactly in the eight double lanes of an AVX-512 register.
 //
-// Only for translation units compiled with -mavx512f -mavx512dq (the callers
-// choose such code at run time, see platform/cpu_features.h).
+// Built for AVX-512 (core/lanes/avx512_target.h); only for code between
+// PLANEPLOT_AVX512_BEGIN and PLANEPLOT_AVX512_END, which the callers choose
+// at run time (platform/cpu_features.h).
 //
 // Representation. An extended value v is held as two doubles, v = h + l
 // exactly, with |l| <= ulp(h) (the 53-bit ulp). Every extended value whose
@@ -59,15 +60,14 @@
 // or comparison, so it changes no count.
 #pragma once
 
-#if !defined(__AVX512F__) || !defined(__AVX512DQ__)
-#error "core/lanes/ext80_avx512.h needs -mavx512f -mavx512dq"
-#endif
-
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "core/lanes/avx512_target.h"
 #include "core/lanes/lane_range.h"
+
+PLANEPLOT_AVX512_BEGIN
 
 
 namespace ext80 {
@@ -247,3 +247,5 @@ inline EscapeDecision DecideEscape(const Vec& p1, const Vec& p2, __m512d escaped
 }
 
 } // namespace ext80
+
+PLANEPLOT_AVX512_END

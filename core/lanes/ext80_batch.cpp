@@ -1,9 +1,11 @@
-// Compiled for AVX-512 (see tools/CMakeLists.txt). Like every vector
+// Its code is built for AVX-512 (core/lanes/avx512_target.h). Like every vector
 // translation unit it calls no inline function shared with the x87 code:
 // a copy built for AVX-512 could be the one the linker keeps.
 #include "core/lanes/ext80_batch.h"
 
 #include "core/lanes/ext80_avx512.h"
+
+PLANEPLOT_AVX512_BEGIN
 
 namespace {
 
@@ -95,3 +97,5 @@ void Ext80EscapeBatch(const Operands<long double>* squares, double threshold, st
             decision[i + j] = (d.escaped >> j) & 1u ? 1 : ((d.inside >> j) & 1u ? 0 : 2);
     }
 }
+
+PLANEPLOT_AVX512_END

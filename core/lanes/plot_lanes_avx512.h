@@ -6,8 +6,8 @@
 // from the lane's state before it, so every pixel's sequence of iterates is
 // the x87 kernel's.
 //
-// Only for translation units compiled with -mavx512f -mavx512dq -mavx512vl
-// -mavx512bw.
+// Built for AVX-512 like core/lanes/ext80_avx512.h: only for code between
+// PLANEPLOT_AVX512_BEGIN and PLANEPLOT_AVX512_END.
 //
 // A vector step VS provides
 //   CVec Step(const CVec& z, Doubt&) const: the next iterate;
@@ -25,6 +25,8 @@
 #include "core/lanes/complex_avx512.h"
 #include "core/lanes/lane_stats.h"
 #include "core/lanes/plot_lane.h"
+
+PLANEPLOT_AVX512_BEGIN
 
 namespace ext80 {
 
@@ -216,3 +218,5 @@ LaneStats LaneRow(const VS& vs, const PlotLaneSteps& scalar, const TComplex* poi
 }
 
 } // namespace ext80
+
+PLANEPLOT_AVX512_END

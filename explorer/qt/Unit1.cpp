@@ -13,12 +13,14 @@
 #include "core/view/view_record.h"
 #include "core/view/view_record_files.h"
 #include "explorer/qt/Unit2.h"
+#include "explorer/explorer_orbit.h"
 #include "explorer/qt/maskedit.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
+#include "platform/qt/point_inspector.h"
 #include "platform/qt/savedialog.h"
-#include "platform/qt/view_actions.h"
+#include "core/view/qt/view_record_actions.h"
 #include "platform/qt/windowtext.h"
 
 ExplorerState Explorer;
@@ -179,13 +181,48 @@ void TForm1::ConnectHandlers()
     connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(); }); });
     ConnectViewActions();
+    ConnectPointInspector();
 }
 
-// The view's keys and drops (platform/qt/view_actions.h).
+// The view's keys and drops (core/view/qt/view_record_actions.h).
 void TForm1::ConnectViewActions()
 {
-    InstallViewActions(*this, {[this] { GoBack(); }, [this] { GoForward(); }, [this] { CopyView(); },
-                               [this] { PasteView(); }, [this](const QString& file) { OpenDroppedFile(file); }});
+    InstallViewRecordActions(*this, {[this] { GoBack(); }, [this] { GoForward(); },
+                                     [this] { return std::optional<ViewRecord>(PaneRecord(workedOn_)); },
+                                     [this](const ViewRecord& record) { ApplyRecord(record); }});
+}
+
+EscapePicture EscapePictureOf(const ExplorerViews& views, ExplorerPicture picture, int size)
+{
+    switch (picture) {
+    case ExplorerPicture::Julia:
+        return {views.julia, ClampParameter(views.parameter), size, size};
+    case ExplorerPicture::JuliaXXL:
+        return {views.julia, views.parameter, size, size};
+    case ExplorerPicture::Mandel:
+    case ExplorerPicture::MandelXXL:
+        break;
+    }
+    return {views.mandel, std::nullopt, size, size};
+}
+
+InspectedPicture InspectedEscapePicture(ImageControl* image, std::function<EscapePicture()> picture)
+{
+    InspectedPicture inspected;
+    inspected.image = image;
+    inspected.point = [picture](int x, int y) { return BoxLines(EscapePointText(picture(), x, y, DecimalSeparator())); };
+    inspected.orbit = [picture](int x, int y) { return Inspected(EscapePixelOrbit(picture(), x, y)); };
+    return inspected;
+}
+
+// The panes' pixels stand for the views their pictures were rendered for.
+void TForm1::ConnectPointInspector()
+{
+    const auto pane = [this](ExplorerPicture picture) {
+        return [this, picture] { return EscapePictureOf(controller_.ShownViews(), picture, kPaneSize); };
+    };
+    inspector_ = InstallPointInspector(*this, {InspectedEscapePicture(Image2, pane(ExplorerPicture::Mandel)),
+                                               InspectedEscapePicture(Image3, pane(ExplorerPicture::Julia))});
 }
 
 void TForm1::FormCreate()
@@ -259,22 +296,6 @@ void TForm1::GoForward(XxlScreen* xxl)
 ExplorerRecord TForm1::PaneRecord(ExplorerPicture picture) const
 {
     return controller_.Record(picture, kPaneSize);
-}
-
-void TForm1::CopyView()
-{
-    SetClipboardText(WriteViewRecord(PaneRecord(workedOn_)));
-}
-
-void TForm1::PasteView(XxlScreen* xxl)
-{
-    // The record is read whole before anything changes: a bad text changes nothing.
-    ApplyRecord(ReadViewRecord(ClipboardText()), xxl);
-}
-
-void TForm1::OpenDroppedFile(const QString& fileName, XxlScreen* xxl)
-{
-    ApplyRecord(LoadViewRecordFromPng(QFile::encodeName(fileName).toStdString()), xxl);
 }
 
 void TForm1::ApplyRecord(const ViewRecord& record, XxlScreen* xxl)

@@ -15,8 +15,14 @@
 // Ctrl+Shift+V shows the record on the clipboard, and a PNG file with a
 // record dropped onto the window shows that record. None of these keys is
 // one the parameter fields use.
+//
+// F2 shows the point under the pointer beside it, in either pane; F3 pins
+// the orbit of the pixel under the pointer over its pane (the Julia pane's
+// for the parameter it shows), F3 again or Escape takes it away
+// (platform/qt/point_inspector.h).
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QFont>
@@ -25,6 +31,8 @@
 #include "explorer/explorer_controller.h"
 
 class ImageControl;
+class PointInspector;
+struct EscapePicture;
 class MaskEdit;
 class QFrame;
 class QLabel;
@@ -81,24 +89,24 @@ public:
     // then rendered again for the views shown.
     void GoBack(XxlScreen* xxl = nullptr);    // Alt+Left
     void GoForward(XxlScreen* xxl = nullptr); // Alt+Right
-    // Ctrl+Shift+C: the view record as text. It holds both panes' views and
-    // the parameter; the picture it names is the pane last worked on (the
-    // left pane at start; a pick, a press on the right pane or "Go" make it
-    // the right one, a zoom of the left pane the left one again), at 380
-    // pixels.
-    void CopyView();
-    // Ctrl+Shift+V: the record on the clipboard shown.
-    void PasteView(XxlScreen* xxl = nullptr);
-    // A file dropped onto the window: the record in the PNG file shown.
-    void OpenDroppedFile(const QString& fileName, XxlScreen* xxl = nullptr);
-    // The record a copy or a PNG save of a pane holds.
+    // Ctrl+Shift+V or a PNG file dropped: the record shown
+    // (core/view/qt/view_record_actions.h).
+    void ApplyRecord(const ViewRecord& record, XxlScreen* xxl = nullptr);
+    // The record a copy (Ctrl+Shift+C) or a PNG save of a pane holds. A copy
+    // holds both panes' views and the parameter; the picture it names is the
+    // pane last worked on (the left pane at start; a pick, a press on the
+    // right pane or "Go" make it the right one, a zoom of the left pane the
+    // left one again), at 380 pixels.
     ExplorerRecord PaneRecord(ExplorerPicture picture) const;
+
+    // F2 and F3 (platform/qt/point_inspector.h).
+    PointInspector& Inspector() const { return *inspector_; }
 
 private:
     void CreateControls();
     void ConnectHandlers();
     void ConnectViewActions();
-    void ApplyRecord(const ViewRecord& record, XxlScreen* xxl);
+    void ConnectPointInspector();
 
     // What the handler logic shows.
     ImageControl* PaneImage(Pane pane) const;
@@ -112,6 +120,7 @@ private:
 
     ExplorerController controller_;
     ExplorerPicture workedOn_ = ExplorerPicture::Mandel; // the pane a copy names
+    PointInspector* inspector_ = nullptr;
 };
 
 // The explorer's state: the two views, the Julia parameter and the strips
@@ -126,6 +135,16 @@ extern TForm1* Form1;
 // is written when the dialog is cancelled or the image has no picture yet,
 // and no PNG file without a record.
 void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image, const std::optional<ExplorerRecord>& record);
+
+// What the pixels of a picture stand for: the views and parameter of
+// `views`, with the Julia panes' parameter clamped as their render clamps it
+// (the XXL window's Julia picture takes it as stored).
+EscapePicture EscapePictureOf(const ExplorerViews& views, ExplorerPicture picture, int size);
+
+// The pointer's point and the orbit of `image`'s pixels, for the picture
+// that `picture` gives at the moment of asking.
+struct InspectedPicture;
+InspectedPicture InspectedEscapePicture(ImageControl* image, std::function<EscapePicture()> picture);
 
 // The font of both explorer windows.
 QFont ExplorerFont();

@@ -5,11 +5,14 @@
 #include <QVBoxLayout>
 
 #include "core/view/view_record.h"
+#include "explorer/explorer_orbit.h"
+#include "explorer/explorer_views.h"
 #include "explorer/qt/Unit1.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
+#include "platform/qt/point_inspector.h"
 #include "platform/qt/savedialog.h"
-#include "platform/qt/view_actions.h"
+#include "core/view/qt/view_record_actions.h"
 #include "platform/qt/windowtext.h"
 
 TForm2* Form2 = nullptr;
@@ -53,9 +56,16 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     });
     // The views travel through the main window, which shows them all or
     // nothing and has this picture rendered again with them.
-    InstallViewActions(*this, {[this] { Form1->GoBack(this); }, [this] { Form1->GoForward(this); },
-                               [this] { CopyView(); }, [this] { Form1->PasteView(this); },
-                               [this](const QString& file) { Form1->OpenDroppedFile(file, this); }});
+    InstallViewRecordActions(*this, {[this] { Form1->GoBack(this); }, [this] { Form1->GoForward(this); },
+                                     [this] { return ShownRecord(); },
+                                     [this](const ViewRecord& record) { Form1->ApplyRecord(record, this); }});
+    // The pixels stand for the view the picture was rendered for (before the
+    // first render, the start view of the Mandelbrot picture; no pixel is
+    // under the pointer then, as the window is hidden).
+    InstallPointInspector(*this, {InspectedEscapePicture(Image1, [this] {
+                              const ExplorerRecord record = record_.value_or(ExplorerRecord{});
+                              return EscapePictureOf(ViewsOf(record), record.picture, kXXLSize);
+                          })});
 }
 
 TForm2::~TForm2()
@@ -98,10 +108,17 @@ void TForm2::SetRecord(const ExplorerRecord& record)
     record_ = record;
 }
 
+std::optional<ViewRecord> TForm2::ShownRecord() const
+{
+    if (!record_)
+        return std::nullopt;
+    return *record_;
+}
+
 void TForm2::CopyView()
 {
-    if (record_)
-        SetClipboardText(WriteViewRecord(*record_));
+    if (const std::optional<ViewRecord> record = ShownRecord())
+        CopyViewRecord(*record);
 }
 
 void TForm2::Image1Click()

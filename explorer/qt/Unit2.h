@@ -6,7 +6,8 @@
 // views, Ctrl+Shift+V and a dropped PNG file show a record there, and each
 // renders this picture again for the views shown; Ctrl+Shift+C copies the
 // view record of its picture to the clipboard. The arrow keys without Alt
-// still scroll.
+// still scroll. F2 and F3 show the point under the pointer and pin the
+// orbit of a pixel of the picture, as in the main window.
 #pragma once
 
 #include <optional>
@@ -35,6 +36,7 @@ public:
     // Ctrl+Shift+C: the record of the picture as text (nothing before the
     // first render).
     void CopyView();
+    std::optional<ViewRecord> ShownRecord() const;
     // The view the picture was last rendered for, if any.
     const std::optional<ExplorerRecord>& Record() const { return record_; }
 

@@ -19,7 +19,10 @@ QImage ToQImage(const Picture& picture)
     return view.convertToFormat(QImage::Format_RGB32);
 }
 
-ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {}
+ImageControl::ImageControl(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+}
 
 Picture& ImageControl::Canvas()
 {
@@ -39,14 +42,40 @@ void ImageControl::ShowPicture()
     shown_ = raster_.HasPicture() ? ToQImage(raster_.Current()) : QImage();
     if (isVisible())
         repaint();
+    emit pictureShown();
+}
+
+void ImageControl::SetOverlay(PictureOverlay overlay)
+{
+    if (overlay_.Empty() && overlay.Empty())
+        return;
+    overlay_ = std::move(overlay);
+    // The picture is painted again from the image shown, not drawn again.
+    update();
 }
 
 void ImageControl::paintEvent(QPaintEvent*)
 {
-    if (shown_.isNull())
+    if (shown_.isNull() && overlay_.Empty())
         return;
     QPainter painter(this);
-    painter.drawImage(0, 0, shown_);
+    if (!shown_.isNull())
+        painter.drawImage(0, 0, shown_);
+    if (!overlay_.Empty())
+        PaintOverlay(painter, rect(), visibleRegion().boundingRect(), overlay_);
+}
+
+void ImageControl::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    emit pointerMoved(p.x(), p.y());
+    QWidget::mouseMoveEvent(event);
+}
+
+void ImageControl::leaveEvent(QEvent* event)
+{
+    emit pointerLeft();
+    QWidget::leaveEvent(event);
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event)

@@ -1,12 +1,15 @@
 // An image control: shows a picture raster and reports mouse presses,
-// releases and clicks on it. Its picture does not exist until first used;
-// then it is a white raster of the control's size at that moment.
+// releases and clicks on it, and where the pointer moves over it. Its
+// picture does not exist until first used; then it is a white raster of the
+// control's size at that moment. Over the picture it paints its overlay (the
+// pointer's point, an orbit), which never changes the picture's pixels.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
 
 #include "platform/picture.h"
+#include "platform/qt/point_overlay.h"
 
 // The picture as a Qt image (for display and for tests).
 QImage ToQImage(const Picture& picture);
@@ -25,20 +28,33 @@ public:
     // Shows the current picture on screen at once.
     void ShowPicture();
 
+    // What is painted over the picture; an empty overlay shows the picture alone.
+    const PictureOverlay& Overlay() const { return overlay_; }
+    void SetOverlay(PictureOverlay overlay);
+
 signals:
     void mousePressed(Qt::MouseButton button, int x, int y);
     void mouseReleased(Qt::MouseButton button, int x, int y);
     // A press and a release of the same button, both on the control.
     void clicked(Qt::MouseButton button);
+    // The pointer over the control at (x, y), with or without a button held,
+    // and the pointer gone from it.
+    void pointerMoved(int x, int y);
+    void pointerLeft();
+    // ShowPicture has shown a new picture.
+    void pictureShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     PictureRaster raster_;
     QImage shown_;
+    PictureOverlay overlay_;
     Qt::MouseButton pressedButton_ = Qt::NoButton;
 };

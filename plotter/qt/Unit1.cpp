@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,11 +14,12 @@
 #include "core/image/builtin_strip.h"
 #include "core/view/program_table.h"
 #include "core/view/view_record.h"
-#include "core/view/view_record_files.h"
+#include "plotter/plot_orbit.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
-#include "platform/qt/view_actions.h"
+#include "platform/qt/point_inspector.h"
+#include "core/view/qt/view_record_actions.h"
 #include "platform/qt/windowtext.h"
 
 TPlotView PlotView = kStartView;
@@ -158,13 +158,31 @@ void TForm1::ConnectHandlers()
     // mouse events (eventFilter).
     qApp->installEventFilter(this);
     ConnectViewActions();
+    ConnectPointInspector();
 }
 
-// The view's keys and drops (platform/qt/view_actions.h).
+// The view's keys and drops (core/view/qt/view_record_actions.h).
 void TForm1::ConnectViewActions()
 {
-    InstallViewActions(*this, {[this] { GoBack(); }, [this] { GoForward(); }, [this] { CopyView(); },
-                               [this] { PasteView(); }, [this](const QString& file) { OpenDroppedFile(file); }});
+    InstallViewRecordActions(*this, {[this] { GoBack(); }, [this] { GoForward(); },
+                                     [this] { return std::optional<ViewRecord>(controller_.Record()); },
+                                     [this](const ViewRecord& record) { controller_.ApplyRecord(record); }});
+}
+
+// The point and the orbit of a pixel of the picture as last drawn: its view
+// and the step it was drawn with.
+void TForm1::ConnectPointInspector()
+{
+    InspectedPicture picture;
+    picture.image = Image1;
+    picture.point = [this](int x, int y) {
+        return BoxLines(PlotPointText(variant_, PlotView, x, y, Image1->width(), Image1->height(), DecimalSeparator()));
+    };
+    picture.orbit = [this](int x, int y) {
+        return Inspected(PlotPixelOrbit(variant_, PlotView, controller_.DrawnStepText(), DecimalSeparator(), x, y,
+                                        Image1->width(), Image1->height()));
+    };
+    inspector_ = InstallPointInspector(*this, {std::move(picture)});
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -216,22 +234,6 @@ void TForm1::GoBack()
 void TForm1::GoForward()
 {
     controller_.Forward();
-}
-
-void TForm1::CopyView()
-{
-    SetClipboardText(WriteViewRecord(controller_.Record()));
-}
-
-void TForm1::PasteView()
-{
-    // The record is read whole before anything changes: a bad text changes nothing.
-    controller_.ApplyRecord(ReadViewRecord(ClipboardText()));
-}
-
-void TForm1::OpenDroppedFile(const QString& fileName)
-{
-    controller_.ApplyRecord(LoadViewRecordFromPng(QFile::encodeName(fileName).toStdString()));
 }
 
 Picture& TForm1::Canvas()

@@ -13,6 +13,10 @@
 // the record on the clipboard, and a PNG file with a record dropped onto the
 // window shows that record's view and step. None of these keys is one the
 // file name field or the step list uses.
+//
+// F2 shows the point under the pointer beside it, F3 pins the orbit of the
+// pixel under the pointer over the picture (F3 again or Escape takes it
+// away); platform/qt/point_inspector.h.
 #pragma once
 
 #include <QFont>
@@ -22,6 +26,7 @@
 #include "plotter/plotter_controller.h"
 
 class ImageControl;
+class PointInspector;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -57,13 +62,13 @@ public:
     // A mouse release on Image1 at (x, y) relative to its top-left corner.
     void Image1MouseUp(TMouseButton button, int x, int y);
 
-    // Views as data, each run through RunHandler by its key or drop.
+    // Views as data, each run through RunHandler by its key or drop; the
+    // record's keys and drops: core/view/qt/view_record_actions.h.
     void GoBack();        // Alt+Left
     void GoForward();     // Alt+Right
-    void CopyView();      // Ctrl+Shift+C: the view record as text
-    void PasteView();     // Ctrl+Shift+V: the record on the clipboard shown
-    // A file dropped onto the window: the record in the PNG file shown.
-    void OpenDroppedFile(const QString& fileName);
+
+    // F2 and F3 (platform/qt/point_inspector.h).
+    PointInspector& Inspector() const { return *inspector_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +77,7 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void ConnectViewActions();
+    void ConnectPointInspector();
     void ShowLabelText(const QString& text, const QFont& font);
 
     // What the handler logic shows and reads.
@@ -91,6 +97,7 @@ private:
     // field begins.
     QFont labelFont_;
     int labelRoom_ = 0;
+    PointInspector* inspector_ = nullptr;
 };
 
 // The view every draw shows; the one window of the program.

@@ -1,28 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "core/numbers/complex.h"
+#include "core/view/same_bits.h"
+#include "tests/support/runtime_values.h"
 
 namespace {
 
-// Inputs through volatile variables, so that nothing is folded at compile
-// time without raising the flags.
-TComplex Runtime(double re, double im)
-{
-    volatile double r = re, i = im;
-    return {r, i};
-}
-
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using test_support::Runtime;
 
 bool SameBits(TComplex a, TComplex b)
 {
-    return SameBits(a.re, b.re) && SameBits(a.im, b.im);
+    return ::SameBits(a.re, b.re) && ::SameBits(a.im, b.im);
 }
 
 class ComplexTest : public ::testing::Test {

@@ -23,20 +23,25 @@ ALLOWED = {
     "newton": {"platform", *ALL_CORE, "newton"},
     "escape": {"platform", *ALL_CORE, "escape"},
     "explorer": {"platform", *ALL_CORE, "escape", "explorer"},
-    "explorer/qt": {"platform", "platform/qt", *ALL_CORE, "escape", "explorer", "explorer/qt"},
+    # The Qt side of the views: the record's keys and drops in the windows.
+    "core/view/qt": {"platform", "platform/qt", *CORE_ALLOWED["core/view"], "core/view/qt"},
+    "explorer/qt": {"platform", "platform/qt", *ALL_CORE, "core/view/qt", "escape", "explorer", "explorer/qt"},
     "plotter": {"platform", *ALL_CORE, "euler", "newton", "plotter"},
-    "plotter/qt": {"platform", "platform/qt", *ALL_CORE, "euler", "newton", "plotter", "plotter/qt"},
+    "plotter/qt": {"platform", "platform/qt", *ALL_CORE, "core/view/qt", "euler", "newton", "plotter", "plotter/qt"},
 }
 # The folders whose files may use Qt.
-QT_FOLDERS = {"platform/qt", "explorer/qt", "plotter/qt"}
+QT_FOLDERS = {"platform/qt", "core/view/qt", "explorer/qt", "plotter/qt"}
 QT_INCLUDE = re.compile(r'#\s*include\s*<Q')
 PROJECT_INCLUDE = re.compile(r'#\s*include\s*"([^"]+)"')
 
 
 def layer_of(path: str) -> str:
     """The layer of a file or include path: its first folder, or its first two
-    where the first is split into layers (core/, and the qt/ folders)."""
+    where the first is split into layers (core/, and the qt/ folders), or
+    three for the Qt side of a role of core/."""
     parts = path.split("/")
+    if len(parts) > 3 and parts[0] == "core" and parts[2] == "qt":
+        return "/".join(parts[:3])
     if len(parts) > 2 and (parts[0] == "core" or parts[1] == "qt"):
         return f"{parts[0]}/{parts[1]}"
     return parts[0]

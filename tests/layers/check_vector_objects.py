@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks that the objects built for AVX-512 share no code with the others.
 
-A translation unit compiled with -mavx512f emits its own copy of every inline
-function and template it uses. Where such a copy is a weak symbol that other
+Code built for AVX-512 (between PLANEPLOT_AVX512_BEGIN and _END,
+core/lanes/avx512_target.h) emits its own copy of every inline function and
+template it defines. Where such a copy is a weak symbol that other
 objects define too, the linker keeps one of the copies for the whole program,
 and if it keeps the AVX-512 one, a processor without AVX-512 faults in code
 that was meant to run everywhere. So the weak symbols of an object that

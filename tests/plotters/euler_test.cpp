@@ -2,19 +2,16 @@
 
 #include "core/image/builtin_strip.h"
 #include "euler/euler.h"
+#include "tests/support/runtime_values.h"
 
 namespace {
+
+using test_support::Runtime;
 
 // The palette colours of the two right-hand sides: red 255 with green 200
 // (A) and green 49 (B), as 00BBGGRR.
 constexpr TColor kPaletteA = 0x0000C8FF;
 constexpr TColor kPaletteB = 0x000031FF;
-
-TComplex Runtime(double re, double im)
-{
-    volatile double r = re, i = im;
-    return {r, i};
-}
 
 TColor PaletteOf(EulerRhs v)
 {

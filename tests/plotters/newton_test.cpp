@@ -4,14 +4,11 @@
 
 #include "core/image/builtin_strip.h"
 #include "newton/newton.h"
+#include "tests/support/runtime_values.h"
 
 namespace {
 
-TComplex Runtime(double re, double im)
-{
-    volatile double r = re, i = im;
-    return {r, i};
-}
+using test_support::Runtime;
 
 class NewtonTest : public ::testing::Test {
 protected:

@@ -1,0 +1,191 @@
+#include "platform/qt/point_inspector.h"
+
+#include <optional>
+
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QWidget>
+
+#include "platform/qt/application.h"
+#include "platform/qt/imagecontrol.h"
+
+class PointInspector : public QObject {
+public:
+    PointInspector(QWidget& window, std::vector<InspectedPicture> pictures)
+        : QObject(&window), pictures_(std::move(pictures)), orbits_(pictures_.size())
+    {
+        const auto key = [&window](QKeySequence sequence, auto action) {
+            auto* shortcut = new QShortcut(sequence, &window);
+            QObject::connect(shortcut, &QShortcut::activated, &window, action);
+        };
+        key(QKeySequence(Qt::Key_F2), [this] { TogglePoint(); });
+        key(QKeySequence(Qt::Key_F3), [this] { ToggleOrbitHere(); });
+        // Escape reaches the window when the control with the focus leaves it
+        // alone (a parameter field takes it to undo its changes).
+        window.installEventFilter(this);
+        for (std::size_t i = 0; i < pictures_.size(); ++i) {
+            ImageControl* image = pictures_[i].image;
+            connect(image, &ImageControl::pointerMoved, this, [this, i](int x, int y) { Moved(i, x, y); });
+            connect(image, &ImageControl::pointerLeft, this, [this, i] { Left(i); });
+            connect(image, &ImageControl::pictureShown, this, [this, i] { PictureShown(i); });
+        }
+    }
+
+    void TogglePoint()
+    {
+        pointShown_ = !pointShown_;
+        if (over_)
+            Paint(over_->picture);
+    }
+
+    void ToggleOrbitHere()
+    {
+        if (pinned_) {
+            Remove();
+            return;
+        }
+        if (!over_)
+            return;
+        const Position at = *over_;
+        RunHandler([this, at] {
+            InspectedOrbit orbit = pictures_[at.picture].orbit(at.x, at.y);
+            pinned_ = at.picture;
+            orbits_[at.picture] = std::move(orbit.drawing);
+            Paint(at.picture);
+            if (orbit.fault)
+                std::rethrow_exception(orbit.fault);
+        });
+    }
+
+    void Remove()
+    {
+        if (!pinned_)
+            return;
+        const std::size_t picture = *pinned_;
+        pinned_.reset();
+        orbits_[picture].reset();
+        Paint(picture);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && pinned_
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            Remove();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Position {
+        std::size_t picture;
+        int x;
+        int y;
+    };
+
+    void Moved(std::size_t picture, int x, int y)
+    {
+        const QSize size = pictures_[picture].image->size();
+        if (x < 0 || y < 0 || x >= size.width() || y >= size.height()) {
+            // A held button carries the moves on beyond the control.
+            Left(picture);
+            return;
+        }
+        if (over_ && over_->picture != picture)
+            Left(over_->picture);
+        over_ = Position{picture, x, y};
+        if (pointShown_)
+            Paint(picture);
+    }
+
+    void Left(std::size_t picture)
+    {
+        if (!over_ || over_->picture != picture)
+            return;
+        over_.reset();
+        Paint(picture);
+    }
+
+    // The picture was drawn anew: the point under the pointer may stand for
+    // another point, and a pinned path belongs to the picture before.
+    void PictureShown(std::size_t picture)
+    {
+        if (pinned_ == picture) {
+            pinned_.reset();
+            orbits_[picture].reset();
+        }
+        Paint(picture);
+    }
+
+    QStringList PointLines(const Position& at) const
+    {
+        try {
+            return pictures_[at.picture].point(at.x, at.y);
+        } catch (const std::exception& error) {
+            // Moving the pointer is no handler: the reason stands in the box.
+            return {QString::fromUtf8(error.what())};
+        }
+    }
+
+    // The overlay of one picture from what is shown where.
+    void Paint(std::size_t picture)
+    {
+        PictureOverlay overlay;
+        if (pointShown_ && over_ && over_->picture == picture)
+            overlay.pointer = PointerBox{QPoint(over_->x, over_->y), PointLines(*over_)};
+        overlay.orbit = orbits_[picture];
+        pictures_[picture].image->SetOverlay(std::move(overlay));
+    }
+
+    std::vector<InspectedPicture> pictures_;
+    bool pointShown_ = false;
+    std::optional<Position> over_;
+    std::optional<std::size_t> pinned_;
+    std::vector<std::optional<OrbitDrawing>> orbits_;
+};
+
+QStringList BoxLines(const PointLines& lines)
+{
+    return {QString::fromStdString(lines.re), QString::fromStdString(lines.im)};
+}
+
+InspectedOrbit Inspected(const PixelOrbit& orbit)
+{
+    InspectedOrbit inspected;
+    inspected.drawing.pixel = QPointF(orbit.pixel.x, orbit.pixel.y);
+    inspected.drawing.path.reserve(orbit.path.size());
+    for (const PixelPosition& p : orbit.path)
+        inspected.drawing.path.emplace_back(p.x, p.y);
+    for (const std::string& line : orbit.outcome)
+        inspected.drawing.outcome.push_back(QString::fromStdString(line));
+    if (orbit.fault != FloatFault::None) {
+        try {
+            RaiseFloatFault(orbit.fault);
+        } catch (...) {
+            inspected.fault = std::current_exception();
+        }
+    }
+    return inspected;
+}
+
+PointInspector* InstallPointInspector(QWidget& window, std::vector<InspectedPicture> pictures)
+{
+    return new PointInspector(window, std::move(pictures));
+}
+
+void TogglePointerPoint(PointInspector& inspector)
+{
+    inspector.TogglePoint();
+}
+
+void ToggleOrbit(PointInspector& inspector)
+{
+    inspector.ToggleOrbitHere();
+}
+
+void RemoveOrbit(PointInspector& inspector)
+{
+    inspector.Remove();
+}
