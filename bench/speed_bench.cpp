@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -446,9 +447,26 @@ void RegisterBmpWriting()
 
 } // namespace
 
+// --threads N (taken out before the library reads the arguments): the
+// thread count of the ":all" runs, for a machine whose processors are
+// shared out (taskset -c 13,14 ... --threads 2); else one per processor.
+void TakeThreadsArgument(int& argc, char** argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--threads" && i + 1 < argc) {
+            SetDefaultRenderThreads(std::atoi(argv[++i]));
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+}
+
 int main(int argc, char** argv)
 {
     SetFloatEnvironment();
+    TakeThreadsArgument(argc, argv);
     const int cores = DefaultRenderThreads();
     std::printf("Processor: %s; %d threads for :all\n", ProcessorName().c_str(), cores);
     std::fflush(stdout);

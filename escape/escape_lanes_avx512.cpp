@@ -99,6 +99,8 @@ struct RowConstants {
     __m512d escapedFrom;
     __m512d insideBelow;
     __m512i pauseAt; // the lanes at z_pauseAt pause (256: none)
+    __m512i firstStep; // k of a fresh pixel: 0 from zero, 1 from z1
+    bool fromZero;
     bool sharedCr; // every pixel has the same c.re (Julia): set once, never refilled
 };
 
@@ -187,13 +189,14 @@ struct FinishedLanes {
     alignas(64) double xh[8], xl[8], yh[8], yl[8];
 };
 
+template <bool Resumes>
 inline void WriteCounts(const FinishedLanes& f, unsigned finished, EscapeLane* lanes, long long pauseAt,
                         LaneStats& stats)
 {
     for (unsigned bits = finished; bits != 0; bits &= bits - 1) {
         const int b = __builtin_ctz(bits);
         EscapeLane& lane = lanes[f.column[b]];
-        if (f.k[b] == pauseAt && pauseAt != kLastIterate) {
+        if (Resumes && f.k[b] == pauseAt && pauseAt != kLastIterate) {
             PauseLane(lane, static_cast<long double>(f.xh[b]) + f.xl[b],
                       static_cast<long double>(f.yh[b]) + f.yl[b], f.k[b]);
         } else {
@@ -204,6 +207,14 @@ inline void WriteCounts(const FinishedLanes& f, unsigned finished, EscapeLane* l
 }
 
 // Puts the next pixels of the work list into the lanes of `free`.
+//
+// Resumes: whether a pixel of the row may start from a paused state or
+// pause itself. Rows that do neither (every pixel fresh, no pause: all
+// rows with the shortcuts off, and Julia rows whose parameter has no proven
+// disks) run the variant without the per-lane start index: every pixel
+// starts from the row's first step, and a Mandelbrot row's from zero
+// without loading its iterate. The steps are the same either way.
+template <bool Resumes>
 inline __attribute__((always_inline)) void Refill(Group& g, __mmask8 free, const RowWork& work, std::size_t& next,
                                                   const RowConstants& row)
 {
@@ -211,15 +222,26 @@ inline __attribute__((always_inline)) void Refill(Group& g, __mmask8 free, const
         g.cr.h = _mm512_mask_expandloadu_pd(g.cr.h, free, &work.crh[next]);
         g.cr.l = _mm512_mask_expandloadu_pd(g.cr.l, free, &work.crl[next]);
     }
-    g.x.h = _mm512_mask_expandloadu_pd(g.x.h, free, &work.xh[next]);
-    g.x.l = _mm512_mask_expandloadu_pd(g.x.l, free, &work.xl[next]);
-    g.y.h = _mm512_mask_expandloadu_pd(g.y.h, free, &work.yh[next]);
-    g.y.l = _mm512_mask_expandloadu_pd(g.y.l, free, &work.yl[next]);
+    if (!Resumes && row.fromZero) {
+        const __m512d zero = _mm512_setzero_pd();
+        g.x = {_mm512_mask_mov_pd(g.x.h, free, zero), _mm512_mask_mov_pd(g.x.l, free, zero)};
+        g.y = {_mm512_mask_mov_pd(g.y.h, free, zero), _mm512_mask_mov_pd(g.y.l, free, zero)};
+    } else {
+        g.x.h = _mm512_mask_expandloadu_pd(g.x.h, free, &work.xh[next]);
+        g.x.l = _mm512_mask_expandloadu_pd(g.x.l, free, &work.xl[next]);
+        g.y.h = _mm512_mask_expandloadu_pd(g.y.h, free, &work.yh[next]);
+        g.y.l = _mm512_mask_expandloadu_pd(g.y.l, free, &work.yl[next]);
+    }
     g.column = _mm512_mask_expandloadu_epi64(g.column, free, &work.column[next]);
     g.live = _mm512_cmpge_epi64_mask(g.column, _mm512_setzero_si512());
-    const __m512i k = _mm512_mask_expandloadu_epi64(g.k, free, &work.k[next]);
-    g.k = _mm512_mask_blend_epi64(g.live, _mm512_set1_epi64(kIdleStep), k);
-    g.k0 = k;
+    if (Resumes) {
+        const __m512i k = _mm512_mask_expandloadu_epi64(g.k, free, &work.k[next]);
+        g.k = _mm512_mask_blend_epi64(g.live, _mm512_set1_epi64(kIdleStep), k);
+        g.k0 = k;
+    } else {
+        g.k = _mm512_mask_mov_epi64(g.k, free,
+                                    _mm512_mask_blend_epi64(g.live, _mm512_set1_epi64(kIdleStep), row.firstStep));
+    }
     next += static_cast<std::size_t>(__builtin_popcount(free));
 }
 
@@ -237,6 +259,7 @@ struct RowState {
 // Takes a group from its step's result to the next state: finished pixels
 // counted and replaced, steps left to x87 done there. Inline, so that the
 // group's registers never need an address.
+template <bool Resumes>
 inline __attribute__((always_inline)) void Advance(Group& g, StepResult r, RowState& st, const RowConstants& row)
 {
     unsigned free = r.finished;
@@ -253,7 +276,7 @@ inline __attribute__((always_inline)) void Advance(Group& g, StepResult r, RowSt
         _mm512_store_pd(o.nyh, r.y.h);
         _mm512_store_pd(o.nyl, r.y.l);
         _mm512_store_si512(o.k, g.k);
-        _mm512_store_si512(o.k0, g.k0);
+        _mm512_store_si512(o.k0, Resumes ? g.k0 : row.firstStep);
         _mm512_store_si512(o.column, g.column);
         const unsigned done = StepOnX87(o, r.onX87, st.lanes, *st.x87, *st.tally);
         r.x = {_mm512_load_pd(o.nxh), _mm512_load_pd(o.nxl)};
@@ -264,20 +287,55 @@ inline __attribute__((always_inline)) void Advance(Group& g, StepResult r, RowSt
     if (r.finished != 0) {
         FinishedLanes f;
         _mm512_store_si512(f.k, g.k);
-        _mm512_store_si512(f.k0, g.k0);
+        _mm512_store_si512(f.k0, Resumes ? g.k0 : row.firstStep);
         _mm512_store_si512(f.column, g.column);
-        _mm512_store_pd(f.xh, g.x.h);
-        _mm512_store_pd(f.xl, g.x.l);
-        _mm512_store_pd(f.yh, g.y.h);
-        _mm512_store_pd(f.yl, g.y.l);
-        WriteCounts(f, r.finished, st.lanes, st.pauseAt, *st.tally);
+        if (Resumes) {
+            _mm512_store_pd(f.xh, g.x.h);
+            _mm512_store_pd(f.xl, g.x.l);
+            _mm512_store_pd(f.yh, g.y.h);
+            _mm512_store_pd(f.yl, g.y.l);
+        }
+        WriteCounts<Resumes>(f, r.finished, st.lanes, st.pauseAt, *st.tally);
         st.remaining -= static_cast<std::size_t>(__builtin_popcount(r.finished));
     }
     g.x = r.x;
     g.y = r.y;
     g.k = _mm512_add_epi64(g.k, _mm512_set1_epi64(1));
     if (free != 0)
-        Refill(g, static_cast<__mmask8>(free), *st.work, st.next, row);
+        Refill<Resumes>(g, static_cast<__mmask8>(free), *st.work, st.next, row);
+}
+
+// The groups' loop over the row's work list. The state and the constants
+// are its own copies, so that they stay in registers.
+template <bool Resumes>
+void RunGroups(RowState st, const RowConstants rowConstants, const RowWork& work)
+{
+    const RowConstants row = rowConstants;
+    const __m512d zero = _mm512_setzero_pd();
+    Group idle{{zero, zero},
+               {zero, zero},
+               {zero, zero},
+               _mm512_set1_epi64(kIdleStep),
+               _mm512_set1_epi64(kIdleStep),
+               _mm512_set1_epi64(-1),
+               0};
+    if (row.sharedCr)
+        idle.cr = {_mm512_set1_pd(work.crh[0]), _mm512_set1_pd(work.crl[0])};
+    // The groups in separate variables (an array of them ends up in memory).
+    Group g0 = idle;
+    Group g1 = idle;
+    Group g2 = idle;
+    Refill<Resumes>(g0, 0xFF, work, st.next, row);
+    Refill<Resumes>(g1, 0xFF, work, st.next, row);
+    Refill<Resumes>(g2, 0xFF, work, st.next, row);
+    while (st.remaining > 0) {
+        const StepResult r0 = Step(g0, row);
+        const StepResult r1 = Step(g1, row);
+        const StepResult r2 = Step(g2, row);
+        Advance<Resumes>(g0, r0, st, row);
+        Advance<Resumes>(g1, r1, st, row);
+        Advance<Resumes>(g2, r2, st, row);
+    }
 }
 
 void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, const EscapeLaneSteps& x87,
@@ -317,8 +375,10 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, cons
     double* const yl = work.yl.data();
     long long* const column = work.column.data();
     long long* const k = work.k.data();
+    bool resumes = params.pauseAt != kLastIterate;
     for (int i = 0; i < width; ++i) {
         EscapeLane& lane = lanes[i];
+        resumes = resumes || lane.k != 0;
         const long long first = FirstIterateIndex(lane, params);
         const bool zero = first == 0;
         if (InLaneRangeAt(&lane.cr) && (zero || (InLaneRangeAt(&lane.x) && InLaneRangeAt(&lane.y)))) {
@@ -356,34 +416,15 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, cons
     row.escapedFrom = _mm512_set1_pd(params.escapeSquare + ext80::kEscapeMargin);
     row.insideBelow = _mm512_set1_pd(params.escapeSquare - ext80::kEscapeMargin);
     row.pauseAt = _mm512_set1_epi64(params.pauseAt);
+    row.firstStep = _mm512_set1_epi64(params.fromZero ? 0 : 1);
+    row.fromZero = params.fromZero;
     row.sharedCr = sharedCr;
 
     RowState st{lanes, &x87, &work, 0, count, params.pauseAt, &tally};
-    const __m512d zero = _mm512_setzero_pd();
-    Group idle{{zero, zero},
-               {zero, zero},
-               {zero, zero},
-               _mm512_set1_epi64(kIdleStep),
-               _mm512_set1_epi64(kIdleStep),
-               _mm512_set1_epi64(-1),
-               0};
-    if (row.sharedCr)
-        idle.cr = {_mm512_set1_pd(work.crh[0]), _mm512_set1_pd(work.crl[0])};
-    // The groups in separate variables (an array of them ends up in memory).
-    Group g0 = idle;
-    Group g1 = idle;
-    Group g2 = idle;
-    Refill(g0, 0xFF, work, st.next, row);
-    Refill(g1, 0xFF, work, st.next, row);
-    Refill(g2, 0xFF, work, st.next, row);
-    while (st.remaining > 0) {
-        const StepResult r0 = Step(g0, row);
-        const StepResult r1 = Step(g1, row);
-        const StepResult r2 = Step(g2, row);
-        Advance(g0, r0, st, row);
-        Advance(g1, r1, st, row);
-        Advance(g2, r2, st, row);
-    }
+    if (resumes)
+        RunGroups<true>(st, row, work);
+    else
+        RunGroups<false>(st, row, work);
 }
 
 } // namespace

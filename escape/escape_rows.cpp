@@ -1,6 +1,8 @@
 #include "escape/escape_rows.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <vector>
 
@@ -32,10 +34,11 @@ void MoveLane(EscapeLane& to, const EscapeLane& from)
 }
 
 // A row's work list: lanes[0 .. pending) are the pixels still to count,
-// columns[i] the column of lanes[i], and lanes[pending] the zero entry the
-// kernels need after them; counts[column] takes each pixel's count. A row
-// starts with every pixel in its own column and its entry made fresh by the
-// loop that writes its point. Per thread, grown once and reused.
+// columns[i] the column of lanes[i] (i itself while inPlace, and columns
+// is then not written), and lanes[pending] the zero entry the kernels need
+// after them; counts[column] takes each pixel's count. A row starts with
+// every pixel in its own column and its entry made fresh by the loop that
+// writes its point. Per thread, grown once and reused.
 struct RowWork {
     std::vector<EscapeLane>& lanes;
     std::vector<int>& columns;
@@ -47,6 +50,8 @@ struct RowWork {
     // moved yet): a row that ran to its end in place keeps its counts in
     // the entries, and `counts` is not needed.
     bool inPlace = true;
+
+    int ColumnOf(int i) const { return inPlace ? i : columns[static_cast<std::size_t>(i)]; }
 
     int CountAt(int column) const
     {
@@ -75,8 +80,6 @@ RowWork StartRow(int width)
     // quick picture.
     lanes.resize(static_cast<std::size_t>(width) + 1);
     columns.resize(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x)
-        columns[static_cast<std::size_t>(x)] = x;
     counts.resize(static_cast<std::size_t>(width));
     return {lanes, columns, counts};
 }
@@ -168,11 +171,12 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
 template <class Decided>
 void KeepUndecided(RowWork& work, Decided decided)
 {
+    const bool inPlace = work.inPlace;
     work.inPlace = false;
     int kept = 0;
     for (int i = 0; i < work.pending; ++i) {
         const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
-        const int column = work.columns[static_cast<std::size_t>(i)];
+        const int column = inPlace ? i : work.columns[static_cast<std::size_t>(i)]; // ColumnOf before the move
         if (lane.count != kPausedCount) {
             work.Decide(column, lane.count);
             continue;
@@ -222,17 +226,69 @@ void RunPending(RowKernelChoice& choice, RowWork& work, EscapeRowParams& params,
     work.fresh = false;
 }
 
+// The proven disks of the attracting cycles of a Mandelbrot row's pixels
+// that their first iterate did not decide (MandelCycleDisks), by column:
+// at the checkpoints such a pixel is tested against them instead of being
+// searched. Per thread, grown once; `has` is cleared for a row only when
+// it keeps disks.
+class PixelDisks {
+public:
+    static PixelDisks& ForRow(int width)
+    {
+        thread_local PixelDisks disks;
+        disks.width_ = static_cast<std::size_t>(width);
+        disks.any_ = false;
+        if (disks.disks_.size() < disks.width_) {
+            disks.disks_.resize(disks.width_);
+            disks.has_.resize(disks.width_);
+        }
+        return disks;
+    }
+    void Keep(int column, const CycleDisks& disks)
+    {
+        if (!any_) {
+            std::memset(has_.data(), 0, width_);
+            any_ = true;
+        }
+        disks_[static_cast<std::size_t>(column)] = disks;
+        has_[static_cast<std::size_t>(column)] = 1;
+    }
+    bool Any() const { return any_; }
+    bool Has(int column) const { return any_ && has_[static_cast<std::size_t>(column)] != 0; }
+    const CycleDisks& At(int column) const { return disks_[static_cast<std::size_t>(column)]; }
+
+private:
+    std::vector<CycleDisks> disks_;
+    std::vector<unsigned char> has_;
+    std::size_t width_ = 0;
+    bool any_ = false;
+};
+
+// The checkpoint before the searched ones for rows with pixels of their own
+// disks. Of the cardioid's and the period-2 disk's pixels that their first
+// iterate does not decide, about a third enter their disks by iterate 8 and
+// half by 16 (start view, counted); on the start view at 1600² a pause at
+// 16 paid best of 6, 10, 16 and 24 (4 % faster than none).
+constexpr int kOwnDisksCheckpoint = 16;
+
 // Counts the work list's pixels with their orbits searched one by one: with
 // the shortcuts on and the thread's gate open, the kernel runs from
 // checkpoint to checkpoint, and a paused pixel whose orbit is proven trapped
-// gets 255 at once; the others go on from where they paused.
-void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams params)
+// gets 255 at once; the others go on from where they paused. Pixels with
+// disks of their own (`disks`, or none) are tested against them instead.
+void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams params, const PixelDisks* disks)
 {
     TrapGate& gate = ThreadTrapGate();
     thread_local std::vector<TrapQuery> queries;
     thread_local std::vector<unsigned char> trapped;
     const bool certify = DecidedPixelShortcuts() && gate.Open();
-    for (const TrapCheckpoint& checkpoint : kTrapCheckpoints) {
+    // A row with pixels of their own disks pauses early too: their test
+    // costs a few operations, no search (longestPeriod 0 searches nothing).
+    constexpr std::size_t kSearched = std::size(kTrapCheckpoints);
+    TrapCheckpoint checkpoints[kSearched + 1] = {{kOwnDisksCheckpoint, 0}};
+    std::copy(std::begin(kTrapCheckpoints), std::end(kTrapCheckpoints), checkpoints + 1);
+    const bool early = disks != nullptr && disks->Any();
+    for (const TrapCheckpoint& checkpoint : std::span(checkpoints + (early ? 0 : 1), kSearched + (early ? 1 : 0))) {
         if (work.pending == 0)
             break;
         RunPending(choice, work, params, certify ? checkpoint.iterate : kLastIterate);
@@ -241,16 +297,23 @@ void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams para
         // The paused pixels' orbits are looked at together (much cheaper per
         // orbit than one at a time).
         queries.clear();
+        const auto ownDisks = [disks](int column) { return disks != nullptr && disks->Has(column); };
         for (int i = 0; i < work.pending; ++i) {
             const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
-            if (lane.count == kPausedCount)
+            if (lane.count == kPausedCount && !ownDisks(work.ColumnOf(i)) && checkpoint.longestPeriod > 0)
                 queries.push_back(QueryOf(lane, params.ci));
         }
         trapped.assign(queries.size(), 0);
-        OrbitsTrapped(queries, checkpoint.longestPeriod, trapped);
+        if (!queries.empty())
+            OrbitsTrapped(queries, checkpoint.longestPeriod, trapped);
         std::size_t query = 0;
-        KeepUndecided(work, [&](const EscapeLane&, int) {
-            const bool orbitTrapped = trapped[query++] != 0;
+        KeepUndecided(work, [&](const EscapeLane& lane, int column) {
+            const bool own = ownDisks(column);
+            if (!own && checkpoint.longestPeriod == 0)
+                return false;
+            // The gate weighs the pixels tested against their own disks too:
+            // their successes are what make this row's pauses pay.
+            const bool orbitTrapped = own ? InCycleDisks(disks->At(column), lane.x, lane.y) : trapped[query++] != 0;
             gate.Tried(orbitTrapped);
             return orbitTrapped;
         });
@@ -379,9 +442,10 @@ RowEstimate EstimateRow(const TPaneView& v, const long double& spacing, const lo
 }
 
 // Decides the fresh Mandelbrot pixels whose first iterate is proven
-// trapped (FirstIterateTrapped, asked only where the estimate of c makes it
-// likely) and takes them out of the work list.
-void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long double& ci)
+// trapped (in their MandelCycleDisks, asked only where the estimate of c
+// makes them likely) and takes them out of the work list; the others with
+// proven disks keep them in `disks`.
+void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long double& ci, PixelDisks& disks)
 {
     if (!estimate.valid)
         return;
@@ -392,7 +456,16 @@ void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long 
     if (first < 0)
         return;
     DecideFresh(work, [&](const EscapeLane& lane, int x) {
-        return x >= first && FirstIterateLikely(estimate.Real(x), estimate.im) && FirstIterateTrapped(lane.cr, ci);
+        if (x < first || !FirstIterateLikely(estimate.Real(x), estimate.im))
+            return false;
+        const CycleDisks cycle = MandelCycleDisks(lane.cr, ci);
+        if (cycle.period == 0)
+            return false;
+        // z1 = c (see FirstIterateTrapped).
+        if (InCycleDisks(cycle, lane.cr, ci))
+            return true;
+        disks.Keep(x, cycle);
+        return false;
     });
 }
 
@@ -415,14 +488,15 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
         FreshLane(lane);
     }
     work.pending = width;
+    PixelDisks& disks = PixelDisks::ForRow(width);
     if (DecidedPixelShortcuts())
-        DecideFirstIterates(work, EstimateRow(in.view, spacing, ci), ci);
+        DecideFirstIterates(work, EstimateRow(in.view, spacing, ci), ci, disks);
     EscapeRowParams params;
     params.ci = ci;
     params.escapeSquare = kMandelEscapeSquare;
     params.roundModulus = true;
     params.fromZero = true;
-    CountSearching(choice, work, params);
+    CountSearching(choice, work, params, &disks);
     FinishRow(work, strip, row, done, [&](int x) {
         return RunChecked([&](auto check) {
             using P = decltype(check);

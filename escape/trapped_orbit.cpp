@@ -345,25 +345,23 @@ Point SquareRoot(Point z)
     return {std::sqrt((m + z.re) / 2), std::copysign(std::sqrt((m - z.re) / 2), z.im)};
 }
 
-// Whether the pixel's first iterate c lies in the proven disks of radius
-// factor·(1 − slope) around the cycle's point w.
-bool FirstIterateInCycleDisks(Point w, double slope, int period, double factor, const long double& cre,
-                              const long double& cim, double cr, double ci)
+// The proven disks of radius factor·(1 − slope) around the cycle's point w.
+CycleDisks ProvenCycleDisks(Point w, double slope, int period, double factor, double cr, double ci)
 {
-    constexpr int kLongest = 2;
-    TrapDisk chain[kLongest];
+    CycleDisks disks;
     const double radius = factor * (1 - slope);
-    return period <= kLongest && radius >= kTrapMinRadius &&
-           DiskMapsIntoItself(w.re, w.im, radius, period, cr, ci, RoundingDistance(cr, ci), chain) &&
-           InDisks(chain, period, cre, cim);
+    if (period <= kMaxCycleDisks && radius >= kTrapMinRadius &&
+        DiskMapsIntoItself(w.re, w.im, radius, period, cr, ci, RoundingDistance(cr, ci), disks.disks))
+        disks.period = period;
+    return disks;
 }
 
-} // namespace
-
-bool FirstIterateTrapped(const long double& cre, const long double& cim)
+// The cycle's disks of c, with `nearFirst`: only where c itself may lie in
+// them (what FirstIterateTrapped needs).
+CycleDisks FormulaDisks(const long double& cre, const long double& cim, bool nearFirst)
 {
     if (!(BelowFour(cre) && BelowFour(cim)))
-        return false;
+        return {};
     const double cr = static_cast<double>(cre);
     const double ci = static_cast<double>(cim);
     // Inside the main cardioid (roughly): the fixed point w = (1 − √(1 − 4c))/2,
@@ -373,18 +371,38 @@ bool FirstIterateTrapped(const long double& cre, const long double& cim)
         const Point root = SquareRoot({1 - 4 * cr, -4 * ci});
         const Point w{(1 - root.re) / 2, -root.im / 2};
         // c − w = −w², so c lies in the disk only when |w|² < 0.9·(1 − 2|w|):
-        // closer to the cardioid's edge no disk is tried.
+        // closer to the cardioid's edge c itself is never in it (its later
+        // iterates may be).
         const double size = Magnitude(w);
-        return size < 0.41 && FirstIterateInCycleDisks(w, 2 * size, 1, 0.9, cre, cim, cr, ci);
+        if (nearFirst && !(size < 0.41))
+            return {};
+        return ProvenCycleDisks(w, 2 * size, 1, 0.9, cr, ci);
     }
     // Inside the disk of period 2 (roughly): the cycle w² + w + c + 1 = 0,
     // whose multiplier is 4(c + 1).
     if ((cr + 1) * (cr + 1) + ci * ci < 0.0625) {
         const Point root = SquareRoot({-3 - 4 * cr, -4 * ci});
         const Point w{(root.re - 1) / 2, root.im / 2};
-        return FirstIterateInCycleDisks(w, 4 * Magnitude({cr + 1, ci}), 2, 0.3, cre, cim, cr, ci);
+        return ProvenCycleDisks(w, 4 * Magnitude({cr + 1, ci}), 2, 0.3, cr, ci);
     }
-    return false;
+    return {};
+}
+
+} // namespace
+
+CycleDisks MandelCycleDisks(const long double& cre, const long double& cim)
+{
+    return FormulaDisks(cre, cim, false);
+}
+
+bool InCycleDisks(const CycleDisks& disks, const long double& re, const long double& im)
+{
+    return InDisks(disks.disks, disks.period, re, im);
+}
+
+bool FirstIterateTrapped(const long double& cre, const long double& cim)
+{
+    return InCycleDisks(FormulaDisks(cre, cim, true), cre, cim);
 }
 
 namespace {
@@ -404,6 +422,7 @@ int FirstCertifiedIterate(bool julia, TExtComplex c, TExtComplex z0)
 {
     using P = FloatCheck::None;
     const ParameterTrap trap = julia ? FindParameterTrap(c) : ParameterTrap{};
+    const CycleDisks cycle = julia ? CycleDisks{} : MandelCycleDisks(c.re, c.im);
     int at = 0;
     TExtComplex z = julia ? z0 : TExtComplex{0, 0};
     for (int k = 1; k < kLastIterate && at == 0; ++k) {
@@ -412,7 +431,8 @@ int FirstCertifiedIterate(bool julia, TExtComplex c, TExtComplex z0)
         if (trap.period > 0)
             certified = InParameterTrap(trap, z.re, z.im);
         else
-            certified = (!julia && k == 1 && FirstIterateTrapped(c.re, c.im)) || SearchedAtCheckpoint(k, z, c);
+            certified = (!julia && k == 1 && FirstIterateTrapped(c.re, c.im)) || InCycleDisks(cycle, z.re, z.im) ||
+                        SearchedAtCheckpoint(k, z, c);
         if (certified)
             at = k;
         const long double m = ExtModulus<P>(z);

@@ -155,6 +155,23 @@ bool InParameterTrap(const ParameterTrap& trap, const long double& re, const lon
 // at the checkpoints as usual.
 bool FirstIterateTrapped(const long double& cre, const long double& cim);
 
+// The same disks for any iterate of a Mandelbrot pixel: a pixel of the main
+// cardioid or the period-2 disk that FirstIterateTrapped does not decide
+// keeps them (period 0: none proven), and a later iterate z_k of its orbit
+// in one of them decides it, by the argument of a Julia parameter's disks
+// above (the map is the same, z ↦ z² + c with the pixel's c). So such a
+// pixel needs no search at the checkpoints: a few operations test it.
+// Nearer the cardioid's edge than c itself may lie in the fixed point's
+// disk, the disk is still proven (0.9·(1 − |2w|) around w), for the later
+// iterates.
+inline constexpr int kMaxCycleDisks = 2;
+struct CycleDisks {
+    int period = 0;
+    TrapDisk disks[kMaxCycleDisks];
+};
+CycleDisks MandelCycleDisks(const long double& cre, const long double& cim);
+bool InCycleDisks(const CycleDisks& disks, const long double& re, const long double& im);
+
 // Whether FirstIterateTrapped may hold, from a double estimate of c: inside
 // the main cardioid or the period-2 disk, roughly (no rigour: it only
 // chooses which pixels are asked).
@@ -185,8 +202,9 @@ void OrbitsTrapped(std::span<const TrapQuery> queries, int longestPeriod, std::s
 // first iterate z_k (1 ≤ k ≤ 255, formed by the plain loop's arithmetic)
 // for which one of the certificates above holds, or 0 when none does before
 // the orbit escapes. Mandelbrot (julia false, z0 ignored): its first iterate
-// by FirstIterateTrapped, then the checkpoints' searches (at each
-// checkpoint's iterate and the one after it, where the two kernels pause).
+// by FirstIterateTrapped, at every iterate by the pixel's MandelCycleDisks,
+// and the checkpoints' searches (at each checkpoint's iterate and the one
+// after it, where the two kernels pause).
 // Julia: the parameter's disks at every iterate when it has them, else the
 // searches as for the Mandelbrot set. For the checks of the certificates
 // against the plain loop: a k > 0 must mean a count of 255 without a fault.

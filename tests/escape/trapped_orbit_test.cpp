@@ -111,8 +111,26 @@ TEST(TrappedOrbit, NoCertificateOnBoundariesOrForEscapingOrbits)
     EXPECT_LT(MandelCount({late, 0}), kMaxEscapeCount);
 }
 
+// The first iterate at which the plain loop's orbit of c lies in the
+// pixel's own cycle disks, or 0.
+int InOwnDisksAt(TExtComplex c)
+{
+    using P = FloatCheck::None;
+    const CycleDisks disks = MandelCycleDisks(c.re, c.im);
+    if (disks.period == 0)
+        return 0; // (and no orbit that may escape far and overflow)
+    TExtComplex z{0, 0};
+    for (int k = 1; k < kLastIterate; ++k) {
+        z = ExtAdd<P>(ExtSquare<P>(z), c);
+        if (InCycleDisks(disks, z.re, z.im))
+            return k;
+    }
+    return 0;
+}
+
 // The certificates that need no search: a Mandelbrot pixel decided at its
-// first iterate, a Julia parameter's disks found once.
+// first iterate or by its own cycle's disks at a later one, a Julia
+// parameter's disks found once.
 TEST(TrappedOrbit, FirstIteratesAndParameterDisks)
 {
     struct Case {
@@ -120,25 +138,37 @@ TEST(TrappedOrbit, FirstIteratesAndParameterDisks)
         TExtComplex c;
         bool firstIterate; // FirstIterateTrapped(c)
         int period;        // FindParameterTrap(c).period
+        int cyclePeriod;   // MandelCycleDisks(c).period
     };
     for (const Case& t : {
-             Case{"c = 0", {0, 0}, true, 1},
-             Case{"c = -1", {-1, 0}, true, 2},
-             Case{"inside the main cardioid", {-0.1L, 0.1L}, true, 1},
-             Case{"c = 0.2 (fixed point 0.28, multiplier 0.55)", {0.2L, 0}, true, 1},
-             Case{"the rabbit (period 3: no formula)", {-0.1225611668766536L, 0.7448617666197442L}, false, 3},
-             Case{"near the cardioid's edge (|w| = 0.45)", {0.45L - 0.2025L, 0}, false, 1},
-             Case{"cusp c = 1/4", {0.25L, 0}, false, 0},
-             Case{"c = -3/4", {-0.75L, 0}, false, 0},
-             Case{"c = -5/4", {-1.25L, 0}, false, 0},
-             Case{"c = i", {0, 1}, false, 0},
-             Case{"c = -0.7526 + 0.2105i (outside)", {-0.7526L, 0.2105L}, false, 0},
+             Case{"c = 0", {0, 0}, true, 1, 1},
+             Case{"c = -1", {-1, 0}, true, 2, 2},
+             Case{"inside the main cardioid", {-0.1L, 0.1L}, true, 1, 1},
+             Case{"c = 0.2 (fixed point 0.28, multiplier 0.55)", {0.2L, 0}, true, 1, 1},
+             Case{"the rabbit (period 3: no formula)", {-0.1225611668766536L, 0.7448617666197442L}, false, 3, 0},
+             Case{"near the cardioid's edge (|w| = 0.45)", {0.45L - 0.2025L, 0}, false, 1, 1},
+             Case{"near the cardioid's edge (w = 0.45i)", {0.2025L, 0.45L}, false, 1, 1},
+             Case{"near the period-2 disk's edge", {-1.2L, 0.04L}, false, 2, 2},
+             Case{"cusp c = 1/4", {0.25L, 0}, false, 0, 0},
+             Case{"c = -3/4", {-0.75L, 0}, false, 0, 0},
+             Case{"c = -5/4", {-1.25L, 0}, false, 0, 0},
+             Case{"c = i", {0, 1}, false, 0, 0},
+             Case{"c = -0.7526 + 0.2105i (outside)", {-0.7526L, 0.2105L}, false, 0, 0},
          }) {
         SCOPED_TRACE(t.what);
         ClearFloatFlags();
         EXPECT_EQ(FirstIterateTrapped(t.c.re, t.c.im), t.firstIterate);
         const ParameterTrap trap = FindParameterTrap(t.c);
         EXPECT_EQ(trap.period, t.period);
+        EXPECT_EQ(MandelCycleDisks(t.c.re, t.c.im).period, t.cyclePeriod);
+        // With disks of its own, the orbit enters them (at its first iterate
+        // exactly when FirstIterateTrapped holds), and the loop counts 255.
+        const int own = InOwnDisksAt(t.c);
+        EXPECT_EQ(own > 0, t.cyclePeriod > 0);
+        EXPECT_EQ(own == 1, t.firstIterate);
+        if (own > 0) {
+            EXPECT_EQ(MandelCount(t.c), kMaxEscapeCount);
+        }
         EXPECT_FALSE(FloatFaultPending());
         if (t.firstIterate) {
             EXPECT_EQ(MandelCount(t.c), kMaxEscapeCount);
@@ -171,6 +201,9 @@ TEST(TrappedOrbit, RefusesWhatItCannotBound)
         ClearFloatFlags();
         EXPECT_FALSE(FirstIterateTrapped(v, 0));
         EXPECT_FALSE(FirstIterateTrapped(0, v));
+        EXPECT_EQ(MandelCycleDisks(v, 0).period, 0);
+        EXPECT_EQ(MandelCycleDisks(0, v).period, 0);
+        EXPECT_FALSE(InCycleDisks(MandelCycleDisks(0, 0), v, 0));
         EXPECT_EQ(FindParameterTrap({0, v}).period, 0);
         EXPECT_FALSE(InParameterTrap(aroundZero, v, 0));
         EXPECT_FALSE(InParameterTrap(aroundZero, 0, v));
