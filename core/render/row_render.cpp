@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -77,8 +78,17 @@ private:
     std::mutex mutex_;
 };
 
+// The processors this process may run on: a process confined to some of
+// the machine's (taskset, a container's CPU set) gets no more workers than
+// it has processors, as more would only take turns on them.
 int HardwareThreads()
 {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int n = CPU_COUNT(&allowed);
+        if (n > 0)
+            return n;
+    }
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<int>(n);
 }

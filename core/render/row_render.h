@@ -25,8 +25,9 @@
 // `done` at its column). Called concurrently for different rows.
 using RowFunction = std::function<void(int y, std::span<TColor> row, int& done)>;
 
-// Number of threads a render uses when the caller does not say: all cores,
-// unless changed (plane_render's --threads).
+// Number of threads a render uses when the caller does not say: all the
+// processors the process may run on, unless changed (plane_render's
+// --threads).
 int DefaultRenderThreads();
 void SetDefaultRenderThreads(int threads);
 
