@@ -18,7 +18,7 @@
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
-#include "platform/qt/point_inspector.h"
+#include "platform/qt/point_probe.h"
 #include "platform/qt/savedialog.h"
 #include "core/view/qt/view_record_actions.h"
 #include "platform/qt/windowtext.h"
@@ -181,7 +181,7 @@ void TForm1::ConnectHandlers()
     connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(); }); });
     ConnectViewActions();
-    ConnectPointInspector();
+    ConnectPointProbe();
 }
 
 // The view's keys and drops (core/view/qt/view_record_actions.h).
@@ -206,23 +206,23 @@ EscapePicture EscapePictureOf(const ExplorerViews& views, ExplorerPicture pictur
     return {views.mandel, std::nullopt, size, size};
 }
 
-InspectedPicture InspectedEscapePicture(ImageControl* image, std::function<EscapePicture()> picture)
+ProbedPicture ProbedEscapePicture(ImageControl* image, std::function<EscapePicture()> picture)
 {
-    InspectedPicture inspected;
-    inspected.image = image;
-    inspected.point = [picture](int x, int y) { return BoxLines(EscapePointText(picture(), x, y, DecimalSeparator())); };
-    inspected.orbit = [picture](int x, int y) { return Inspected(EscapePixelOrbit(picture(), x, y)); };
-    return inspected;
+    ProbedPicture probed;
+    probed.image = image;
+    probed.point = [picture](int x, int y) { return BoxLines(EscapePointText(picture(), x, y, DecimalSeparator())); };
+    probed.orbit = [picture](int x, int y) { return Probed(EscapePixelOrbit(picture(), x, y)); };
+    return probed;
 }
 
 // The panes' pixels stand for the views their pictures were rendered for.
-void TForm1::ConnectPointInspector()
+void TForm1::ConnectPointProbe()
 {
     const auto pane = [this](ExplorerPicture picture) {
         return [this, picture] { return EscapePictureOf(controller_.ShownViews(), picture, kPaneSize); };
     };
-    inspector_ = InstallPointInspector(*this, {InspectedEscapePicture(Image2, pane(ExplorerPicture::Mandel)),
-                                               InspectedEscapePicture(Image3, pane(ExplorerPicture::Julia))});
+    probe_ = InstallPointProbe(*this, {ProbedEscapePicture(Image2, pane(ExplorerPicture::Mandel)),
+                                       ProbedEscapePicture(Image3, pane(ExplorerPicture::Julia))});
 }
 
 void TForm1::FormCreate()

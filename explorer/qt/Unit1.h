@@ -19,7 +19,7 @@
 // F2 shows the point under the pointer beside it, in either pane; F3 pins
 // the orbit of the pixel under the pointer over its pane (the Julia pane's
 // for the parameter it shows), F3 again or Escape takes it away
-// (platform/qt/point_inspector.h).
+// (platform/qt/point_probe.h).
 #pragma once
 
 #include <functional>
@@ -31,7 +31,7 @@
 #include "explorer/explorer_controller.h"
 
 class ImageControl;
-class PointInspector;
+class PointProbe;
 struct EscapePicture;
 class MaskEdit;
 class QFrame;
@@ -99,14 +99,14 @@ public:
     // left one again), at 380 pixels.
     ExplorerRecord PaneRecord(ExplorerPicture picture) const;
 
-    // F2 and F3 (platform/qt/point_inspector.h).
-    PointInspector& Inspector() const { return *inspector_; }
+    // F2 and F3 (platform/qt/point_probe.h).
+    PointProbe& Probe() const { return *probe_; }
 
 private:
     void CreateControls();
     void ConnectHandlers();
     void ConnectViewActions();
-    void ConnectPointInspector();
+    void ConnectPointProbe();
 
     // What the handler logic shows.
     ImageControl* PaneImage(Pane pane) const;
@@ -120,7 +120,7 @@ private:
 
     ExplorerController controller_;
     ExplorerPicture workedOn_ = ExplorerPicture::Mandel; // the pane a copy names
-    PointInspector* inspector_ = nullptr;
+    PointProbe* probe_ = nullptr;
 };
 
 // The explorer's state: the two views, the Julia parameter and the strips
@@ -143,8 +143,8 @@ EscapePicture EscapePictureOf(const ExplorerViews& views, ExplorerPicture pictur
 
 // The pointer's point and the orbit of `image`'s pixels, for the picture
 // that `picture` gives at the moment of asking.
-struct InspectedPicture;
-InspectedPicture InspectedEscapePicture(ImageControl* image, std::function<EscapePicture()> picture);
+struct ProbedPicture;
+ProbedPicture ProbedEscapePicture(ImageControl* image, std::function<EscapePicture()> picture);
 
 // The font of both explorer windows.
 QFont ExplorerFont();

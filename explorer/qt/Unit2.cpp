@@ -10,7 +10,7 @@
 #include "explorer/qt/Unit1.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
-#include "platform/qt/point_inspector.h"
+#include "platform/qt/point_probe.h"
 #include "platform/qt/savedialog.h"
 #include "core/view/qt/view_record_actions.h"
 #include "platform/qt/windowtext.h"
@@ -62,7 +62,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     // The pixels stand for the view the picture was rendered for (before the
     // first render, the start view of the Mandelbrot picture; no pixel is
     // under the pointer then, as the window is hidden).
-    InstallPointInspector(*this, {InspectedEscapePicture(Image1, [this] {
+    InstallPointProbe(*this, {ProbedEscapePicture(Image1, [this] {
                               const ExplorerRecord record = record_.value_or(ExplorerRecord{});
                               return EscapePictureOf(ViewsOf(record), record.picture, kXXLSize);
                           })});

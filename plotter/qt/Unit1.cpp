@@ -18,7 +18,7 @@
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
-#include "platform/qt/point_inspector.h"
+#include "platform/qt/point_probe.h"
 #include "core/view/qt/view_record_actions.h"
 #include "platform/qt/windowtext.h"
 
@@ -158,7 +158,7 @@ void TForm1::ConnectHandlers()
     // mouse events (eventFilter).
     qApp->installEventFilter(this);
     ConnectViewActions();
-    ConnectPointInspector();
+    ConnectPointProbe();
 }
 
 // The view's keys and drops (core/view/qt/view_record_actions.h).
@@ -171,18 +171,18 @@ void TForm1::ConnectViewActions()
 
 // The point and the orbit of a pixel of the picture as last drawn: its view
 // and the step it was drawn with.
-void TForm1::ConnectPointInspector()
+void TForm1::ConnectPointProbe()
 {
-    InspectedPicture picture;
+    ProbedPicture picture;
     picture.image = Image1;
     picture.point = [this](int x, int y) {
         return BoxLines(PlotPointText(variant_, PlotView, x, y, Image1->width(), Image1->height(), DecimalSeparator()));
     };
     picture.orbit = [this](int x, int y) {
-        return Inspected(PlotPixelOrbit(variant_, PlotView, controller_.DrawnStepText(), DecimalSeparator(), x, y,
+        return Probed(PlotPixelOrbit(variant_, PlotView, controller_.DrawnStepText(), DecimalSeparator(), x, y,
                                         Image1->width(), Image1->height()));
     };
-    inspector_ = InstallPointInspector(*this, {std::move(picture)});
+    probe_ = InstallPointProbe(*this, {std::move(picture)});
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

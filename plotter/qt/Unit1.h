@@ -16,7 +16,7 @@
 //
 // F2 shows the point under the pointer beside it, F3 pins the orbit of the
 // pixel under the pointer over the picture (F3 again or Escape takes it
-// away); platform/qt/point_inspector.h.
+// away); platform/qt/point_probe.h.
 #pragma once
 
 #include <QFont>
@@ -26,7 +26,7 @@
 #include "plotter/plotter_controller.h"
 
 class ImageControl;
-class PointInspector;
+class PointProbe;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -67,8 +67,8 @@ public:
     void GoBack();        // Alt+Left
     void GoForward();     // Alt+Right
 
-    // F2 and F3 (platform/qt/point_inspector.h).
-    PointInspector& Inspector() const { return *inspector_; }
+    // F2 and F3 (platform/qt/point_probe.h).
+    PointProbe& Probe() const { return *probe_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,7 +77,7 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void ConnectViewActions();
-    void ConnectPointInspector();
+    void ConnectPointProbe();
     void ShowLabelText(const QString& text, const QFont& font);
 
     // What the handler logic shows and reads.
@@ -97,7 +97,7 @@ private:
     // field begins.
     QFont labelFont_;
     int labelRoom_ = 0;
-    PointInspector* inspector_ = nullptr;
+    PointProbe* probe_ = nullptr;
 };
 
 // The view every draw shows; the one window of the program.

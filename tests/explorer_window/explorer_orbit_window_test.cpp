@@ -15,7 +15,7 @@
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
-#include "platform/qt/point_inspector.h"
+#include "platform/qt/point_probe.h"
 #include "explorer_fixture.h"
 
 class ExplorerOrbitWindowTest : public QObject {
@@ -75,8 +75,8 @@ private slots:
         QTest::keyClick(&f, Qt::Key_F3);
         QVERIFY(f.Image3->Overlay().orbit);
         const PixelOrbit clamped = EscapePixelOrbit(EscapePictureOf(views, ExplorerPicture::Julia, kPaneSize), 200, 150);
-        QCOMPARE(f.Image3->Overlay().orbit->path, Inspected(clamped).drawing.path);
-        QCOMPARE(f.Image3->Overlay().orbit->outcome, Inspected(clamped).drawing.outcome);
+        QCOMPARE(f.Image3->Overlay().orbit->path, Probed(clamped).drawing.path);
+        QCOMPARE(f.Image3->Overlay().orbit->outcome, Probed(clamped).drawing.outcome);
         QTest::keyClick(&f, Qt::Key_Escape);
         QVERIFY(f.Image3->Overlay().Empty());
         QVERIFY(SamePixels(Shown(f.Image3), pane));
@@ -90,7 +90,7 @@ private slots:
         QTest::keyClick(xxl_.get(), Qt::Key_F3);
         QVERIFY(xxl_->Image1->Overlay().orbit);
         const PixelOrbit stored = EscapePixelOrbit(EscapePictureOf(views, ExplorerPicture::JuliaXXL, kXXLSize), 900, 700);
-        QCOMPARE(xxl_->Image1->Overlay().orbit->path, Inspected(stored).drawing.path);
+        QCOMPARE(xxl_->Image1->Overlay().orbit->path, Probed(stored).drawing.path);
         QTest::keyClick(xxl_.get(), Qt::Key_F3);
         QVERIFY(xxl_->Image1->Overlay().Empty());
         QVERIFY(SamePixels(Shown(xxl_->Image1), big));
@@ -114,7 +114,7 @@ private slots:
         MoveTo(f.Image3, {250, 100});
         QTest::keyClick(&f, Qt::Key_F3);
         const PixelOrbit expected = EscapePixelOrbit(EscapePictureOf(shown, ExplorerPicture::Julia, kPaneSize), 250, 100);
-        QCOMPARE(f.Image3->Overlay().orbit->path, Inspected(expected).drawing.path);
+        QCOMPARE(f.Image3->Overlay().orbit->path, Probed(expected).drawing.path);
     }
 
     // The Mandelbrot pane: the path from 0 through the pixel; Escape and a

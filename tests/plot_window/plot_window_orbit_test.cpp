@@ -4,7 +4,7 @@
 #include "tests/plot_window/plot_window_fixture.h"
 
 #include "plotter/plot_orbit.h"
-#include "platform/qt/point_inspector.h"
+#include "platform/qt/point_probe.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ private slots:
         Key(form, Qt::Key_F3);
         QVERIFY(form.Image1->Overlay().orbit);
         const OrbitDrawing& drawn = *form.Image1->Overlay().orbit;
-        const InspectedOrbit expected =
-            Inspected(PlotPixelOrbit(PlotVariant::EulerB, PlotView, "0,33", ',', 330, 300, 480, 480));
+        const ProbedOrbit expected =
+            Probed(PlotPixelOrbit(PlotVariant::EulerB, PlotView, "0,33", ',', 330, 300, 480, 480));
         QCOMPARE(drawn.path, expected.drawing.path);
         QCOMPARE(drawn.pixel, QPointF(330.5, 300.5));
         QCOMPARE(drawn.outcome, (QStringList{"300 Schritte: Höchstzahl erreicht",
@@ -125,7 +125,7 @@ private slots:
         MoveTo(form, {200, 150});
         Key(form, Qt::Key_F3);
         QCOMPARE(form.Image1->Overlay().orbit->path,
-                 Inspected(PlotPixelOrbit(PlotVariant::EulerA, PlotView, "0,33", ',', 200, 150, 480, 480)).drawing.path);
+                 Probed(PlotPixelOrbit(PlotVariant::EulerA, PlotView, "0,33", ',', 200, 150, 480, 480)).drawing.path);
         QVERIFY(boxes.texts.isEmpty());
     }
 

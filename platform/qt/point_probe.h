@@ -28,7 +28,7 @@ class QWidget;
 // An orbit as a window draws it, and the error the iteration raised, if
 // any: the path then ends at the last iterate before the fault, and the
 // error is shown in the error box once the path is drawn.
-struct InspectedOrbit {
+struct ProbedOrbit {
     OrbitDrawing drawing;
     std::exception_ptr fault;
 };
@@ -37,23 +37,23 @@ struct InspectedOrbit {
 // a pixel of the picture and may throw the platform's errors (a point that
 // cannot be formed): for the point, the box then shows the message; for the
 // orbit, the error box shows it and nothing is drawn.
-struct InspectedPicture {
+struct ProbedPicture {
     ImageControl* image = nullptr;
     std::function<QStringList(int x, int y)> point;
-    std::function<InspectedOrbit(int x, int y)> orbit;
+    std::function<ProbedOrbit(int x, int y)> orbit;
 };
 
-// The pure forms as the inspector takes them: the box's two lines, and an
+// The pure forms as the probe takes them: the box's two lines, and an
 // orbit with its fault (thrown as the reference loop throws it).
 QStringList BoxLines(const PointLines& lines);
-InspectedOrbit Inspected(const PixelOrbit& orbit);
+ProbedOrbit Probed(const PixelOrbit& orbit);
 
 // Installs the keys on `window` for its pictures. The returned object
 // belongs to the window.
-class PointInspector;
-PointInspector* InstallPointInspector(QWidget& window, std::vector<InspectedPicture> pictures);
+class PointProbe;
+PointProbe* InstallPointProbe(QWidget& window, std::vector<ProbedPicture> pictures);
 
 // The keys' actions, for the windows' tests as for the keys themselves.
-void TogglePointerPoint(PointInspector& inspector);
-void ToggleOrbit(PointInspector& inspector);
-void RemoveOrbit(PointInspector& inspector);
+void TogglePointerPoint(PointProbe& probe);
+void ToggleOrbit(PointProbe& probe);
+void RemoveOrbit(PointProbe& probe);

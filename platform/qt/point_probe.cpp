@@ -1,4 +1,4 @@
-#include "platform/qt/point_inspector.h"
+#include "platform/qt/point_probe.h"
 
 #include <optional>
 
@@ -9,9 +9,9 @@
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
 
-class PointInspector : public QObject {
+class PointProbe : public QObject {
 public:
-    PointInspector(QWidget& window, std::vector<InspectedPicture> pictures)
+    PointProbe(QWidget& window, std::vector<ProbedPicture> pictures)
         : QObject(&window), pictures_(std::move(pictures)), orbits_(pictures_.size())
     {
         const auto key = [&window](QKeySequence sequence, auto action) {
@@ -48,7 +48,7 @@ public:
             return;
         const Position at = *over_;
         RunHandler([this, at] {
-            InspectedOrbit orbit = pictures_[at.picture].orbit(at.x, at.y);
+            ProbedOrbit orbit = pictures_[at.picture].orbit(at.x, at.y);
             pinned_ = at.picture;
             orbits_[at.picture] = std::move(orbit.drawing);
             Paint(at.picture);
@@ -139,7 +139,7 @@ private:
         pictures_[picture].image->SetOverlay(std::move(overlay));
     }
 
-    std::vector<InspectedPicture> pictures_;
+    std::vector<ProbedPicture> pictures_;
     bool pointShown_ = false;
     std::optional<Position> over_;
     std::optional<std::size_t> pinned_;
@@ -151,41 +151,41 @@ QStringList BoxLines(const PointLines& lines)
     return {QString::fromStdString(lines.re), QString::fromStdString(lines.im)};
 }
 
-InspectedOrbit Inspected(const PixelOrbit& orbit)
+ProbedOrbit Probed(const PixelOrbit& orbit)
 {
-    InspectedOrbit inspected;
-    inspected.drawing.pixel = QPointF(orbit.pixel.x, orbit.pixel.y);
-    inspected.drawing.path.reserve(orbit.path.size());
+    ProbedOrbit probed;
+    probed.drawing.pixel = QPointF(orbit.pixel.x, orbit.pixel.y);
+    probed.drawing.path.reserve(orbit.path.size());
     for (const PixelPosition& p : orbit.path)
-        inspected.drawing.path.emplace_back(p.x, p.y);
+        probed.drawing.path.emplace_back(p.x, p.y);
     for (const std::string& line : orbit.outcome)
-        inspected.drawing.outcome.push_back(QString::fromStdString(line));
+        probed.drawing.outcome.push_back(QString::fromStdString(line));
     if (orbit.fault != FloatFault::None) {
         try {
             RaiseFloatFault(orbit.fault);
         } catch (...) {
-            inspected.fault = std::current_exception();
+            probed.fault = std::current_exception();
         }
     }
-    return inspected;
+    return probed;
 }
 
-PointInspector* InstallPointInspector(QWidget& window, std::vector<InspectedPicture> pictures)
+PointProbe* InstallPointProbe(QWidget& window, std::vector<ProbedPicture> pictures)
 {
-    return new PointInspector(window, std::move(pictures));
+    return new PointProbe(window, std::move(pictures));
 }
 
-void TogglePointerPoint(PointInspector& inspector)
+void TogglePointerPoint(PointProbe& probe)
 {
-    inspector.TogglePoint();
+    probe.TogglePoint();
 }
 
-void ToggleOrbit(PointInspector& inspector)
+void ToggleOrbit(PointProbe& probe)
 {
-    inspector.ToggleOrbitHere();
+    probe.ToggleOrbitHere();
 }
 
-void RemoveOrbit(PointInspector& inspector)
+void RemoveOrbit(PointProbe& probe)
 {
-    inspector.Remove();
+    probe.Remove();
 }
