@@ -21,27 +21,19 @@ Picture Strip(TColor salt)
     return test_support::StripWithColourPerColumn(256, 1, salt);
 }
 
-class ExplorerCommand : public test_support::TempFolderTest {
+class ExplorerCommand : public render_runs::CommandTest {
 protected:
-    ExplorerCommand() : TempFolderTest("explorer-command") {}
+    ExplorerCommand() : CommandTest("explorer-command") {}
 
     void SetUp() override
     {
-        TempFolderTest::SetUp();
-        SetFloatEnvironment();
+        CommandTest::SetUp();
         fs::create_directories(folder_ / "pal");
         SaveBmpFile(Strip(0), (folder_ / "pal" / "00.bmp").string());
         SaveBmpFile(Strip(0x00550000), (folder_ / "pal" / "01.bmp").string());
         state_.MandelStrip = Strip(0);
         state_.JuliaStrip = Strip(0x00550000);
         SetStartState(state_);
-    }
-
-    // Runs plane_render in the test's folder with the given locale.
-    test_support::ProgramRun Run(const std::string& args, const std::string& locale = "C")
-    {
-        return test_support::RunProgram(
-            "LC_ALL=" + locale + " " + test_support::ShellQuote(kRenderer) + " " + args, folder_);
     }
 
     fs::path Path(const char* name) const { return folder_ / name; }

@@ -162,21 +162,9 @@ TEST(FilmFrameRecords, EndsAreTheViewsAndTheRestIsA)
 
 // ---- The command --------------------------------------------------------------
 
-class FilmCommand : public test_support::TempFolderTest {
+class FilmCommand : public render_runs::CommandTest {
 protected:
-    FilmCommand() : TempFolderTest("film-command") {}
-
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        SetFloatEnvironment();
-    }
-
-    ProgramRun Run(const std::string& args, const std::string& before = "")
-    {
-        return test_support::RunProgram(before + "LC_ALL=C " + test_support::ShellQuote(kRenderer) + " " + args,
-                                        folder_);
-    }
+    FilmCommand() : CommandTest("film-command") {}
 
     // A PNG file of the record, as a window or plane_render would write it.
     void Keep(const ViewRecord& record, const std::string& name)
@@ -335,7 +323,7 @@ TEST_F(FilmCommand, BadInputIsRefusedBeforeAnything)
         EXPECT_EQ(test_support::FolderEntries(folder_), before);
     }
     // Without ffmpeg, a video names the package to install.
-    const ProgramRun r = Run("film --from mandel.png --to deep.png --frames 4 -o film.mp4", "PATH=/nonexistent ");
+    const ProgramRun r = Run("film --from mandel.png --to deep.png --frames 4 -o film.mp4", "C", "PATH=/nonexistent ");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "plane_render: ffmpeg not found on PATH; install the Debian package ffmpeg\n");
     EXPECT_EQ(test_support::FolderEntries(folder_), before);

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using render_runs::kComma;
-using render_runs::kRenderer;
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -68,21 +67,9 @@ double DecimalValue(std::string text, char separator)
     return ParseExactDouble(text).value_or(-12345.0);
 }
 
-class OrbitCommand : public test_support::TempFolderTest {
+class OrbitCommand : public render_runs::CommandTest {
 protected:
-    OrbitCommand() : TempFolderTest("orbit-command") {}
-
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        SetFloatEnvironment();
-    }
-
-    test_support::ProgramRun Run(const std::string& args, const std::string& locale = "C")
-    {
-        return test_support::RunProgram(
-            "LC_ALL=" + locale + " " + test_support::ShellQuote(kRenderer) + " " + args, folder_);
-    }
+    OrbitCommand() : CommandTest("orbit-command") {}
 };
 
 } // namespace

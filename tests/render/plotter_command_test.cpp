@@ -18,22 +18,9 @@ using render_runs::kRenderer;
 using render_runs::kComma;
 using render_runs::Repeat;
 
-class PlotterCommand : public test_support::TempFolderTest {
+class PlotterCommand : public render_runs::CommandTest {
 protected:
-    PlotterCommand() : TempFolderTest("plotter-command") {}
-
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        SetFloatEnvironment();
-    }
-
-    // Runs plane_render in the test's folder with the given locale.
-    test_support::ProgramRun Run(const std::string& args, const std::string& locale = "C")
-    {
-        return test_support::RunProgram(
-            "LC_ALL=" + locale + " " + test_support::ShellQuote(kRenderer) + " " + args, folder_);
-    }
+    PlotterCommand() : CommandTest("plotter-command") {}
 
     fs::path Path(const char* name) const { return folder_ / name; }
     Picture Written(const char* name) const { return LoadBmpFile(Path(name).string()); }

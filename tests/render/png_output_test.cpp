@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using render_runs::kRenderer;
 
 using test_support::Bytes;
 
@@ -37,22 +36,13 @@ bool StartsWith(const Bytes& bytes, const std::string& signature)
 const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
 // The pixels of a picture as red, green, blue bytes from the top row.
-class PngOutput : public test_support::TempFolderTest {
+// plane_render's output is captured elsewhere, so the folder holds only
+// what plane_render wrote.
+class PngOutput : public render_runs::CommandTest {
 protected:
-    PngOutput() : TempFolderTest("png-output") {}
-
-    // Runs plane_render in the test's folder under the C locale, after the
-    // shell words in `before`; its output is captured elsewhere, so the
-    // folder holds only what plane_render wrote.
-    test_support::ProgramRun Run(const std::string& args, const std::string& before = "")
-    {
-        return test_support::RunProgram(before + " LC_ALL=C " + test_support::ShellQuote(kRenderer) + " " + args,
-                                        folder_);
-    }
+    PngOutput() : CommandTest("png-output") {}
 
     fs::path Work() const { return folder_; }
-
-    fs::path dir_;
 };
 
 TEST_F(PngOutput, PngHoldsThePixelsOfTheBmp)
@@ -120,7 +110,7 @@ TEST_F(PngOutput, AFailedPngWriteReportsLikeABmpWriteAndKeepsTheEarlierFile)
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const test_support::ProgramRun r = Run(std::string("newton_a -o '") + c.name + "'", c.before);
+        const test_support::ProgramRun r = Run(std::string("newton_a -o '") + c.name + "'", "C", std::string(c.before) + " ");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.message);
         // Nothing new in the folder (no temporary file left), earlier files intact.

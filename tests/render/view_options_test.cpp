@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using render_runs::kRenderer;
 using render_runs::kComma;
 using render_runs::Repeat;
 
@@ -55,27 +54,19 @@ std::string StateOptions(const ViewRecord& record)
            ExplorerPictureName(explorer.picture);
 }
 
-class ViewOptions : public test_support::TempFolderTest {
+class ViewOptions : public render_runs::CommandTest {
 protected:
-    ViewOptions() : TempFolderTest("view-options") {}
+    ViewOptions() : CommandTest("view-options") {}
 
     void SetUp() override
     {
-        TempFolderTest::SetUp();
-        SetFloatEnvironment();
+        CommandTest::SetUp();
         fs::create_directories(folder_ / "pal");
         SaveBmpFile(test_support::StripWithColourPerColumn(256, 1, 0), (folder_ / "pal" / "00.bmp").string());
         SaveBmpFile(test_support::StripWithColourPerColumn(256, 1, 0x00550000), (folder_ / "pal" / "01.bmp").string());
         SetStartState(state_);
         state_.MandelStrip = LoadBmpFile((folder_ / "pal" / "00.bmp").string());
         state_.JuliaStrip = LoadBmpFile((folder_ / "pal" / "01.bmp").string());
-    }
-
-    // Runs plane_render in the test's folder with the given locale.
-    ProgramRun Run(const std::string& args, const std::string& locale = "C")
-    {
-        return test_support::RunProgram("LC_ALL=" + locale + " " + test_support::ShellQuote(kRenderer) + " " + args,
-                                        folder_);
     }
 
     fs::path Path(const std::string& name) const { return folder_ / name; }
