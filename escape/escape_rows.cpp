@@ -1,6 +1,9 @@
 #include "escape/escape_rows.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -12,6 +15,7 @@
 #include "escape/count_colour.h"
 #include "escape/escape_lanes.h"
 #include "escape/escape_x87.h"
+#include "escape/shadow_orbit.h"
 #include "escape/trapped_orbit.h"
 #include "platform/fpenv.h"
 
@@ -142,7 +146,11 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
     std::uint64_t before = 0;
     for (int x = 0; x < width && !fresh; ++x)
         before += static_cast<std::uint64_t>(lanes[static_cast<std::size_t>(x)].k);
-    const LaneKernel kernel = choice.Pick();
+    static const int exp = getenv("PLANEPLOT_EXP") ? atoi(getenv("PLANEPLOT_EXP")) : 0;
+    LaneKernel kernel = choice.Pick();
+    if (exp == 1) kernel = fresh ? LaneKernel::X87 : LaneKernel::Vector;
+    if (exp == 3) kernel = LaneKernel::X87;
+    if (exp == 4) kernel = LaneKernel::Vector;
     const std::int64_t start = RowClockNanoseconds();
     LaneStats stats;
     switch (kernel) {
@@ -163,6 +171,14 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
         after += static_cast<std::uint64_t>(lane.count == kPausedCount ? lane.k : lane.count + 1);
     }
     choice.Record(kernel, elapsed, after - before, width, stats);
+    {
+        static std::atomic<long> tot[2][6][3];
+        static std::atomic<int> calls;
+        int run = params.pauseAt == 16 ? 0 : params.pauseAt == 32 ? 1 : params.pauseAt == 80 ? 2 : params.pauseAt == 160 ? 3 : params.pauseAt == 256 ? 4 : 5;
+        int kk = kernel == LaneKernel::Vector ? 1 : 0;
+        tot[kk][run][0] += elapsed; tot[kk][run][1] += (long)(after - before); tot[kk][run][2] += width;
+        if (++calls % 40000 == 0 && exp) for (int a = 0; a < 2; ++a) for (int b = 0; b < 6; ++b) if (tot[a][b][1]) fprintf(stderr, "k%d run@%d: %ld ms %ld Msteps %.2f ns/step %.1f steps/px\n", a, b, tot[a][b][0] / 1000000, tot[a][b][1] / 1000000, (double)tot[a][b][0] / tot[a][b][1], (double)tot[a][b][1] / tot[a][b][2]);
+    }
 }
 
 // After a kernel run: a finished pixel's count goes to its column; a
@@ -415,6 +431,63 @@ long double ColumnReal(const TPaneView& v, long double spacing, int x)
     return (spacing * x - v.HalfWidth) + v.CenterRe;
 }
 
+// A part of c as the shadow orbits take it: rounded to the nearest double,
+// or a NaN (given up) from 2^20 on. The rounding of a value that small
+// raises no fault flag.
+double ShadowPart(const long double& v)
+{
+    if (!(ExtendedExponentField(&v) < kExtendedExponentBias + 20))
+        return __builtin_nan("");
+    return static_cast<double>(v);
+}
+
+// The real parts of a Mandelbrot row's points depend on the view's centre
+// and half-width and on the width only, so every row of a picture has the
+// same: a thread forms them once per picture and its rows copy them as
+// bytes (forming them, three x87 operations and an 80-bit store per pixel,
+// was a twentieth of the start view's time). Values whose forming raised a
+// fault flag are not kept: each row forms them again and raises the same
+// flags for its own fault check, as without the copy. Values kept raised
+// none, and forming them again would raise none either.
+class ColumnReals {
+public:
+    static const ColumnReals& Of(const TPaneView& view, const long double& spacing, int width)
+    {
+        thread_local ColumnReals reals;
+        reals.For(view, spacing, width);
+        return reals;
+    }
+
+    const long double* Extended() const { return reals_.data(); }
+    // Each value rounded to the nearest double, or a NaN where its magnitude
+    // is 2^20 or more (or it is not finite): what the shadow orbits take.
+    const double* Doubles() const { return doubles_.data(); }
+
+private:
+    void For(const TPaneView& view, const long double& spacing, int width)
+    {
+        if (!(kept_ && width == width_ && SameBits(view.CenterRe, centre_) && SameBits(view.HalfWidth, half_))) {
+            reals_.resize(static_cast<std::size_t>(width));
+            doubles_.resize(static_cast<std::size_t>(width));
+            for (int x = 0; x < width; ++x)
+                reals_[static_cast<std::size_t>(x)] = ColumnReal(view, spacing, x);
+            kept_ = !FloatFaultPending();
+            for (int x = 0; x < width; ++x)
+                doubles_[static_cast<std::size_t>(x)] = ShadowPart(reals_[static_cast<std::size_t>(x)]);
+            width_ = width;
+            std::memcpy(static_cast<void*>(&centre_), &view.CenterRe, sizeof(long double));
+            std::memcpy(static_cast<void*>(&half_), &view.HalfWidth, sizeof(long double));
+        }
+    }
+
+    std::vector<long double> reals_;
+    std::vector<double> doubles_;
+    long double centre_ = 0;
+    long double half_ = 0;
+    int width_ = 0;
+    bool kept_ = false;
+};
+
 // Double estimates of a Mandelbrot row's c = (left + spacing·x, im), which
 // choose the pixels FirstIterateTrapped is asked about (no rigour needed).
 // None when a number of the view is beyond 2^64 (or not finite): no double
@@ -441,6 +514,45 @@ RowEstimate EstimateRow(const TPaneView& v, const long double& spacing, const lo
     return {true, centre - half, static_cast<double>(spacing), static_cast<double>(im)};
 }
 
+// Runs of a fresh row's pixels decided at their first iterate together
+// (FirstIteratesTrapped): one proof for a run instead of one per pixel.
+// Runs of kSpan pixels from the first likely one are tried where the
+// estimate makes both ends likely, and halves of those that fail, down to
+// kShortestSpan (measured on the start view at 1600²: 32 and 8 decide four
+// fifths of the pixels the one-pixel proofs decide, with a proof for every
+// three and a half of them).
+constexpr int kSpan = 32;
+constexpr int kShortestSpan = 8;
+
+void MarkSpan(const RowWork& work, const long double& ci, int from, int to, std::vector<unsigned char>& inSpan)
+{
+    if (to - from + 1 < kShortestSpan)
+        return;
+    if (FirstIteratesTrapped(work.lanes[static_cast<std::size_t>(from)].cr,
+                             work.lanes[static_cast<std::size_t>(to)].cr, ci)) {
+        std::memset(&inSpan[static_cast<std::size_t>(from)], 1, static_cast<std::size_t>(to - from + 1));
+        return;
+    }
+    const int middle = from + (to - from) / 2;
+    MarkSpan(work, ci, from, middle, inSpan);
+    MarkSpan(work, ci, middle + 1, to, inSpan);
+}
+
+// Per column, whether its pixel lies in a run proven trapped (the row's
+// work list still fresh and in place).
+const std::vector<unsigned char>& MarkTrappedSpans(const RowWork& work, const RowEstimate& estimate,
+                                                   const long double& ci, int first)
+{
+    thread_local std::vector<unsigned char> inSpan;
+    inSpan.assign(static_cast<std::size_t>(work.pending), 0);
+    for (int from = first; from < work.pending; from += kSpan) {
+        const int to = std::min(from + kSpan, work.pending) - 1;
+        if (FirstIterateLikely(estimate.Real(from), estimate.im) && FirstIterateLikely(estimate.Real(to), estimate.im))
+            MarkSpan(work, ci, from, to, inSpan);
+    }
+    return inSpan;
+}
+
 // Decides the fresh Mandelbrot pixels whose first iterate is proven
 // trapped (in their MandelCycleDisks, asked only where the estimate of c
 // makes them likely) and takes them out of the work list; the others with
@@ -455,7 +567,10 @@ void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long 
             first = x;
     if (first < 0)
         return;
+    const std::vector<unsigned char>& inSpan = MarkTrappedSpans(work, estimate, ci, first);
     DecideFresh(work, [&](const EscapeLane& lane, int x) {
+        if (inSpan[static_cast<std::size_t>(x)] != 0)
+            return true;
         if (x < first || !FirstIterateLikely(estimate.Real(x), estimate.im))
             return false;
         const CycleDisks cycle = MandelCycleDisks(lane.cr, ci);
@@ -467,6 +582,41 @@ void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long 
         disks.Keep(x, cycle);
         return false;
     });
+}
+
+// Counts the pending fresh pixels by their shadow orbits (escape/shadow_orbit.h)
+// and takes those decided out of the work list. A thread whose rows give
+// most shadows up (a deep view near the boundary) stops trying for a while,
+// as the certificates' gate does: a shadow given up costs a sixth of the
+// loop's steps it followed, a shadow that decides saves five sixths.
+void DecideByShadows(RowWork& work, const double* columnRe, double im, double threshold)
+{
+    thread_local TrapGate gate;
+    thread_local std::vector<double> re;
+    thread_local std::vector<std::int32_t> counts;
+    if (work.pending == 0)
+        return;
+    if (!gate.Open()) {
+        gate.RowDone();
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(work.pending);
+    re.resize(n);
+    counts.resize(n);
+    for (int i = 0; i < work.pending; ++i)
+        re[static_cast<std::size_t>(i)] = columnRe[work.ColumnOf(i)];
+    ShadowMandelCounts(re.data(), work.pending, im, threshold, counts.data());
+    for (int i = 0; i < work.pending; ++i) {
+        const bool decided = counts[static_cast<std::size_t>(i)] >= 0;
+        gate.Tried(decided);
+        work.lanes[static_cast<std::size_t>(i)].count = decided ? counts[static_cast<std::size_t>(i)] : kPausedCount;
+    }
+    gate.RowDone();
+    // The decided ones are finished pixels now, the others paused ones that
+    // no certificate holds; afterwards they are fresh again.
+    KeepUndecided(work, [](const EscapeLane&, int) { return false; });
+    for (int i = 0; i < work.pending; ++i)
+        work.lanes[static_cast<std::size_t>(i)].count = 0;
 }
 
 } // namespace
@@ -482,15 +632,19 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
     const long double ci = RowImaginary(in.view, y, height);
     const long double spacing = ColumnSpacing(in.view, width);
     // The kernel starts from z0 = 0 and forms z1 itself.
+    const ColumnReals& columnReals = ColumnReals::Of(in.view, spacing, width);
+    const long double* reals = columnReals.Extended();
     for (int x = 0; x < width; ++x) {
         EscapeLane& lane = work.lanes[static_cast<std::size_t>(x)];
-        lane.cr = ColumnReal(in.view, spacing, x);
+        std::memcpy(static_cast<void*>(&lane.cr), &reals[x], sizeof(long double));
         FreshLane(lane);
     }
     work.pending = width;
     PixelDisks& disks = PixelDisks::ForRow(width);
     if (DecidedPixelShortcuts())
         DecideFirstIterates(work, EstimateRow(in.view, spacing, ci), ci, disks);
+    if (DecidedPixelShortcuts() && choice.VectorRows())
+        DecideByShadows(work, columnReals.Doubles(), ShadowPart(ci), kMandelEscapeSquare);
     EscapeRowParams params;
     params.ci = ci;
     params.escapeSquare = kMandelEscapeSquare;

@@ -26,6 +26,10 @@ constexpr double kTrapMinRadius = 0x1p-36;
 constexpr double kTrapSlope = 0.95;
 constexpr double kTryShare = 0.25;
 constexpr int kNewtonSteps = 2;
+// The share of the room 1 − |multiplier| the disks of a run of pixels take
+// (FirstIteratesTrapped): what the parameter's spread leaves (measured on
+// the start view: 0.8 decided the most pixels of 0.5 to 0.9).
+constexpr double kSpanRadiusShare = 0.8;
 
 // |v| < 4 for an extended value, read from its exponent field (values in
 // [2, 4) have the biased exponent 16384): no x87 operation, so no flag, and
@@ -345,15 +349,46 @@ Point SquareRoot(Point z)
     return {std::sqrt((m + z.re) / 2), std::copysign(std::sqrt((m - z.re) / 2), z.im)};
 }
 
-// The proven disks of radius factor·(1 − slope) around the cycle's point w.
-CycleDisks ProvenCycleDisks(Point w, double slope, int period, double factor, double cr, double ci)
+// The proven disks of radius factor·(1 − slope) around the cycle's point w,
+// for every parameter within parameterError of (cr, ci).
+CycleDisks ProvenCycleDisks(Point w, double slope, int period, double factor, double cr, double ci,
+                            double parameterError)
 {
     CycleDisks disks;
     const double radius = factor * (1 - slope);
     if (period <= kMaxCycleDisks && radius >= kTrapMinRadius &&
-        DiskMapsIntoItself(w.re, w.im, radius, period, cr, ci, RoundingDistance(cr, ci), disks.disks))
+        DiskMapsIntoItself(w.re, w.im, radius, period, cr, ci, parameterError, disks.disks))
         disks.period = period;
     return disks;
+}
+
+// Where the formulas' cycles are: the main cardioid and the disk of period 2,
+// roughly (no rigour: the disks are proven or refused afterwards).
+bool InMainCardioid(double cr, double ci)
+{
+    const double q = (cr - 0.25) * (cr - 0.25) + ci * ci;
+    return q * (q + (cr - 0.25)) < 0.25 * ci * ci;
+}
+
+bool InPeriodTwoDisk(double cr, double ci)
+{
+    return (cr + 1) * (cr + 1) + ci * ci < 0.0625;
+}
+
+// The fixed point w = (1 − √(1 − 4c))/2 of the main cardioid, whose
+// multiplier is 2w.
+Point CardioidFixedPoint(double cr, double ci)
+{
+    const Point root = SquareRoot({1 - 4 * cr, -4 * ci});
+    return {(1 - root.re) / 2, -root.im / 2};
+}
+
+// A point of the cycle of period 2, a root of w² + w + c + 1 = 0; its
+// multiplier is 4(c + 1).
+Point PeriodTwoPoint(double cr, double ci)
+{
+    const Point root = SquareRoot({-3 - 4 * cr, -4 * ci});
+    return {(root.re - 1) / 2, root.im / 2};
 }
 
 // The cycle's disks of c, with `nearFirst`: only where c itself may lie in
@@ -364,27 +399,20 @@ CycleDisks FormulaDisks(const long double& cre, const long double& cim, bool nea
         return {};
     const double cr = static_cast<double>(cre);
     const double ci = static_cast<double>(cim);
-    // Inside the main cardioid (roughly): the fixed point w = (1 − √(1 − 4c))/2,
-    // whose multiplier is 2w.
-    const double q = (cr - 0.25) * (cr - 0.25) + ci * ci;
-    if (q * (q + (cr - 0.25)) < 0.25 * ci * ci) {
-        const Point root = SquareRoot({1 - 4 * cr, -4 * ci});
-        const Point w{(1 - root.re) / 2, -root.im / 2};
+    const double parameterError = RoundingDistance(cr, ci);
+    if (InMainCardioid(cr, ci)) {
+        const Point w = CardioidFixedPoint(cr, ci);
         // c − w = −w², so c lies in the disk only when |w|² < 0.9·(1 − 2|w|):
         // closer to the cardioid's edge c itself is never in it (its later
         // iterates may be).
         const double size = Magnitude(w);
         if (nearFirst && !(size < 0.41))
             return {};
-        return ProvenCycleDisks(w, 2 * size, 1, 0.9, cr, ci);
+        return ProvenCycleDisks(w, 2 * size, 1, 0.9, cr, ci, parameterError);
     }
-    // Inside the disk of period 2 (roughly): the cycle w² + w + c + 1 = 0,
-    // whose multiplier is 4(c + 1).
-    if ((cr + 1) * (cr + 1) + ci * ci < 0.0625) {
-        const Point root = SquareRoot({-3 - 4 * cr, -4 * ci});
-        const Point w{(root.re - 1) / 2, root.im / 2};
-        return ProvenCycleDisks(w, 4 * Magnitude({cr + 1, ci}), 2, 0.3, cr, ci);
-    }
+    if (InPeriodTwoDisk(cr, ci))
+        return ProvenCycleDisks(PeriodTwoPoint(cr, ci), 4 * Magnitude({cr + 1, ci}), 2, 0.3, cr, ci,
+                                parameterError);
     return {};
 }
 
@@ -403,6 +431,35 @@ bool InCycleDisks(const CycleDisks& disks, const long double& re, const long dou
 bool FirstIterateTrapped(const long double& cre, const long double& cim)
 {
     return InCycleDisks(FormulaDisks(cre, cim, true), cre, cim);
+}
+
+bool FirstIteratesTrapped(const long double& creA, const long double& creB, const long double& cim)
+{
+    if (!(BelowFour(creA) && BelowFour(creB) && BelowFour(cim)))
+        return false;
+    const double a = static_cast<double>(creA);
+    const double b = static_cast<double>(creB);
+    const double ci = static_cast<double>(cim);
+    // Every c of the span within `spread` of (mid, ci): the span's real parts
+    // lie between creA and creB, each within a rounding of a or b.
+    const double mid = (a + b) / 2;
+    const double spread =
+        (std::max(std::fabs(a - mid), std::fabs(b - mid)) + RoundingDistance(a, ci) + RoundingDistance(b, 0)) * kUp;
+    CycleDisks disks;
+    if (InMainCardioid(mid, ci)) {
+        const Point w = CardioidFixedPoint(mid, ci);
+        disks = ProvenCycleDisks(w, 2 * Magnitude(w), 1, kSpanRadiusShare, mid, ci, spread);
+    } else if (InPeriodTwoDisk(mid, ci)) {
+        disks = ProvenCycleDisks(PeriodTwoPoint(mid, ci), 4 * Magnitude({mid + 1, ci}), 2, kSpanRadiusShare / 3,
+                                 mid, ci, spread);
+    }
+    // z_1 = c (see FirstIterateTrapped): the whole span in one disk.
+    for (int j = 0; j < disks.period; ++j) {
+        const TrapDisk& d = disks.disks[j];
+        if ((ModulusAbove(mid - d.re, ci - d.im) + spread) * kUp < d.radius)
+            return true;
+    }
+    return false;
 }
 
 namespace {

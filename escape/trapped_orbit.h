@@ -155,6 +155,23 @@ bool InParameterTrap(const ParameterTrap& trap, const long double& re, const lon
 // at the checkpoints as usual.
 bool FirstIterateTrapped(const long double& cre, const long double& cim);
 
+
+// The same for a run of pixels of a Mandelbrot row at once: true when every
+// c with c.im = cim and c.re between creA and creB (in either order) has
+// its first iterate in proven disks of its attracting cycle. One cycle's
+// disks are proven for all of them: centred on the cycle of the run's
+// middle c (in double), their radius a share of the room its multiplier
+// leaves, and with every c within a `spread` of that middle, which the
+// disk arithmetic takes as the parameter's error (the same argument as for
+// one pixel, whose c is within its rounding of its double). The run lies
+// within the spread of the middle since its real parts lie between creA
+// and creB: a row's real parts ((h·2)/W·x − h) + centre are monotone in
+// the column x, every operation and its rounding being monotone in the
+// operand that varies. Then z_1 = c lies in a disk for every pixel of the
+// run when the middle's distance from the disk's centre plus the spread is
+// below its radius.
+bool FirstIteratesTrapped(const long double& creA, const long double& creB, const long double& cim);
+
 // The same disks for any iterate of a Mandelbrot pixel: a pixel of the main
 // cardioid or the period-2 disk that FirstIterateTrapped does not decide
 // keeps them (period 0: none proven), and a later iterate z_k of its orbit

@@ -83,6 +83,10 @@ public:
     RowKernelChoice(const RowKernelChoice&) = delete;
     RowKernelChoice& operator=(const RowKernelChoice&) = delete;
 
+    // Whether the rows may run on the vector kernels: the processor has them
+    // and neither x87 nor the reference loops are forced.
+    bool VectorRows() const { return vector_ && (kernel_ == RowKernel::Auto || kernel_ == RowKernel::Vector); }
+
     // The kernel for the calling thread's next row; `lanesTake` false when the
     // row's constants keep it off the lanes (it then runs on x87).
     LaneKernel Pick(bool lanesTake = true);

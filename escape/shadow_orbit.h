@@ -1,0 +1,62 @@
+// Counts from a shadow orbit: the escape-time loop's extended orbit followed
+// in double, with a bound of how far the extended orbit can be from it.
+//
+// The loop (escape/escape.h) maps z to F(z) = z² + c with every operation
+// rounded to extended (64-bit significand) and tests each iterate's sum of
+// squares s = x·x + y·y (three extended roundings) against the threshold T
+// of its picture (escape/escape_x87.h: the tests on s decide exactly as the
+// modulus tests of the reference). The shadow iterates Z_{n+1} = Z_n² + C
+// in double, C being c rounded to double, and keeps E_n ≥ |z_n − Z_n|:
+//  * E_0 = 0 (z_0 = Z_0 = 0 for a Mandelbrot pixel).
+//  * z_{n+1} − Z_{n+1} = (z_n² − Z_n²) + (c − C) + e_n − d_n, with e_n, d_n
+//    the two loops' roundings of the step. |z_n² − Z_n²| = |z_n − Z_n|·
+//    |z_n + Z_n| ≤ E_n·(2|Z_n| + E_n). The real part of a step rounds four
+//    times (x·x, y·y, their difference, the sum with c.re) and the
+//    imaginary part twice ((x + x)·y exactly doubled, the sum with c.im),
+//    each by at most 2^-53 (double) or 2^-64 (extended) of a value below
+//    (|z|² + |c.re|) or (|z|² + |c.im|) times 1 + 2^-52, so with
+//    |c| = |c.re| + |c.im| here, |d_n| ≤ 6.1·2^-53·(|Z_n|² + |C|) and
+//    |e_n| ≤ 6.1·2^-64·(|z_n|² + |c|); |c − C| ≤ 2^-52.9·|C| (nearest
+//    rounding, and C normal or an absolute 2^-1075 more). With
+//    |z_n|² ≤ 2|Z_n|² + 2E_n² these add up to less than
+//    δ_n = 2^-50·(S_n + |C|) + 2^-1000 plus 2^-57·E_n², S_n the double sum
+//    of squares of Z_n (|Z_n|² ≤ S_n·(1 + 2^-52); 6.1·2^-53 + 2^-52.9 +
+//    12.2·2^-64 < 0.9·2^-50).
+//  * So E_{n+1} = (E_n·(2B_n + E_n) + δ_n)·(1 + 2^-10), formed in double,
+//    where B_n ≥ |Z_n|: B_n = S'·r·(1 + 2^-12), S' = max(S_n, 2^-200), r the
+//    processor's estimate of 1/√S' (relative error below 2^-14). The factor
+//    1 + 2^-10 covers the 2^-57·E_n² (below 2^-56 of E_n·(2B_n + E_n)), the
+//    few roundings of this formula itself and the rounding of S_n.
+// The test of z_n: with A = E_n·(2B_n + E_n) ≥ (|Z_n| + E_n)² − |Z_n|²
+// ≥ |Z_n|² − (|Z_n| − E_n)², the extended s lies within the double interval
+// [(S_n − A)·(1 − 2^-48), (S_n + A)·(1 + 2^-48)] (the factors cover S_n's
+// rounding, the three extended roundings of s and the two of the bounds
+// themselves). Where the interval lies below T the loop finds z_n inside;
+// where it lies at or above T, z_n escaped and the count is n − 1. Anywhere
+// else (an interval that meets T, or a NaN) the shadow gives the pixel up:
+// it is computed by the loop itself, from z_0.
+//
+// No fault is skipped: every iterate the shadow finds inside has |z_n| < 4,
+// so with |c.re|, |c.im| ≤ 2^20 (the callers' condition) every value of
+// the loop up to the escaping iterate and z_256 is below 2^42 in magnitude:
+// no overflow, no invalid operation, no division; the Mandelbrot test's
+// square root and its rounding to double of such an s raise none either.
+// Underflow and inexact results are not faults.
+//
+// Why: the double orbit costs a fraction of the extended loop (eight pixels
+// per vector operation, a few operations per step), and for most pixels of
+// a view that is not deep the bound stays far below the distance of s from
+// T at every test: the exterior's short orbits and the interior's attracted
+// ones. Where the orbit's derivative grows large (near the boundary of a
+// deep view) the bound does too, and the pixels are given up.
+#pragma once
+
+#include <cstdint>
+
+// The counts of n Mandelbrot pixels of one row by their shadows: re[i] and
+// im are the pixels' c rounded to nearest double from the extended values,
+// each part at most 2^20 in magnitude (or a NaN: given up), threshold the
+// loop's T for the sum of squares. counts[i] is the pixel's count (0 ...
+// 255), or −1 where the shadow gave it up. Only on processors with the
+// vector kernels (CpuHasAvx512Kernels).
+void ShadowMandelCounts(const double* re, int n, double im, double threshold, std::int32_t* counts);
