@@ -589,10 +589,25 @@ void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long 
 // most shadows up (a deep view near the boundary) stops trying for a while,
 // as the certificates' gate does: a shadow given up costs a sixth of the
 // loop's steps it followed, a shadow that decides saves five sixths.
-void DecideByShadows(RowWork& work, const double* columnRe, double im, double threshold)
+// `fill(i, pixels)` puts pending pixel i into the per-pixel arrays the
+// shadows read (ShadowInputs).
+struct ShadowInputs {
+    std::vector<double> zRe, zIm, cRe;
+
+    static ShadowInputs& ForRow(int n)
+    {
+        thread_local ShadowInputs inputs;
+        const std::size_t size = static_cast<std::size_t>(n);
+        inputs.zRe.resize(size);
+        inputs.zIm.resize(size);
+        inputs.cRe.resize(size);
+        return inputs;
+    }
+};
+
+void DecideByShadows(RowWork& work, const ShadowRow& pixels)
 {
     thread_local TrapGate gate;
-    thread_local std::vector<double> re;
     thread_local std::vector<std::int32_t> counts;
     if (work.pending == 0)
         return;
@@ -600,12 +615,8 @@ void DecideByShadows(RowWork& work, const double* columnRe, double im, double th
         gate.RowDone();
         return;
     }
-    const std::size_t n = static_cast<std::size_t>(work.pending);
-    re.resize(n);
-    counts.resize(n);
-    for (int i = 0; i < work.pending; ++i)
-        re[static_cast<std::size_t>(i)] = columnRe[work.ColumnOf(i)];
-    ShadowMandelCounts(re.data(), work.pending, im, threshold, counts.data());
+    counts.resize(static_cast<std::size_t>(work.pending));
+    ShadowCounts(pixels, work.pending, counts.data());
     for (int i = 0; i < work.pending; ++i) {
         const bool decided = counts[static_cast<std::size_t>(i)] >= 0;
         gate.Tried(decided);
@@ -643,8 +654,17 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
     PixelDisks& disks = PixelDisks::ForRow(width);
     if (DecidedPixelShortcuts())
         DecideFirstIterates(work, EstimateRow(in.view, spacing, ci), ci, disks);
-    if (DecidedPixelShortcuts() && choice.VectorRows())
-        DecideByShadows(work, columnReals.Doubles(), ShadowPart(ci), kMandelEscapeSquare);
+    if (DecidedPixelShortcuts() && choice.VectorRows() && work.pending > 0) {
+        ShadowInputs& inputs = ShadowInputs::ForRow(work.pending);
+        const double* columnRe = columnReals.Doubles();
+        for (int i = 0; i < work.pending; ++i)
+            inputs.cRe[static_cast<std::size_t>(i)] = columnRe[work.ColumnOf(i)];
+        ShadowRow pixels;
+        pixels.cRe = inputs.cRe.data();
+        pixels.cImShared = ShadowPart(ci);
+        pixels.threshold = kMandelEscapeSquare;
+        DecideByShadows(work, pixels);
+    }
     EscapeRowParams params;
     params.ci = ci;
     params.escapeSquare = kMandelEscapeSquare;
@@ -689,6 +709,22 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
     // pixel.
     if (trap != nullptr)
         DecideFresh(work, [&](const EscapeLane& lane, int) { return InParameterTrap(*trap, lane.x, lane.y); });
+    if (trap == nullptr && DecidedPixelShortcuts() && choice.VectorRows() && work.pending > 0) {
+        ShadowInputs& inputs = ShadowInputs::ForRow(work.pending);
+        for (int i = 0; i < work.pending; ++i) {
+            const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
+            inputs.zRe[static_cast<std::size_t>(i)] = ShadowPart(lane.x);
+            inputs.zIm[static_cast<std::size_t>(i)] = ShadowPart(lane.y);
+        }
+        ShadowRow pixels;
+        pixels.zRe = inputs.zRe.data();
+        pixels.zIm = inputs.zIm.data();
+        pixels.cReShared = ShadowPart(in.c.re);
+        pixels.cImShared = ShadowPart(in.c.im);
+        pixels.firstIterate = 1;
+        pixels.threshold = kJuliaEscapeSquare;
+        DecideByShadows(work, pixels);
+    }
     EscapeRowParams params;
     params.ci = in.c.im;
     params.escapeSquare = kJuliaEscapeSquare;

@@ -7,7 +7,8 @@
 // of its picture (escape/escape_x87.h: the tests on s decide exactly as the
 // modulus tests of the reference). The shadow iterates Z_{n+1} = Z_n² + C
 // in double, C being c rounded to double, and keeps E_n ≥ |z_n − Z_n|:
-//  * E_0 = 0 (z_0 = Z_0 = 0 for a Mandelbrot pixel).
+//  * E_0 = 0 for a Mandelbrot pixel (z_0 = Z_0 = 0); a Julia pixel starts
+//    from its z_1, formed in extended by the row, with E_1 its rounding.
 //  * z_{n+1} − Z_{n+1} = (z_n² − Z_n²) + (c − C) + e_n − d_n, with e_n, d_n
 //    the two loops' roundings of the step. |z_n² − Z_n²| = |z_n − Z_n|·
 //    |z_n + Z_n| ≤ E_n·(2|Z_n| + E_n). The real part of a step rounds four
@@ -53,10 +54,23 @@
 
 #include <cstdint>
 
-// The counts of n Mandelbrot pixels of one row by their shadows: re[i] and
-// im are the pixels' c rounded to nearest double from the extended values,
-// each part at most 2^20 in magnitude (or a NaN: given up), threshold the
-// loop's T for the sum of squares. counts[i] is the pixel's count (0 ...
-// 255), or −1 where the shadow gave it up. Only on processors with the
-// vector kernels (CpuHasAvx512Kernels).
-void ShadowMandelCounts(const double* re, int n, double im, double threshold, std::int32_t* counts);
+// The pixels of a row whose counts the shadows are asked for: pixel i
+// starts from the iterate z_k, k = firstIterate, and has the parameter c;
+// its parts are given rounded to nearest double from the extended values
+// (an array per part, or one value for every pixel), each at most 2^20 in
+// magnitude or a NaN (given up). A start z_1 adds its rounding to E:
+// E_1 = 2^-52.9·(|Z_1.re| + |Z_1.im|) + 2^-1000 (z_0 = 0 is exact).
+struct ShadowRow {
+    const double* zRe = nullptr; // nullptr: every pixel starts from z_0 = 0
+    const double* zIm = nullptr;
+    const double* cRe = nullptr; // nullptr: cReShared for every pixel
+    const double* cIm = nullptr; // nullptr: cImShared
+    double cReShared = 0;
+    double cImShared = 0;
+    int firstIterate = 0;
+    double threshold = 0; // the loop's T for the sum of squares
+};
+
+// counts[i] is pixel i's count (0 ... 255), or −1 where its shadow gave it
+// up. Only on processors with the vector kernels (CpuHasAvx512Kernels).
+void ShadowCounts(const ShadowRow& pixels, int n, std::int32_t* counts);

@@ -18,6 +18,7 @@ struct Group {
     __m512d x;
     __m512d y;
     __m512d cr;
+    __m512d ci;
     __m512d size; // |C.re| + |C.im|
     __m512d bound; // E_n
     __mmask8 active;
@@ -26,13 +27,11 @@ struct Group {
 };
 
 struct Row {
-    const double* re;
+    ShadowRow pixels;
     int n;
     int next;
     std::int32_t* counts;
-    __m512d ci;
     __m512d threshold;
-    double ciSize;
 };
 
 __m512d Abs(__m512d v)
@@ -40,24 +39,41 @@ __m512d Abs(__m512d v)
     return _mm512_abs_pd(v);
 }
 
+// The group's part of an array, or the shared value.
+__m512d Part(const double* values, double shared, __mmask8 lanes, int first)
+{
+    return values != nullptr ? _mm512_maskz_loadu_pd(lanes, values + first) : _mm512_set1_pd(shared);
+}
+
 void Take(Group& g, Row& row)
 {
-    g.x = _mm512_setzero_pd();
-    g.y = _mm512_setzero_pd();
-    g.bound = _mm512_setzero_pd();
-    g.cr = _mm512_setzero_pd();
-    g.size = _mm512_setzero_pd();
-    g.k = 0;
+    const __m512d zero = _mm512_setzero_pd();
+    g.x = zero;
+    g.y = zero;
+    g.bound = zero;
+    g.cr = zero;
+    g.ci = zero;
+    g.size = zero;
+    g.k = row.pixels.firstIterate;
     g.first = row.n;
     g.active = 0;
     if (row.next >= row.n)
         return;
     const int left = row.n - row.next;
     const __mmask8 lanes = left >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << left) - 1);
+    const ShadowRow& p = row.pixels;
     g.first = row.next;
     row.next += 8;
-    g.cr = _mm512_maskz_loadu_pd(lanes, row.re + g.first);
-    g.size = _mm512_add_pd(Abs(g.cr), _mm512_set1_pd(row.ciSize));
+    g.cr = Part(p.cRe, p.cReShared, lanes, g.first);
+    g.ci = Part(p.cIm, p.cImShared, lanes, g.first);
+    g.size = _mm512_add_pd(Abs(g.cr), Abs(g.ci));
+    if (p.zRe != nullptr) {
+        g.x = _mm512_maskz_loadu_pd(lanes, p.zRe + g.first);
+        g.y = _mm512_maskz_loadu_pd(lanes, p.zIm + g.first);
+        // The start's rounding to double.
+        g.bound = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(Abs(g.x), Abs(g.y)), _mm512_set1_pd(0x1.2p-53)),
+                                _mm512_set1_pd(0x1p-1000));
+    }
     g.active = lanes;
 }
 
@@ -93,7 +109,7 @@ inline __attribute__((always_inline)) void Step(Group& g, Row& row)
     }
     g.active = inside;
     const __m512d nx = _mm512_add_pd(_mm512_sub_pd(xx, yy), g.cr);
-    const __m512d ny = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(g.x, g.x), g.y), row.ci);
+    const __m512d ny = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(g.x, g.x), g.y), g.ci);
     const __m512d delta = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(s, g.size), _mm512_set1_pd(0x1p-50)),
                                         _mm512_set1_pd(0x1p-1000));
     g.bound = _mm512_mul_pd(_mm512_add_pd(reach, delta), _mm512_set1_pd(1 + 0x1p-10));
@@ -112,10 +128,10 @@ inline __attribute__((always_inline)) void Advance(Group& g, Row& row)
 
 } // namespace
 
-void ShadowMandelCounts(const double* re, int n, double im, double threshold, std::int32_t* counts)
+void ShadowCounts(const ShadowRow& pixels, int n, std::int32_t* counts)
 {
     // A NaN anywhere fails every test: the pixel is given up.
-    Row row{re, n, 0, counts, _mm512_set1_pd(im), _mm512_set1_pd(threshold), im < 0 ? -im : im};
+    Row row{pixels, n, 0, counts, _mm512_set1_pd(pixels.threshold)};
     Group g0;
     Group g1;
     Group g2;
