@@ -593,6 +593,7 @@ void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long 
 // shadows read (ShadowInputs).
 struct ShadowInputs {
     std::vector<double> zRe, zIm, cRe;
+    std::vector<double> trapRe[kShadowTraps], trapIm[kShadowTraps], trapRadius[kShadowTraps];
 
     static ShadowInputs& ForRow(int n)
     {
@@ -603,7 +604,34 @@ struct ShadowInputs {
         inputs.cRe.resize(size);
         return inputs;
     }
+
+    // The pending pixels' own cycle disks as the shadows' traps (radius 0
+    // where a pixel has none).
+    void TakeTraps(const RowWork& work, const PixelDisks& disks, ShadowRow& pixels)
+    {
+        const std::size_t size = static_cast<std::size_t>(work.pending);
+        for (int t = 0; t < kShadowTraps; ++t) {
+            trapRe[t].resize(size);
+            trapIm[t].resize(size);
+            trapRadius[t].resize(size);
+            pixels.trapRe[t] = trapRe[t].data();
+            pixels.trapIm[t] = trapIm[t].data();
+            pixels.trapRadius[t] = trapRadius[t].data();
+        }
+        for (int i = 0; i < work.pending; ++i) {
+            const int column = work.ColumnOf(i);
+            const int count = disks.Has(column) ? disks.At(column).period : 0;
+            for (int t = 0; t < kShadowTraps; ++t) {
+                const std::size_t at = static_cast<std::size_t>(i);
+                const bool has = t < count;
+                trapRe[t][at] = has ? disks.At(column).disks[t].re : 0;
+                trapIm[t][at] = has ? disks.At(column).disks[t].im : 0;
+                trapRadius[t][at] = has ? disks.At(column).disks[t].radius : 0;
+            }
+        }
+    }
 };
+static_assert(kShadowTraps == kMaxCycleDisks);
 
 void DecideByShadows(RowWork& work, const ShadowRow& pixels)
 {
@@ -663,6 +691,8 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
         pixels.cRe = inputs.cRe.data();
         pixels.cImShared = ShadowPart(ci);
         pixels.threshold = kMandelEscapeSquare;
+        if (disks.Any())
+            inputs.TakeTraps(work, disks, pixels);
         DecideByShadows(work, pixels);
     }
     EscapeRowParams params;

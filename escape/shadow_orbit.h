@@ -69,7 +69,22 @@ struct ShadowRow {
     double cImShared = 0;
     int firstIterate = 0;
     double threshold = 0; // the loop's T for the sum of squares
+    // Proven traps of the pixels, or nullptr: none. Up to kShadowTraps
+    // disks a pixel, radius 0 for none: disks from which the loop's orbit
+    // provably stays below modulus 3.5 for ever without a fault
+    // (escape/trapped_orbit.h). A pixel whose iterate z_n (n a multiple of
+    // kShadowTrapEvery), found inside, lies within a disk's radius r of its
+    // centre m counts 255. The shadow puts it there when
+    // d·(1 + 2^-48) < t²·(1 − 2^-48) with t = r − E_n > 0, d the double sum
+    // of squares of Z_n − m: |Z_n − m|² ≤ d·(1 + 2^-50) (two differences,
+    // two squares and a sum rounded), t² ≤ (r − E_n)²·(1 + 2^-51), so
+    // |z_n − m| ≤ |Z_n − m| + E_n < r; t > 0 only where r > E_n.
+    const double* trapRe[2] = {nullptr, nullptr};
+    const double* trapIm[2] = {nullptr, nullptr};
+    const double* trapRadius[2] = {nullptr, nullptr};
 };
+inline constexpr int kShadowTraps = 2;
+inline constexpr int kShadowTrapEvery = 4;
 
 // counts[i] is pixel i's count (0 ... 255), or −1 where its shadow gave it
 // up. Only on processors with the vector kernels (CpuHasAvx512Kernels).

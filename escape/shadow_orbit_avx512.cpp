@@ -22,6 +22,7 @@ struct Group {
     __m512d size; // |C.re| + |C.im|
     __m512d bound; // E_n
     __mmask8 active;
+    bool traps; // whether a lane has a trap
     int k; // the index n of the iterate the lanes hold
     int first; // the index of the group's first pixel
 };
@@ -57,6 +58,7 @@ void Take(Group& g, Row& row)
     g.k = row.pixels.firstIterate;
     g.first = row.n;
     g.active = 0;
+    g.traps = false;
     if (row.next >= row.n)
         return;
     const int left = row.n - row.next;
@@ -75,6 +77,28 @@ void Take(Group& g, Row& row)
                                 _mm512_set1_pd(0x1p-1000));
     }
     g.active = lanes;
+    for (int t = 0; t < kShadowTraps && p.trapRadius[t] != nullptr; ++t)
+        g.traps = g.traps || _mm512_mask_cmp_pd_mask(lanes, _mm512_maskz_loadu_pd(lanes, p.trapRadius[t] + g.first),
+                                                     _mm512_setzero_pd(), _CMP_GT_OQ) != 0;
+}
+
+// The lanes of `inside` whose iterate lies in one of their traps (the test
+// of the header).
+__mmask8 InTraps(const Group& g, const Row& row, __mmask8 inside)
+{
+    const ShadowRow& p = row.pixels;
+    __mmask8 trapped = 0;
+    for (int t = 0; t < kShadowTraps && p.trapRadius[t] != nullptr; ++t) {
+        const __m512d dx = _mm512_sub_pd(g.x, _mm512_maskz_loadu_pd(inside, p.trapRe[t] + g.first));
+        const __m512d dy = _mm512_sub_pd(g.y, _mm512_maskz_loadu_pd(inside, p.trapIm[t] + g.first));
+        const __m512d d = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
+        const __m512d room = _mm512_sub_pd(_mm512_maskz_loadu_pd(inside, p.trapRadius[t] + g.first), g.bound);
+        const __mmask8 open = _mm512_mask_cmp_pd_mask(inside, room, _mm512_setzero_pd(), _CMP_GT_OQ);
+        trapped |= _mm512_mask_cmp_pd_mask(open, _mm512_mul_pd(d, _mm512_set1_pd(1 + 0x1p-48)),
+                                           _mm512_mul_pd(_mm512_mul_pd(room, room), _mm512_set1_pd(1 - 0x1p-48)),
+                                           _CMP_LT_OQ);
+    }
+    return trapped;
 }
 
 void Store(const Group& g, Row& row, __mmask8 lanes, int count)
@@ -108,6 +132,11 @@ inline __attribute__((always_inline)) void Step(Group& g, Row& row)
         Store(g, row, undecided, -1);
     }
     g.active = inside;
+    if (g.traps && g.k % kShadowTrapEvery == 0 && inside != 0) {
+        const __mmask8 trapped = InTraps(g, row, inside);
+        Store(g, row, trapped, 255);
+        g.active = static_cast<__mmask8>(inside & ~trapped);
+    }
     const __m512d nx = _mm512_add_pd(_mm512_sub_pd(xx, yy), g.cr);
     const __m512d ny = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(g.x, g.x), g.y), g.ci);
     const __m512d delta = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(s, g.size), _mm512_set1_pd(0x1p-50)),

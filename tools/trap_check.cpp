@@ -11,7 +11,8 @@
 //    (its ends and points between): a certificate must mean count 255
 //    without a fault;
 //  * the point's shadow orbit (escape/shadow_orbit.h, where the processor
-//    has the vector kernels): a count it gives must be the plain loop's.
+//    has the vector kernels; a Mandelbrot point with its own cycle disks as
+//    traps, as in the rows): a count it gives must be the plain loop's.
 //
 //   trap_check [--points N] [--seed S] [--threads T]
 //
@@ -186,6 +187,19 @@ int ShadowCount(const Point& p)
         row.firstIterate = 1;
     }
     row.threshold = p.julia ? kJuliaEscapeSquare : kMandelEscapeSquare;
+    // A Mandelbrot pixel's own cycle disks are its traps, as in the rows.
+    const CycleDisks disks = p.julia ? CycleDisks{} : MandelCycleDisks(p.c.re, p.c.im);
+    double trap[3][kShadowTraps] = {};
+    for (int t = 0; t < kShadowTraps && !p.julia; ++t) {
+        if (t < disks.period) {
+            trap[0][t] = disks.disks[t].re;
+            trap[1][t] = disks.disks[t].im;
+            trap[2][t] = disks.disks[t].radius;
+        }
+        row.trapRe[t] = &trap[0][t];
+        row.trapIm[t] = &trap[1][t];
+        row.trapRadius[t] = &trap[2][t];
+    }
     std::int32_t count = -1;
     ShadowCounts(row, 1, &count);
     ClearFloatFlags();
