@@ -559,7 +559,7 @@ const std::vector<unsigned char>& MarkTrappedSpans(const RowWork& work, const Ro
 // proven disks keep them in `disks`.
 void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long double& ci, PixelDisks& disks)
 {
-    if (!estimate.valid)
+    if (!(estimate.valid && FirstIterateLikelyInRow(estimate.im)))
         return;
     int first = -1;
     for (int x = 0; x < work.pending && first < 0; ++x)
@@ -645,17 +645,26 @@ void DecideByShadows(RowWork& work, const ShadowRow& pixels)
     }
     counts.resize(static_cast<std::size_t>(work.pending));
     ShadowCounts(pixels, work.pending, counts.data());
+    // The counted pixels go to their columns, the others to the front of
+    // the list, still fresh (as KeepUndecided moves them).
+    const bool inPlace = work.inPlace;
+    work.inPlace = false;
+    int kept = 0;
     for (int i = 0; i < work.pending; ++i) {
-        const bool decided = counts[static_cast<std::size_t>(i)] >= 0;
-        gate.Tried(decided);
-        work.lanes[static_cast<std::size_t>(i)].count = decided ? counts[static_cast<std::size_t>(i)] : kPausedCount;
+        const int column = inPlace ? i : work.columns[static_cast<std::size_t>(i)];
+        const int count = counts[static_cast<std::size_t>(i)];
+        gate.Tried(count >= 0);
+        if (count >= 0) {
+            work.Decide(column, count);
+            continue;
+        }
+        if (kept != i)
+            MoveLane(work.lanes[static_cast<std::size_t>(kept)], work.lanes[static_cast<std::size_t>(i)]);
+        work.columns[static_cast<std::size_t>(kept)] = column;
+        ++kept;
     }
+    work.pending = kept;
     gate.RowDone();
-    // The decided ones are finished pixels now, the others paused ones that
-    // no certificate holds; afterwards they are fresh again.
-    KeepUndecided(work, [](const EscapeLane&, int) { return false; });
-    for (int i = 0; i < work.pending; ++i)
-        work.lanes[static_cast<std::size_t>(i)].count = 0;
 }
 
 } // namespace
@@ -685,10 +694,12 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
     if (DecidedPixelShortcuts() && choice.VectorRows() && work.pending > 0) {
         ShadowInputs& inputs = ShadowInputs::ForRow(work.pending);
         const double* columnRe = columnReals.Doubles();
-        for (int i = 0; i < work.pending; ++i)
-            inputs.cRe[static_cast<std::size_t>(i)] = columnRe[work.ColumnOf(i)];
+        if (!work.inPlace) {
+            for (int i = 0; i < work.pending; ++i)
+                inputs.cRe[static_cast<std::size_t>(i)] = columnRe[work.ColumnOf(i)];
+        }
         ShadowRow pixels;
-        pixels.cRe = inputs.cRe.data();
+        pixels.cRe = work.inPlace ? columnRe : inputs.cRe.data();
         pixels.cImShared = ShadowPart(ci);
         pixels.threshold = kMandelEscapeSquare;
         if (disks.Any())

@@ -198,6 +198,13 @@ inline bool FirstIterateLikely(double cr, double ci)
     return q * (q + (cr - 0.25)) < 0.25 * ci * ci || (cr + 1) * (cr + 1) + ci * ci < 0.0625;
 }
 
+// Whether a row with this imaginary part may hold such pixels at all: the
+// main cardioid reaches |c.im| = 3√3/8 < 0,65, the period-2 disk 0,25.
+inline bool FirstIterateLikelyInRow(double ci)
+{
+    return ci > -0.65 && ci < 0.65;
+}
+
 // Julia's iterates at which a pixel pauses to be tested against its
 // parameter's disks. The test is cheap; the pause is what costs (weighed as
 // 30 steps, the steps and pauses of Julia pictures at c = 0, −1, the rabbit
