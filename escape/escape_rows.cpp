@@ -605,11 +605,10 @@ struct ShadowInputs {
         return inputs;
     }
 
-    // The pending pixels' own cycle disks as the shadows' traps (radius 0
-    // where a pixel has none).
-    void TakeTraps(const RowWork& work, const PixelDisks& disks, ShadowRow& pixels)
+    // The traps' arrays for n pixels.
+    void SizeTraps(int n, ShadowRow& pixels)
     {
-        const std::size_t size = static_cast<std::size_t>(work.pending);
+        const std::size_t size = static_cast<std::size_t>(n);
         for (int t = 0; t < kShadowTraps; ++t) {
             trapRe[t].resize(size);
             trapIm[t].resize(size);
@@ -618,6 +617,26 @@ struct ShadowInputs {
             pixels.trapIm[t] = trapIm[t].data();
             pixels.trapRadius[t] = trapRadius[t].data();
         }
+    }
+
+    // A Julia parameter's disks (at most kShadowTraps) as every pixel's traps.
+    void TakeTraps(int n, const ParameterTrap& trap, ShadowRow& pixels)
+    {
+        SizeTraps(n, pixels);
+        for (int t = 0; t < kShadowTraps; ++t) {
+            const bool has = t < trap.period;
+            const std::size_t size = static_cast<std::size_t>(n);
+            std::fill_n(trapRe[t].begin(), size, has ? trap.disks[t].re : 0);
+            std::fill_n(trapIm[t].begin(), size, has ? trap.disks[t].im : 0);
+            std::fill_n(trapRadius[t].begin(), size, has ? trap.disks[t].radius : 0);
+        }
+    }
+
+    // The pending pixels' own cycle disks as the shadows' traps (radius 0
+    // where a pixel has none).
+    void TakeTraps(const RowWork& work, const PixelDisks& disks, ShadowRow& pixels)
+    {
+        SizeTraps(work.pending, pixels);
         for (int i = 0; i < work.pending; ++i) {
             const int column = work.ColumnOf(i);
             const int count = disks.Has(column) ? disks.At(column).period : 0;
@@ -750,7 +769,10 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
     // pixel.
     if (trap != nullptr)
         DecideFresh(work, [&](const EscapeLane& lane, int) { return InParameterTrap(*trap, lane.x, lane.y); });
-    if (trap == nullptr && DecidedPixelShortcuts() && choice.VectorRows() && work.pending > 0) {
+    // The shadows test a parameter's disks like a pixel's own when there
+    // are few of them; with more, the rows' checkpoints test them.
+    const bool shadows = trap == nullptr || trap->period <= kShadowTraps;
+    if (shadows && DecidedPixelShortcuts() && choice.VectorRows() && work.pending > 0) {
         ShadowInputs& inputs = ShadowInputs::ForRow(work.pending);
         for (int i = 0; i < work.pending; ++i) {
             const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
@@ -764,6 +786,8 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
         pixels.cImShared = ShadowPart(in.c.im);
         pixels.firstIterate = 1;
         pixels.threshold = kJuliaEscapeSquare;
+        if (trap != nullptr)
+            inputs.TakeTraps(work.pending, *trap, pixels);
         DecideByShadows(work, pixels);
     }
     EscapeRowParams params;
