@@ -1,6 +1,7 @@
 // Whether the fast kernels stop a pixel as soon as its outcome is decided
 // (an iterate that repeats an earlier one bit for bit, an orbit proven to be
-// trapped) instead of iterating it to the end. Pixels and faults are the
+// trapped, a count read off a shadow orbit in double whose distance from the
+// loop's is bounded) instead of iterating it to the end. Pixels and faults are the
 // same either way: each shortcut carries its proof beside its code, and the
 // checked reference loops never take one.
 //
