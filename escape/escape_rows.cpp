@@ -431,16 +431,6 @@ long double ColumnReal(const TPaneView& v, long double spacing, int x)
     return (spacing * x - v.HalfWidth) + v.CenterRe;
 }
 
-// A part of c as the shadow orbits take it: rounded to the nearest double,
-// or a NaN (given up) from 2^20 on. The rounding of a value that small
-// raises no fault flag.
-double ShadowPart(const long double& v)
-{
-    if (!(ExtendedExponentField(&v) < kExtendedExponentBias + 20))
-        return __builtin_nan("");
-    return static_cast<double>(v);
-}
-
 // The real parts of a Mandelbrot row's points depend on the view's centre
 // and half-width and on the width only, so every row of a picture has the
 // same: a thread forms them once per picture and its rows copy them as
@@ -584,13 +574,8 @@ void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long 
     });
 }
 
-// Counts the pending fresh pixels by their shadow orbits (escape/shadow_orbit.h)
-// and takes those decided out of the work list. A thread whose rows give
-// most shadows up (a deep view near the boundary) stops trying for a while,
-// as the certificates' gate does: a shadow given up costs a sixth of the
-// loop's steps it followed, a shadow that decides saves five sixths.
-// `fill(i, pixels)` puts pending pixel i into the per-pixel arrays the
-// shadows read (ShadowInputs).
+// The per-pixel inputs of a row's shadows (escape/shadow_orbit.h). Per
+// thread, grown once.
 struct ShadowInputs {
     std::vector<double> zRe, zIm, cRe;
     std::vector<double> trapRe[kShadowTraps], trapIm[kShadowTraps], trapRadius[kShadowTraps];
@@ -652,9 +637,14 @@ struct ShadowInputs {
 };
 static_assert(kShadowTraps == kMaxCycleDisks);
 
-void DecideByShadows(RowWork& work, const ShadowRow& pixels)
+// Counts the pending fresh pixels by their shadow orbits and takes those
+// decided out of the work list. A thread whose rows give most shadows up (a
+// deep view near the boundary) stops trying for a while, as the
+// certificates' gate does (`gate`, one per thread and family of rows): a
+// shadow given up costs a sixth of the loop's steps it followed, a shadow
+// that decides saves five sixths.
+void DecideByShadows(RowWork& work, const ShadowRow& pixels, TrapGate& gate)
 {
-    thread_local TrapGate gate;
     thread_local std::vector<std::int32_t> counts;
     if (work.pending == 0)
         return;
@@ -723,7 +713,8 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
         pixels.threshold = kMandelEscapeSquare;
         if (disks.Any())
             inputs.TakeTraps(work, disks, pixels);
-        DecideByShadows(work, pixels);
+        thread_local TrapGate gate;
+        DecideByShadows(work, pixels, gate);
     }
     EscapeRowParams params;
     params.ci = ci;
@@ -788,7 +779,8 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
         pixels.threshold = kJuliaEscapeSquare;
         if (trap != nullptr)
             inputs.TakeTraps(work.pending, *trap, pixels);
-        DecideByShadows(work, pixels);
+        thread_local TrapGate gate;
+        DecideByShadows(work, pixels, gate);
     }
     EscapeRowParams params;
     params.ci = in.c.im;

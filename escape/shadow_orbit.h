@@ -54,11 +54,23 @@
 
 #include <cstdint>
 
+#include "core/lanes/lane_range.h"
+
+// A part of z or c as the shadows take it: rounded to the nearest double, or
+// a NaN (given up) from 2^20 on and where it is not finite. Read from the
+// exponent field first, so that the rounding of a value that small raises
+// no fault flag.
+inline double ShadowPart(const long double& v)
+{
+    if (!(ExtendedExponentField(&v) < kExtendedExponentBias + 20))
+        return __builtin_nan("");
+    return static_cast<double>(v);
+}
+
 // The pixels of a row whose counts the shadows are asked for: pixel i
 // starts from the iterate z_k, k = firstIterate, and has the parameter c;
-// its parts are given rounded to nearest double from the extended values
-// (an array per part, or one value for every pixel), each at most 2^20 in
-// magnitude or a NaN (given up). A start z_1 adds its rounding to E:
+// its parts are given as ShadowPart makes them (an array per part, or one
+// value for every pixel). A start z_1 adds its rounding to E:
 // E_1 = 2^-52.9·(|Z_1.re| + |Z_1.im|) + 2^-1000 (z_0 = 0 is exact).
 struct ShadowRow {
     const double* zRe = nullptr; // nullptr: every pixel starts from z_0 = 0

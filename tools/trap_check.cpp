@@ -159,13 +159,6 @@ struct Tally {
     std::uint64_t disagreements = 0;
 };
 
-// A part as the shadows take it (as the rows form it): the nearest double,
-// or a NaN from 2^20 on.
-double ShadowPart(long double v)
-{
-    return std::fabs(v) < 0x1p20L ? static_cast<double>(v) : __builtin_nan("");
-}
-
 // The point's shadow count (escape/shadow_orbit.h), as the rows ask for it:
 // a Mandelbrot pixel from z_0 = 0, a Julia pixel from its z_1 formed in
 // extended. −1: given up.

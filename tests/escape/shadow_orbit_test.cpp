@@ -26,11 +26,6 @@ struct ShadowCase {
     enum { Decides, GivesUp, Either } expect;
 };
 
-double Part(long double v)
-{
-    return std::fabs(v) < 0x1p20L ? static_cast<double>(v) : __builtin_nan("");
-}
-
 // The shadow counts of the cases, asked together as a row asks (pixel i
 // from its own z and c), so that several groups and a partial one run.
 std::vector<int> ShadowCountsOf(const std::vector<ShadowCase>& cases, bool julia)
@@ -39,10 +34,10 @@ std::vector<int> ShadowCountsOf(const std::vector<ShadowCase>& cases, bool julia
     std::vector<double> zre, zim, cre, cim;
     for (const ShadowCase& s : cases) {
         const TExtComplex z1 = ExtAdd<P>(ExtSquare<P>(s.z0), s.c);
-        zre.push_back(Part(z1.re));
-        zim.push_back(Part(z1.im));
-        cre.push_back(Part(s.c.re));
-        cim.push_back(Part(s.c.im));
+        zre.push_back(ShadowPart(z1.re));
+        zim.push_back(ShadowPart(z1.im));
+        cre.push_back(ShadowPart(s.c.re));
+        cim.push_back(ShadowPart(s.c.im));
     }
     ShadowRow row;
     row.cRe = cre.data();
