@@ -32,7 +32,10 @@
 // ≥ |Z_n|² − (|Z_n| − E_n)², the extended s lies within the double interval
 // [(S_n − A)·(1 − 2^-48), (S_n + A)·(1 + 2^-48)] (the factors cover S_n's
 // rounding, the three extended roundings of s and the two of the bounds
-// themselves). Where the interval lies below T the loop finds z_n inside;
+// themselves; where A is not small against S_n, so that S_n's rounding is
+// not small against S_n − A, the E_n² in A more than covers it:
+// (|Z_n| − E_n)² ≥ S_n − A + 2E_n² − 2^-52·S_n, and a lower end at or above
+// T needs |Z_n| > E_n). Where the interval lies below T the loop finds z_n inside;
 // where it lies at or above T, z_n escaped and the count is n − 1. Anywhere
 // else (an interval that meets T, or a NaN) the shadow gives the pixel up:
 // it is computed by the loop itself, from z_0.
