@@ -590,10 +590,11 @@ struct ShadowInputs {
         return inputs;
     }
 
-    // The traps' arrays for n pixels.
-    void SizeTraps(int n, ShadowRow& pixels)
+    // The pending pixels' own cycle disks as the shadows' traps (radius 0
+    // where a pixel has none).
+    void TakeTraps(const RowWork& work, const PixelDisks& disks, ShadowRow& pixels)
     {
-        const std::size_t size = static_cast<std::size_t>(n);
+        const std::size_t size = static_cast<std::size_t>(work.pending);
         for (int t = 0; t < kShadowTraps; ++t) {
             trapRe[t].resize(size);
             trapIm[t].resize(size);
@@ -602,26 +603,6 @@ struct ShadowInputs {
             pixels.trapIm[t] = trapIm[t].data();
             pixels.trapRadius[t] = trapRadius[t].data();
         }
-    }
-
-    // A Julia parameter's disks (at most kShadowTraps) as every pixel's traps.
-    void TakeTraps(int n, const ParameterTrap& trap, ShadowRow& pixels)
-    {
-        SizeTraps(n, pixels);
-        for (int t = 0; t < kShadowTraps; ++t) {
-            const bool has = t < trap.period;
-            const std::size_t size = static_cast<std::size_t>(n);
-            std::fill_n(trapRe[t].begin(), size, has ? trap.disks[t].re : 0);
-            std::fill_n(trapIm[t].begin(), size, has ? trap.disks[t].im : 0);
-            std::fill_n(trapRadius[t].begin(), size, has ? trap.disks[t].radius : 0);
-        }
-    }
-
-    // The pending pixels' own cycle disks as the shadows' traps (radius 0
-    // where a pixel has none).
-    void TakeTraps(const RowWork& work, const PixelDisks& disks, ShadowRow& pixels)
-    {
-        SizeTraps(work.pending, pixels);
         for (int i = 0; i < work.pending; ++i) {
             const int column = work.ColumnOf(i);
             const int count = disks.Has(column) ? disks.At(column).period : 0;
@@ -760,9 +741,9 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
     // pixel.
     if (trap != nullptr)
         DecideFresh(work, [&](const EscapeLane& lane, int) { return InParameterTrap(*trap, lane.x, lane.y); });
-    // The shadows test a parameter's disks like a pixel's own when there
-    // are few of them; with more, the rows' checkpoints test them.
-    const bool shadows = trap == nullptr || trap->period <= kShadowTraps;
+    // The shadows test a parameter's disks when there are few of them; with
+    // more, the rows' checkpoints test them.
+    const bool shadows = trap == nullptr || trap->period <= kSharedShadowTraps;
     if (shadows && DecidedPixelShortcuts() && choice.VectorRows() && work.pending > 0) {
         ShadowInputs& inputs = ShadowInputs::ForRow(work.pending);
         for (int i = 0; i < work.pending; ++i) {
@@ -777,8 +758,12 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
         pixels.cImShared = ShadowPart(in.c.im);
         pixels.firstIterate = 1;
         pixels.threshold = kJuliaEscapeSquare;
-        if (trap != nullptr)
-            inputs.TakeTraps(work.pending, *trap, pixels);
+        for (int t = 0; trap != nullptr && t < trap->period; ++t) {
+            pixels.sharedTrapRe[t] = trap->disks[t].re;
+            pixels.sharedTrapIm[t] = trap->disks[t].im;
+            pixels.sharedTrapRadius[t] = trap->disks[t].radius;
+        }
+        pixels.sharedTraps = trap != nullptr ? trap->period : 0;
         thread_local TrapGate gate;
         DecideByShadows(work, pixels, gate);
     }

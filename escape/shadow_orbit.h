@@ -70,6 +70,12 @@ inline double ShadowPart(const long double& v)
     return static_cast<double>(v);
 }
 
+// How many traps a pixel may have of its own and shared with every pixel,
+// and how often they are tested (every kShadowTrapEvery-th iterate).
+inline constexpr int kShadowTraps = 2;
+inline constexpr int kSharedShadowTraps = 4;
+inline constexpr int kShadowTrapEvery = 4;
+
 // The pixels of a row whose counts the shadows are asked for: pixel i
 // starts from the iterate z_k, k = firstIterate, and has the parameter c;
 // its parts are given as ShadowPart makes them (an array per part, or one
@@ -94,12 +100,16 @@ struct ShadowRow {
     // of squares of Z_n − m: |Z_n − m|² ≤ d·(1 + 2^-50) (two differences,
     // two squares and a sum rounded), t² ≤ (r − E_n)²·(1 + 2^-51), so
     // |z_n − m| ≤ |Z_n − m| + E_n < r; t > 0 only where r > E_n.
-    const double* trapRe[2] = {nullptr, nullptr};
-    const double* trapIm[2] = {nullptr, nullptr};
-    const double* trapRadius[2] = {nullptr, nullptr};
+    const double* trapRe[kShadowTraps] = {};
+    const double* trapIm[kShadowTraps] = {};
+    const double* trapRadius[kShadowTraps] = {};
+    // Traps every pixel shares (a Julia parameter's disks), tested the same
+    // way: the first sharedTraps of these.
+    int sharedTraps = 0;
+    double sharedTrapRe[kSharedShadowTraps] = {};
+    double sharedTrapIm[kSharedShadowTraps] = {};
+    double sharedTrapRadius[kSharedShadowTraps] = {};
 };
-inline constexpr int kShadowTraps = 2;
-inline constexpr int kShadowTrapEvery = 4;
 
 // counts[i] is pixel i's count (0 ... 255), or −1 where its shadow gave it
 // up. Only on processors with the vector kernels (CpuHasAvx512Kernels).

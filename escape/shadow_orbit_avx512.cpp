@@ -77,27 +77,39 @@ void Take(Group& g, Row& row)
                                 _mm512_set1_pd(0x1p-1000));
     }
     g.active = lanes;
+    g.traps = p.sharedTraps > 0;
     for (int t = 0; t < kShadowTraps && p.trapRadius[t] != nullptr; ++t)
         g.traps = g.traps || _mm512_mask_cmp_pd_mask(lanes, _mm512_maskz_loadu_pd(lanes, p.trapRadius[t] + g.first),
                                                      _mm512_setzero_pd(), _CMP_GT_OQ) != 0;
 }
 
-// The lanes of `inside` whose iterate lies in one of their traps (the test
-// of the header).
+// The lanes of `inside` whose iterate lies in the disk of centre (re, im)
+// and the given radius (the test of the header).
+__mmask8 InTrap(const Group& g, __mmask8 inside, __m512d re, __m512d im, __m512d radius)
+{
+    const __m512d dx = _mm512_sub_pd(g.x, re);
+    const __m512d dy = _mm512_sub_pd(g.y, im);
+    const __m512d d = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
+    const __m512d room = _mm512_sub_pd(radius, g.bound);
+    const __mmask8 open = _mm512_mask_cmp_pd_mask(inside, room, _mm512_setzero_pd(), _CMP_GT_OQ);
+    return _mm512_mask_cmp_pd_mask(open, _mm512_mul_pd(d, _mm512_set1_pd(1 + 0x1p-48)),
+                                   _mm512_mul_pd(_mm512_mul_pd(room, room), _mm512_set1_pd(1 - 0x1p-48)),
+                                   _CMP_LT_OQ);
+}
+
+// The lanes of `inside` whose iterate lies in one of their traps or the
+// shared ones.
 __mmask8 InTraps(const Group& g, const Row& row, __mmask8 inside)
 {
     const ShadowRow& p = row.pixels;
     __mmask8 trapped = 0;
-    for (int t = 0; t < kShadowTraps && p.trapRadius[t] != nullptr; ++t) {
-        const __m512d dx = _mm512_sub_pd(g.x, _mm512_maskz_loadu_pd(inside, p.trapRe[t] + g.first));
-        const __m512d dy = _mm512_sub_pd(g.y, _mm512_maskz_loadu_pd(inside, p.trapIm[t] + g.first));
-        const __m512d d = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
-        const __m512d room = _mm512_sub_pd(_mm512_maskz_loadu_pd(inside, p.trapRadius[t] + g.first), g.bound);
-        const __mmask8 open = _mm512_mask_cmp_pd_mask(inside, room, _mm512_setzero_pd(), _CMP_GT_OQ);
-        trapped |= _mm512_mask_cmp_pd_mask(open, _mm512_mul_pd(d, _mm512_set1_pd(1 + 0x1p-48)),
-                                           _mm512_mul_pd(_mm512_mul_pd(room, room), _mm512_set1_pd(1 - 0x1p-48)),
-                                           _CMP_LT_OQ);
-    }
+    for (int t = 0; t < kShadowTraps && p.trapRadius[t] != nullptr; ++t)
+        trapped |= InTrap(g, inside, _mm512_maskz_loadu_pd(inside, p.trapRe[t] + g.first),
+                          _mm512_maskz_loadu_pd(inside, p.trapIm[t] + g.first),
+                          _mm512_maskz_loadu_pd(inside, p.trapRadius[t] + g.first));
+    for (int t = 0; t < p.sharedTraps; ++t)
+        trapped |= InTrap(g, inside, _mm512_set1_pd(p.sharedTrapRe[t]), _mm512_set1_pd(p.sharedTrapIm[t]),
+                          _mm512_set1_pd(p.sharedTrapRadius[t]));
     return trapped;
 }
 

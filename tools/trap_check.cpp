@@ -13,7 +13,7 @@
 //  * the point's shadow orbit (escape/shadow_orbit.h, where the processor
 //    has the vector kernels; a Mandelbrot point with its own cycle disks as
 //    traps, a Julia point with its parameter's disks when there are at most
-//    two, as in the rows): a count it gives must be the plain loop's.
+//    four, as in the rows): a count it gives must be the plain loop's.
 //
 //   trap_check [--points N] [--seed S] [--threads T]
 //
@@ -182,24 +182,29 @@ int ShadowCount(const Point& p)
     }
     row.threshold = p.julia ? kJuliaEscapeSquare : kMandelEscapeSquare;
     // A Mandelbrot pixel's own cycle disks are its traps, as in the rows, and
-    // so are a Julia parameter's disks when there are at most kShadowTraps.
+    // so are a Julia parameter's disks when there are at most
+    // kSharedShadowTraps.
     const CycleDisks own = p.julia ? CycleDisks{} : MandelCycleDisks(p.c.re, p.c.im);
     const ParameterTrap parameter = p.julia ? FindParameterTrap(p.c) : ParameterTrap{};
-    if (parameter.period > kShadowTraps)
+    if (parameter.period > kSharedShadowTraps)
         return -1; // the rows ask no shadow then
-    const TrapDisk* disks = p.julia ? parameter.disks : own.disks;
-    const int disksHeld = p.julia ? parameter.period : own.period;
     double trap[3][kShadowTraps] = {};
-    for (int t = 0; t < kShadowTraps; ++t) {
-        if (t < disksHeld) {
-            trap[0][t] = disks[t].re;
-            trap[1][t] = disks[t].im;
-            trap[2][t] = disks[t].radius;
+    for (int t = 0; t < kShadowTraps && !p.julia; ++t) {
+        if (t < own.period) {
+            trap[0][t] = own.disks[t].re;
+            trap[1][t] = own.disks[t].im;
+            trap[2][t] = own.disks[t].radius;
         }
         row.trapRe[t] = &trap[0][t];
         row.trapIm[t] = &trap[1][t];
         row.trapRadius[t] = &trap[2][t];
     }
+    for (int t = 0; t < parameter.period; ++t) {
+        row.sharedTrapRe[t] = parameter.disks[t].re;
+        row.sharedTrapIm[t] = parameter.disks[t].im;
+        row.sharedTrapRadius[t] = parameter.disks[t].radius;
+    }
+    row.sharedTraps = parameter.period;
     std::int32_t count = -1;
     ShadowCounts(row, 1, &count);
     ClearFloatFlags();
