@@ -51,15 +51,21 @@ inline long double ComplexNormExtended(TComplex z)
     return P::Op(P::Op(re * re) + P::Op(im * im));
 }
 
-// 1/z without a guard: z = 0 is the invalid operation 0/0.
+// (re/d, −im/d) for the extended norm d of z, each part rounded to double.
 template <class P>
-inline TComplex ComplexRecipUnguarded(TComplex z)
+inline TComplex ComplexRecipOfNorm(TComplex z, long double d)
 {
-    const long double d = ComplexNormExtended<P>(z);
     const long double re = P::Op(static_cast<long double>(z.re) / d);
     const double storedRe = StoreDouble<P>(re);
     const long double im = P::Op(-static_cast<long double>(z.im) / d);
     return {storedRe, StoreDouble<P>(im)};
+}
+
+// 1/z without a guard: z = 0 is the invalid operation 0/0.
+template <class P>
+inline TComplex ComplexRecipUnguarded(TComplex z)
+{
+    return ComplexRecipOfNorm<P>(z, ComplexNormExtended<P>(z));
 }
 
 // 1/z, and exactly 1 for z = 0 (either part may be a negative zero).
@@ -69,10 +75,7 @@ inline TComplex ComplexRecip(TComplex z)
     const long double d = ComplexNormExtended<P>(z);
     if (d == 0.0L)
         return {1.0, 0.0};
-    const long double re = P::Op(static_cast<long double>(z.re) / d);
-    const double storedRe = StoreDouble<P>(re);
-    const long double im = P::Op(-static_cast<long double>(z.im) / d);
-    return {storedRe, StoreDouble<P>(im)};
+    return ComplexRecipOfNorm<P>(z, d);
 }
 
 // |z|: the square root of the extended sum of squares, correctly rounded in

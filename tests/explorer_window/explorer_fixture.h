@@ -17,7 +17,9 @@
 #include "core/image/picture_files.h"
 #include "escape/count_colour.h"
 #include "explorer/explorer_core.h"
+#include "explorer/qt/maskedit.h"
 #include "platform/picture.h"
+#include "platform/qt/imagecontrol.h"
 #include "platform/qt/errorbox.h"
 #include "platform/qt/savedialog.h"
 
@@ -90,6 +92,29 @@ private:
     QTemporaryDir dir_;
     QString previous_;
 };
+
+// The user's hand: a click or a pointer move on a picture at a point of its
+// own, typing into a masked field over what it holds.
+inline void ClickAt(QWidget* image, Qt::MouseButton button, QPoint at)
+{
+    QWidget* window = image->window();
+    QTest::mouseClick(window->windowHandle(), button, {}, image->mapTo(window, at));
+}
+inline void MoveTo(QWidget* image, QPoint at)
+{
+    QWidget* window = image->window();
+    QTest::mouseMove(window->windowHandle(), image->mapTo(window, at));
+}
+inline void TypeInto(MaskEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+// The picture an image control shows.
+inline const Picture& ShownPicture(ImageControl* image)
+{
+    return image->Raster().Current();
+}
 
 inline bool SamePixels(const Picture& a, const Picture& b)
 {

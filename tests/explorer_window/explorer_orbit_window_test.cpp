@@ -69,7 +69,7 @@ private slots:
         f.Button3->click();
         const ExplorerViews views = ViewsOf(f.PaneRecord(ExplorerPicture::Julia));
         QCOMPARE(views.parameter.re, 9.0L);
-        const Picture pane = Shown(f.Image3);
+        const Picture pane = ShownPicture(f.Image3);
 
         MoveTo(f.Image3, {200, 150});
         QTest::keyClick(&f, Qt::Key_F3);
@@ -79,13 +79,13 @@ private slots:
         QCOMPARE(f.Image3->Overlay().orbit->outcome, Probed(clamped).drawing.outcome);
         QTest::keyClick(&f, Qt::Key_Escape);
         QVERIFY(f.Image3->Overlay().Empty());
-        QVERIFY(SamePixels(Shown(f.Image3), pane));
+        QVERIFY(SamePixels(ShownPicture(f.Image3), pane));
 
         f.Button5->click();
         QVERIFY(xxl_->isVisible());
         xxl_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(xxl_.get()));
-        const Picture big = Shown(xxl_->Image1);
+        const Picture big = ShownPicture(xxl_->Image1);
         MoveTo(xxl_->Image1, {900, 700});
         QTest::keyClick(xxl_.get(), Qt::Key_F3);
         QVERIFY(xxl_->Image1->Overlay().orbit);
@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(xxl_->Image1->Overlay().orbit->path, Probed(stored).drawing.path);
         QTest::keyClick(xxl_.get(), Qt::Key_F3);
         QVERIFY(xxl_->Image1->Overlay().Empty());
-        QVERIFY(SamePixels(Shown(xxl_->Image1), big));
+        QVERIFY(SamePixels(ShownPicture(xxl_->Image1), big));
         QVERIFY(fixture_->errors.empty());
     }
 
@@ -122,14 +122,14 @@ private slots:
     void mandelOrbitAndAZoomThatEndsIt()
     {
         TForm1& f = *form_;
-        const Picture before = Shown(f.Image2);
+        const Picture before = ShownPicture(f.Image2);
         MoveTo(f.Image2, {100, 120});
         QTest::keyClick(&f, Qt::Key_F3);
         QVERIFY(f.Image2->Overlay().orbit);
         QCOMPARE(f.Image2->Overlay().orbit->outcome, (QStringList{QString::fromUtf8("Zählwert 3"),
                                                                  QString::fromUtf8("|z4| \u2265 4")}));
         QCOMPARE(f.Image2->Overlay().orbit->path.size(), std::size_t{5});
-        QVERIFY(SamePixels(Shown(f.Image2), before));
+        QVERIFY(SamePixels(ShownPicture(f.Image2), before));
 
         // A parameter field with changes takes Escape to undo them; without
         // changes it leaves the key to the window, which takes the path away.
@@ -150,17 +150,6 @@ private slots:
     }
 
 private:
-    void MoveTo(ImageControl* image, QPoint at)
-    {
-        QWidget* window = image->window();
-        QTest::mouseMove(window->windowHandle(), image->mapTo(window, at));
-    }
-    void TypeInto(MaskEdit* edit, const QString& text)
-    {
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
-    const Picture& Shown(ImageControl* image) { return image->Raster().Current(); }
 
     std::unique_ptr<ExplorerFixture> fixture_;
     std::unique_ptr<TForm1> form_;

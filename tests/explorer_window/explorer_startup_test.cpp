@@ -29,13 +29,6 @@ private slots:
     void commaLocaleFromEnvironment();
     void pointLocaleReadsItsOwnTexts();
     void negativeZeroComponentReadsBackAsZero();
-
-private:
-    static void ClickAt(QWidget* image, Qt::MouseButton button, QPoint at)
-    {
-        QWidget* window = image->window();
-        QTest::mouseClick(window->windowHandle(), button, {}, image->mapTo(window, at));
-    }
 };
 
 void ExplorerStartupTest::initTestCase()

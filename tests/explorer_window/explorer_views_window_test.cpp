@@ -106,11 +106,6 @@ private slots:
     void xxlWindowTakesTheViewKeys();
 
 private:
-    void ClickAt(QWidget* image, Qt::MouseButton button, QPoint at)
-    {
-        QWidget* window = image->window();
-        QTest::mouseClick(window->windowHandle(), button, {}, image->mapTo(window, at));
-    }
     void PressLeft(Qt::MouseButton button, QPoint at) { ClickAt(form_->Image2, button, at); }
     void PressRight(Qt::MouseButton button, QPoint at) { ClickAt(form_->Image3, button, at); }
     // A key as the user types it: to the control with the focus.

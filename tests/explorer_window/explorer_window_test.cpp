@@ -47,19 +47,8 @@ private slots:
 private:
     // Clicks go to the window at the picture's pixel, as the platform sends
     // them (a widget-level QTest click cannot hit pixel (0, 0)).
-    void ClickAt(QWidget* image, Qt::MouseButton button, QPoint at)
-    {
-        QWidget* window = image->window();
-        QTest::mouseClick(window->windowHandle(), button, {}, image->mapTo(window, at));
-    }
     void PressLeft(Qt::MouseButton button, QPoint at) { ClickAt(form_->Image2, button, at); }
     void PressRight(Qt::MouseButton button, QPoint at) { ClickAt(form_->Image3, button, at); }
-    void TypeInto(MaskEdit* edit, const QString& text)
-    {
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
-    const Picture& Shown(ImageControl* image) { return image->Raster().Current(); }
 
     std::unique_ptr<ExplorerFixture> fixture_;
     std::unique_ptr<TForm1> form_;
@@ -166,12 +155,12 @@ void ExplorerWindowTest::startUpShowsStartPictures()
     QVERIFY(SamePixels(f.Image1->Raster().Current(), MandelTestStrip()));
     QVERIFY(SamePixels(f.Image4->Raster().Current(), JuliaTestStrip()));
 
-    const Picture& mandel = Shown(f.Image2);
+    const Picture& mandel = ShownPicture(f.Image2);
     QVERIFY(SamePixels(mandel, ExpectedMandel(kMandelStartView)));
     QCOMPARE(mandel.At(0, 0), MandelColour(1));
     QCOMPARE(mandel.At(190, 190), MandelColour(255));
 
-    const Picture& julia = Shown(f.Image3);
+    const Picture& julia = ShownPicture(f.Image3);
     QCOMPARE(julia.width, 380);
     for (TColor c : julia.pixels)
         QCOMPARE(c, JuliaColour(0));
@@ -213,11 +202,11 @@ void ExplorerWindowTest::leftPaneZoomsWithEachButton()
     QCOMPARE(Explorer.MandelView.CenterIm, static_cast<long double>(centreIm));
     QCOMPARE(Explorer.MandelView.HalfWidth, static_cast<long double>(halfWidth));
     QCOMPARE(f.Label1->text(), caption);
-    QVERIFY(SamePixels(Shown(f.Image2), ExpectedMandel(Explorer.MandelView)));
+    QVERIFY(SamePixels(ShownPicture(f.Image2), ExpectedMandel(Explorer.MandelView)));
     // The right pane and the parameter are untouched.
     QCOMPARE(f.Label4->text(), QStringLiteral("100 %"));
     QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("+0,0000"));
-    QCOMPARE(Shown(f.Image3).At(0, 0), JuliaColour(0));
+    QCOMPARE(ShownPicture(f.Image3).At(0, 0), JuliaColour(0));
 }
 
 void ExplorerWindowTest::doubleClickZoomsTwice()
@@ -236,7 +225,7 @@ void ExplorerWindowTest::pickSetsParameterWithAnyButton()
     QVERIFY(!f.RadioButton1->isChecked());
     PressRight(Qt::LeftButton, {190, 190}); // the Julia view zoomed in
     QCOMPARE(f.Label4->text(), QStringLiteral("200 %"));
-    const Picture mandelBefore = Shown(f.Image2);
+    const Picture mandelBefore = ShownPicture(f.Image2);
 
     PressLeft(Qt::RightButton, {0, 0});
 
@@ -248,11 +237,11 @@ void ExplorerWindowTest::pickSetsParameterWithAnyButton()
     QCOMPARE(Explorer.JuliaView.CenterIm, 0.0L);
     QCOMPARE(Explorer.JuliaView.HalfWidth, 2.0L);
     QCOMPARE(f.Label4->text(), QStringLiteral("100 %"));
-    QVERIFY(SamePixels(Shown(f.Image3), ExpectedJulia({-2.5L, -2.0L}, kJuliaStartView)));
+    QVERIFY(SamePixels(ShownPicture(f.Image3), ExpectedJulia({-2.5L, -2.0L}, kJuliaStartView)));
     // The left pane neither zooms nor renders.
     QCOMPARE(Explorer.MandelView.HalfWidth, 2.0L);
     QCOMPARE(f.Label1->text(), QStringLiteral("100 %"));
-    QVERIFY(SamePixels(Shown(f.Image2), mandelBefore));
+    QVERIFY(SamePixels(ShownPicture(f.Image2), mandelBefore));
 
     PressLeft(Qt::MiddleButton, {190, 190});
     QCOMPARE(Explorer.JuliaParameter.re, -0.5L);
@@ -276,12 +265,12 @@ void ExplorerWindowTest::pickBeyondFiveShowsClampedButXXLUsesStored()
     QCOMPARE(Explorer.JuliaParameter.im, -8.0L);
     QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("-5,0000"));
     QCOMPARE(f.MaskEdit2->Text(), QStringLiteral("-5,0000"));
-    QVERIFY(SamePixels(Shown(f.Image3), ExpectedJulia({-5, -5}, kJuliaStartView)));
+    QVERIFY(SamePixels(ShownPicture(f.Image3), ExpectedJulia({-5, -5}, kJuliaStartView)));
 
     QTest::mouseClick(f.Button5, Qt::LeftButton);
     QVERIFY(xxl_->isVisible());
-    QVERIFY(JuliaGridMatches(Shown(xxl_->Image1), {-8.5L, -8.0L}, kJuliaStartView));
-    QVERIFY(!JuliaGridMatches(Shown(xxl_->Image1), {-5, -5}, kJuliaStartView));
+    QVERIFY(JuliaGridMatches(ShownPicture(xxl_->Image1), {-8.5L, -8.0L}, kJuliaStartView));
+    QVERIFY(!JuliaGridMatches(ShownPicture(xxl_->Image1), {-5, -5}, kJuliaStartView));
     QCOMPARE(Explorer.JuliaParameter.re, -8.5L);
     QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("-5,0000"));
 }
@@ -302,7 +291,7 @@ void ExplorerWindowTest::rightPaneZoomReplacesTypedText()
     QCOMPARE(Explorer.JuliaView.CenterIm, 1.0L);
     QCOMPARE(Explorer.JuliaView.HalfWidth, 4.0L);
     QCOMPARE(f.Label4->text(), QStringLiteral("50 %"));
-    QVERIFY(SamePixels(Shown(f.Image3), ExpectedJulia({0, 0}, Explorer.JuliaView)));
+    QVERIFY(SamePixels(ShownPicture(f.Image3), ExpectedJulia({0, 0}, Explorer.JuliaView)));
     QCOMPARE(Explorer.MandelView.HalfWidth, 2.0L);
 }
 
@@ -327,7 +316,7 @@ void ExplorerWindowTest::goStoresTypedValueAndResetsJuliaView()
     QCOMPARE(Explorer.JuliaView.HalfWidth, 2.0L);
     QCOMPARE(Explorer.JuliaView.CenterRe, 0.0L);
     QCOMPARE(f.Label4->text(), QStringLiteral("100 %"));
-    QVERIFY(SamePixels(Shown(f.Image3), ExpectedJulia({-5, 0.125L}, kJuliaStartView)));
+    QVERIFY(SamePixels(ShownPicture(f.Image3), ExpectedJulia({-5, 0.125L}, kJuliaStartView)));
 }
 
 void ExplorerWindowTest::goKeepsRealPartWhenImaginaryPartFails()
@@ -337,7 +326,7 @@ void ExplorerWindowTest::goKeepsRealPartWhenImaginaryPartFails()
     // A text the field never gets from typing alone: every position empty.
     f.MaskEdit2->SetText(QString());
     TypeInto(f.MaskEdit1, QStringLiteral("+10000"));
-    const QImage julia = ToQImage(Shown(f.Image3));
+    const QImage julia = ToQImage(ShownPicture(f.Image3));
 
     QTest::mouseClick(f.Button3, Qt::LeftButton);
 
@@ -347,7 +336,7 @@ void ExplorerWindowTest::goKeepsRealPartWhenImaginaryPartFails()
     QCOMPARE(Explorer.JuliaParameter.im, 0.0L);
     QCOMPARE(Explorer.JuliaView.HalfWidth, 1.0L);
     QCOMPARE(f.Label4->text(), QStringLiteral("200 %"));
-    QCOMPARE(ToQImage(Shown(f.Image3)), julia);
+    QCOMPARE(ToQImage(ShownPicture(f.Image3)), julia);
     QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("+1,0000"));
 }
 
@@ -362,7 +351,7 @@ void ExplorerWindowTest::savesShareOneDialogAndWriteBmp()
 
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     QVERIFY(StartsWithBM(left.toStdString()));
-    QVERIFY(SamePixels(ReadBmp(left.toStdString()), Shown(f.Image2)));
+    QVERIFY(SamePixels(ReadBmp(left.toStdString()), ShownPicture(f.Image2)));
 
     // Before any pick the Julia picture is the flat start colour.
     QTest::mouseClick(f.Button1, Qt::LeftButton);
@@ -398,13 +387,13 @@ void ExplorerWindowTest::xxlRendersViewsAndKeepsItsWindow()
     QVERIFY(w.isVisible());
     QCOMPARE(w.ScrollArea->horizontalScrollBar()->value(), 417);
     QCOMPARE(w.ScrollArea->verticalScrollBar()->value(), 428);
-    const Picture& picture = Shown(w.Image1);
+    const Picture& picture = ShownPicture(w.Image1);
     QVERIFY(MandelGridMatches(picture, kMandelStartView));
     QCOMPARE(picture.At(0, 0), MandelColour(1));
     QCOMPARE(picture.At(800, 800), MandelColour(255));
     // The main window is unchanged.
     QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("+0,0000"));
-    QCOMPARE(Shown(f.Image3).At(0, 0), JuliaColour(0));
+    QCOMPARE(ShownPicture(f.Image3).At(0, 0), JuliaColour(0));
 
     // Closing only hides; the next render shows it again where the user left it.
     w.ScrollArea->horizontalScrollBar()->setValue(5);
@@ -417,8 +406,8 @@ void ExplorerWindowTest::xxlRendersViewsAndKeepsItsWindow()
     QCOMPARE(w.ScrollArea->verticalScrollBar()->value(), 6);
     // Right after start the Julia view of the parameter 0 + 0i, although the
     // right pane still shows its flat colour.
-    QVERIFY(JuliaGridMatches(Shown(w.Image1), {0, 0}, kJuliaStartView));
-    QCOMPARE(Shown(f.Image3).At(190, 190), JuliaColour(0));
+    QVERIFY(JuliaGridMatches(ShownPicture(w.Image1), {0, 0}, kJuliaStartView));
+    QCOMPARE(ShownPicture(f.Image3).At(190, 190), JuliaColour(0));
 }
 
 // The XXL window's own dialog: it starts empty although the main window's
@@ -439,7 +428,7 @@ void ExplorerWindowTest::xxlPictureSavesOnPrimaryClickOnly()
     const QString name = x.QPath("xxl.bmp");
     x.dialogAnswers = {name, std::nullopt};
     QTest::mouseClick(xxl_->Image1, Qt::LeftButton, {}, QPoint(600, 600));
-    QVERIFY(SamePixels(ReadBmp(name.toStdString()), Shown(xxl_->Image1)));
+    QVERIFY(SamePixels(ReadBmp(name.toStdString()), ShownPicture(xxl_->Image1)));
     QFile(name).resize(0);
     QTest::mouseClick(xxl_->Image1, Qt::LeftButton, {}, QPoint(600, 600));
     QCOMPARE(x.dialogStarts, (std::vector<QString>{QString(), name}));
