@@ -10,7 +10,7 @@
 //  * "x87", "vector": the fast rows with that kernel forced; "auto": the
 //    production default, which measures both kernels and keeps the faster;
 //  * "start": the default on all cores with the shortcuts of decided pixels
-//    off (core/render/decided_pixels.h), every pixel iterated to its end: what
+//    off (core/render/render_switches.h), every pixel iterated to its end: what
 //    the shortcuts gain.
 // After the runs a summary gives each workload's times, the speed-ups over
 // the plain loop, how far the default is from the faster of the two kernels,
@@ -39,7 +39,7 @@
 #include "core/image/bmp_codec.h"
 #include "core/image/picture_files.h"
 #include "core/lanes/lane_stats.h"
-#include "core/render/decided_pixels.h"
+#include "core/render/render_switches.h"
 #include "core/render/row_kernel_choice.h"
 #include "core/render/row_render.h"
 #include "core/view/plot_view.h"
@@ -94,6 +94,7 @@ struct Entry {
     std::string name;
     int size;
     Workload draw;
+    bool escape = false; // drawn by the escape rows, whose kernel runs are counted by stage
 };
 
 // The production path through one row kernel.
@@ -163,14 +164,14 @@ std::vector<Entry> Workloads()
     // pixels run to the count's end, and no orbit is proven trapped.
     const TPaneView deep{-0.743643887037151L, 0.131825904205330L, 0x1p-40L};
     return {
-        {"Mandelbrot380", kPaneSize, EscapeWorkload(false, {}, kMandelStartView)},
-        {"Mandelbrot1600", kXXLSize, EscapeWorkload(false, {}, kMandelStartView)},
-        {"MandelDeep800", 800, EscapeWorkload(false, {}, deep)},
+        {"Mandelbrot380", kPaneSize, EscapeWorkload(false, {}, kMandelStartView), true},
+        {"Mandelbrot1600", kXXLSize, EscapeWorkload(false, {}, kMandelStartView), true},
+        {"MandelDeep800", 800, EscapeWorkload(false, {}, deep), true},
         // A close-up of the main cardioid: four in five pixels are interior.
-        {"MandelCardioid800", 800, EscapeWorkload(false, {}, {-0.5L, 0.0L, 0.5L})},
-        {"Julia380", kPaneSize, EscapeWorkload(true, {0, 0}, kJuliaStartView)},
-        {"Julia1600", kXXLSize, EscapeWorkload(true, {0, 0}, kJuliaStartView)},
-        {"JuliaB1600", kXXLSize, EscapeWorkload(true, {-0.7526L, 0.2105L}, kJuliaStartView)},
+        {"MandelCardioid800", 800, EscapeWorkload(false, {}, {-0.5L, 0.0L, 0.5L}), true},
+        {"Julia380", kPaneSize, EscapeWorkload(true, {0, 0}, kJuliaStartView), true},
+        {"Julia1600", kXXLSize, EscapeWorkload(true, {0, 0}, kJuliaStartView), true},
+        {"JuliaB1600", kXXLSize, EscapeWorkload(true, {-0.7526L, 0.2105L}, kJuliaStartView), true},
         {"EulerB_0,05", 480, PlotWorkload(PlotVariant::EulerB, "0,05", kStartView)},
         {"EulerA_0,33", 480, PlotWorkload(PlotVariant::EulerA, "0,33", kStartView)},
         {"EulerB_2,30", 480, PlotWorkload(PlotVariant::EulerB, "2,30", kStartView)},
@@ -359,10 +360,45 @@ public:
             }
             std::printf("\n");
         }
+        PrintKernelRuns(entries, cores);
         return PrintPictureCheck(entries);
     }
 
 private:
+    // Per escape-time workload, one more picture by the default on all
+    // cores: the escape rows' kernel runs by kernel and stage (the iterate
+    // a run pauses at; "end" for runs to the end), with their time, steps
+    // and pixels, as the rows count them (core/lanes/lane_stats.h).
+    static void PrintKernelRuns(const std::vector<Entry>& entries, int cores)
+    {
+        bool header = false;
+        for (const Entry& e : entries) {
+            if (!e.escape)
+                continue;
+            if (!header) {
+                std::printf("\nThe escape rows' kernel runs by stage, one picture by auto:all (time summed over "
+                            "the threads)\n%-17s %-7s %6s %9s %10s %9s %9s\n",
+                            "workload", "kernel", "stage", "ms", "ksteps", "ns/step", "steps/px");
+                header = true;
+            }
+            Picture picture = MakeWhitePicture(e.size, e.size);
+            ResetKernelRunTotals();
+            e.draw(picture, cores);
+            for (const bool lanes : {false, true})
+                for (int stage = 0; stage < kRunStages; ++stage) {
+                    const KernelRunCost run = KernelRunTotal(lanes, stage);
+                    if (run.steps == 0)
+                        continue;
+                    const std::string stageName = stage == kRunStages - 1 ? "end" : std::to_string(stage);
+                    std::printf("%-17s %-7s %6s %9.3f %10.1f %9.2f %9.1f\n", e.name.c_str(),
+                                lanes ? "vector" : "x87", stageName.c_str(),
+                                static_cast<double>(run.nanoseconds) * 1e-6, static_cast<double>(run.steps) * 1e-3,
+                                static_cast<double>(run.nanoseconds) / static_cast<double>(run.steps),
+                                static_cast<double>(run.steps) / static_cast<double>(run.pixels));
+                }
+        }
+    }
+
     // The median over the repetitions; NaN for a run that did not take place.
     double Seconds(const std::string& name) const
     {

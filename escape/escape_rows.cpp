@@ -1,16 +1,13 @@
 #include "escape/escape_rows.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <vector>
 
 #include "core/lanes/lane_range.h"
-#include "core/render/decided_pixels.h"
+#include "core/render/render_switches.h"
 #include "core/view/same_bits.h"
 #include "escape/count_colour.h"
 #include "escape/escape_lanes.h"
@@ -146,11 +143,7 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
     std::uint64_t before = 0;
     for (int x = 0; x < width && !fresh; ++x)
         before += static_cast<std::uint64_t>(lanes[static_cast<std::size_t>(x)].k);
-    static const int exp = getenv("PLANEPLOT_EXP") ? atoi(getenv("PLANEPLOT_EXP")) : 0;
-    LaneKernel kernel = choice.Pick();
-    if (exp == 1) kernel = fresh ? LaneKernel::X87 : LaneKernel::Vector;
-    if (exp == 3) kernel = LaneKernel::X87;
-    if (exp == 4) kernel = LaneKernel::Vector;
+    const LaneKernel kernel = choice.Pick();
     const std::int64_t start = RowClockNanoseconds();
     LaneStats stats;
     switch (kernel) {
@@ -171,14 +164,9 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
         after += static_cast<std::uint64_t>(lane.count == kPausedCount ? lane.k : lane.count + 1);
     }
     choice.Record(kernel, elapsed, after - before, width, stats);
-    {
-        static std::atomic<long> tot[2][6][3];
-        static std::atomic<int> calls;
-        int run = params.pauseAt == 16 ? 0 : params.pauseAt == 32 ? 1 : params.pauseAt == 80 ? 2 : params.pauseAt == 160 ? 3 : params.pauseAt == 256 ? 4 : 5;
-        int kk = kernel == LaneKernel::Vector ? 1 : 0;
-        tot[kk][run][0] += elapsed; tot[kk][run][1] += (long)(after - before); tot[kk][run][2] += width;
-        if (++calls % 40000 == 0 && exp) for (int a = 0; a < 2; ++a) for (int b = 0; b < 6; ++b) if (tot[a][b][1]) fprintf(stderr, "k%d run@%d: %ld ms %ld Msteps %.2f ns/step %.1f steps/px\n", a, b, tot[a][b][0] / 1000000, tot[a][b][1] / 1000000, (double)tot[a][b][0] / tot[a][b][1], (double)tot[a][b][1] / tot[a][b][2]);
-    }
+    if constexpr (kKernelRunCounters)
+        AddKernelRun(kernel == LaneKernel::Vector, static_cast<int>(params.pauseAt),
+                     {static_cast<std::uint64_t>(elapsed), after - before, static_cast<std::uint64_t>(width)});
 }
 
 // After a kernel run: a finished pixel's count goes to its column; a

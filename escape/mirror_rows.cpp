@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/render/decided_pixels.h"
+#include "core/render/render_switches.h"
 #include "core/view/same_bits.h"
 #include "escape/escape_render.h"
 

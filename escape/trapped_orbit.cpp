@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/lanes/lane_range.h"
+#include "platform/cpu_features.h"
 #include "platform/fpenv.h"
 
 namespace {
@@ -122,10 +123,11 @@ struct SearchLanes {
     Doubles period;
 };
 
-// Built for the widest vectors the processor has (the search needs no
-// rigour, so its results may differ between processors; only which pixels
-// are certified can, never their counts).
-__attribute__((target_clones("avx512f", "avx2", "default"))) void SearchPeriods(SearchLanes& s, int longestPeriod)
+// Built once per target (below), run for the widest vectors the kernels may
+// use (platform/cpu_features.h). The search needs no rigour: were its results
+// to differ between targets, only which pixels are certified could, never
+// their counts.
+__attribute__((always_inline)) inline void SearchPeriodsOn(SearchLanes& s, int longestPeriod)
 {
     Doubles re = s.re0, im = s.im0;
     Doubles slopeRe = (Doubles{} + 1), slopeIm = (Doubles{} + 0);
@@ -157,6 +159,32 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void SearchPeriods(
         if (!open)
             break;
     }
+}
+
+__attribute__((target("avx512f"))) void SearchPeriodsAvx512(SearchLanes& s, int longestPeriod)
+{
+    SearchPeriodsOn(s, longestPeriod);
+}
+__attribute__((target("avx2,fma"))) void SearchPeriodsAvx2(SearchLanes& s, int longestPeriod)
+{
+    SearchPeriodsOn(s, longestPeriod);
+}
+void SearchPeriodsBaseline(SearchLanes& s, int longestPeriod)
+{
+    SearchPeriodsOn(s, longestPeriod);
+}
+
+void SearchPeriods(SearchLanes& s, int longestPeriod)
+{
+    switch (ActiveCpuTarget()) {
+    case CpuTarget::Avx512:
+        return SearchPeriodsAvx512(s, longestPeriod);
+    case CpuTarget::Avx2:
+        return SearchPeriodsAvx2(s, longestPeriod);
+    case CpuTarget::Baseline:
+        break;
+    }
+    SearchPeriodsBaseline(s, longestPeriod);
 }
 
 // F^p and its derivative at w, in double (no rigour needed: they only

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/lanes/lane_range.h"
-#include "core/render/decided_pixels.h"
+#include "core/render/render_switches.h"
 
 const EulerModulusThresholds& EulerThresholds()
 {

@@ -1,10 +1,40 @@
-// What the processor offers beyond plain x86-64, asked once at run time.
+// What the processor offers beyond plain x86-64, asked once at run time, and
+// the one place that holds the kernels to less than that.
 //
-// The vector kernels need AVX-512 F, DQ, VL and BW (and the operating
-// system's support for the wide registers, which the compiler's check
-// includes); a processor without them runs the x87 kernels. Which kernel a
+// The kernels know three targets: Baseline (plain x86-64: x87 and SSE2),
+// Avx2 (AVX2 with FMA, what most laptops have) and Avx512 (AVX-512 F, DQ,
+// VL and BW with the operating system's support for the wide registers,
+// which the compiler's check includes). The vector kernels run on Avx512
+// only; elsewhere the rows run on x87, with the same pixels. Which kernel a
 // render runs is decided in core/render/row_kernel_choice.h.
+//
+// Tests hold the target to a lower one (HoldCpuTargetForTest), so that every
+// processor-dependent test runs as each kind of processor on any machine
+// that has the highest: the test programs take --cpu-target=NAME for it
+// (tests/support/cpu_target_main.cpp). Users have no such switch.
 #pragma once
 
-// True when the AVX-512 subsets the vector kernels use are available.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+enum class CpuTarget : std::uint8_t { Baseline, Avx2, Avx512 };
+
+// What the processor has.
+CpuTarget DetectedCpuTarget();
+// What the kernels may use: the detected target, or the lower one a test
+// holds it to.
+CpuTarget ActiveCpuTarget();
+// True when the AVX-512 subsets the vector kernels use may be used.
 bool CpuHasAvx512Kernels();
+
+// Holds the kernels to `target` or below (a higher one than the processor
+// has changes nothing); set it only while no render runs.
+void HoldCpuTargetForTest(CpuTarget target);
+// Back to the detected target.
+void ReleaseCpuTargetForTest();
+
+// "baseline", "avx2", "avx512"; and a target by that name (nullopt for any
+// other text).
+const char* CpuTargetName(CpuTarget target);
+std::optional<CpuTarget> CpuTargetNamed(std::string_view name);

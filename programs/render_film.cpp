@@ -293,10 +293,12 @@ private:
 
 class VideoOutput final : public FilmOutput {
 public:
-    // Throws EFCreateError when the file cannot be made, std::runtime_error
-    // when ffmpeg does not start.
-    VideoOutput(const std::string& ffmpeg, VideoKind kind, const std::string& fileName, int size)
-        : file_(fileName), encoder_(ffmpeg, kind, file_.TemporaryName(), size, size)
+    // The file comes first, so that a name that cannot be written is told
+    // the same way whether ffmpeg is installed or not: EFCreateError when the
+    // file cannot be made, then FilmRefused when ffmpeg is not on the PATH or
+    // does not start. The temporary file goes again with either.
+    VideoOutput(VideoKind kind, const std::string& fileName, int size)
+        : file_(fileName), encoder_(StartedEncoder(kind, file_.TemporaryName(), size))
     {
     }
 
@@ -332,6 +334,18 @@ public:
     }
 
 private:
+    static VideoEncoder StartedEncoder(VideoKind kind, const std::string& temporaryName, int size)
+    {
+        const std::string ffmpeg = FindOnPath("ffmpeg");
+        if (ffmpeg.empty())
+            throw FilmRefused("ffmpeg not found on PATH; install the Debian package ffmpeg");
+        try {
+            return VideoEncoder(ffmpeg, kind, temporaryName, size, size);
+        } catch (const std::runtime_error& error) {
+            throw FilmRefused(error.what()); // ffmpeg did not start
+        }
+    }
+
     FileReplacement file_;
     VideoEncoder encoder_;
 };
@@ -362,14 +376,7 @@ std::unique_ptr<FilmOutput> OpenOutput(const std::string& name, int size)
     if (!VideoTakesSize(kind, size, size))
         throw FilmRefused("an .mp4 film (H.264, yuv420p) needs an even size, not " + std::to_string(size) +
                           "; give --size " + std::to_string(size + 1) + " or write .webm or DIR/");
-    const std::string ffmpeg = FindOnPath("ffmpeg");
-    if (ffmpeg.empty())
-        throw FilmRefused("ffmpeg not found on PATH; install the Debian package ffmpeg");
-    try {
-        return std::make_unique<VideoOutput>(ffmpeg, kind, name, size);
-    } catch (const std::runtime_error& error) {
-        throw FilmRefused(error.what()); // ffmpeg did not start
-    }
+    return std::make_unique<VideoOutput>(kind, name, size);
 }
 
 // ---- The film ------------------------------------------------------------

@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool xauth
   libpng-dev qt6-translations-l10n
   desktop-file-utils appstream dpkg-dev file locales
+  ffmpeg qemu-user
 )
 
 missing=()

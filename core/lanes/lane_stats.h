@@ -23,3 +23,26 @@ struct LaneStats {
 LaneStats LaneTotals();
 void ResetLaneTotals();
 void AddToLaneTotals(const LaneStats& stats);
+
+// Where the escape rows' kernel time goes: per kernel run on x87 or in the
+// lanes and per stage (the iterate the run pauses at, kRunStages − 1 for a
+// run to the end), the wall time, the iteration steps and the pixels run.
+// Counted only in the benchmark build (PLANEPLOT_BENCH defines
+// PLANEPLOT_KERNEL_RUN_COUNTERS for the whole build), whose speed_bench
+// reports it; elsewhere the counting compiles to nothing.
+struct KernelRunCost {
+    std::uint64_t nanoseconds = 0;
+    std::uint64_t steps = 0;
+    std::uint64_t pixels = 0;
+};
+inline constexpr int kRunStages = 257;
+
+#ifdef PLANEPLOT_KERNEL_RUN_COUNTERS
+inline constexpr bool kKernelRunCounters = true;
+void AddKernelRun(bool lanes, int stage, const KernelRunCost& cost);
+KernelRunCost KernelRunTotal(bool lanes, int stage);
+void ResetKernelRunTotals();
+#else
+inline constexpr bool kKernelRunCounters = false;
+inline void AddKernelRun(bool, int, const KernelRunCost&) {}
+#endif

@@ -1,23 +1,11 @@
 #include "core/render/row_kernel_choice.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 #include "platform/cpu_features.h"
 
 namespace {
-
-RowKernel EnvironmentKernel()
-{
-    static const RowKernel kernel = ParseRowKernel(std::getenv("PLANEPLOT_KERNEL"));
-    return kernel;
-}
-
-// Set by SetRowKernel; kUnset = follow the environment.
-constexpr int kUnset = -1;
-std::atomic<int> g_forced{kUnset};
 
 std::atomic<std::uint64_t> g_nextChoiceId{1};
 
@@ -29,40 +17,6 @@ constexpr double kShortestPeriod = 256;
 constexpr double kOutlierFactor = 4;
 
 } // namespace
-
-RowKernel ParseRowKernel(const char* text)
-{
-    if (text == nullptr)
-        return RowKernel::Auto;
-    if (std::strcmp(text, "x87") == 0)
-        return RowKernel::X87;
-    if (std::strcmp(text, "vector") == 0)
-        return RowKernel::Vector;
-    if (std::strcmp(text, "reference") == 0)
-        return RowKernel::Reference;
-    return RowKernel::Auto;
-}
-
-RowKernel ActiveRowKernel()
-{
-    const int forced = g_forced.load(std::memory_order_relaxed);
-    return forced == kUnset ? EnvironmentKernel() : static_cast<RowKernel>(forced);
-}
-
-void SetRowKernel(RowKernel kernel)
-{
-    g_forced.store(static_cast<int>(kernel));
-}
-
-void ResetRowKernel()
-{
-    g_forced.store(kUnset);
-}
-
-bool ReferenceLoopsChosen()
-{
-    return ActiveRowKernel() == RowKernel::Reference;
-}
 
 std::int64_t RowClockNanoseconds()
 {

@@ -3,41 +3,24 @@
 //
 // Every kernel gives the same pixels and the same first fault: the x87
 // kernels (two pixels interleaved on the x87 unit), the vector kernels
-// (AVX-512 lanes, where the processor has them) and the plain one-pixel
+// (AVX-512 lanes, where the kernels may use them) and the plain one-pixel
 // loops. So the choice is a matter of speed only, and the default measures
 // rather than guesses: which kernel is faster depends on the processor (the
 // lanes gain up to 3x over x87 on one x86 vendor's cores and little on the
 // other's) and on the picture (rows whose pixels leave the lanes' range, or
 // whose steps the lanes cannot decide, run faster on x87).
 //
-// The environment variable PLANEPLOT_KERNEL, read here and nowhere else,
-// forces a kernel for tests and measurements: "x87", "vector" (x87 on a
-// processor without AVX-512) or "reference" (the checked one-pixel reference
-// loops of the whole picture, the baseline of the speed report). Unset or
-// any other text: Auto.
+// A forced kernel (PLANEPLOT_KERNEL, or a test's SetRowKernel) comes from
+// core/render/render_switches.h; what the processor lets the kernels use,
+// from platform/cpu_features.h.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "core/lanes/lane_stats.h"
+#include "core/render/render_switches.h"
 #include "platform/cpu_features.h"
-
-enum class RowKernel : std::uint8_t { Auto, X87, Vector, Reference };
-
-// PLANEPLOT_KERNEL's text as a kernel (nullptr, "" and unknown texts: Auto).
-RowKernel ParseRowKernel(const char* text);
-
-// The process's kernel: the one set by SetRowKernel, else PLANEPLOT_KERNEL's.
-RowKernel ActiveRowKernel();
-// Overrides PLANEPLOT_KERNEL for the whole process (tests, benchmarks); set
-// it only while no render runs.
-void SetRowKernel(RowKernel kernel);
-// Back to PLANEPLOT_KERNEL's choice.
-void ResetRowKernel();
-
-// True when whole pictures run the checked reference loops.
-bool ReferenceLoopsChosen();
 
 // What one row runs on.
 enum class LaneKernel : std::uint8_t { X87, Vector, Plain };

@@ -198,7 +198,7 @@ TEST_F(RowKernelChoiceTest, HeavyRowsAreMeasuredOnTheirOwn)
     // x87 wins the heavy rows (one vendor's cores): they stay on x87, with a
     // look at the lanes every kX87Rows rows; a light look ends the stretch.
     RowKernelChoice::ForgetEarlierRenders();
-    RowKernelChoice x87Wins(RowKernel::Auto);
+    RowKernelChoice x87Wins(RowKernel::Auto, RowFamily::Other, kLanes);
     lanesWinLightRows(x87Wins);
     RecordRow(x87Wins, LaneKernel::Vector, 200, 1000, heavy);
     RecordRow(x87Wins, LaneKernel::Vector, 200, 1000, heavy);
@@ -217,7 +217,7 @@ TEST_F(RowKernelChoiceTest, HeavyRowsAreMeasuredOnTheirOwn)
     // The lanes win the heavy rows too (the other vendor's): they stay on
     // the lanes once both are sampled.
     RowKernelChoice::ForgetEarlierRenders();
-    RowKernelChoice lanesWin(RowKernel::Auto);
+    RowKernelChoice lanesWin(RowKernel::Auto, RowFamily::Other, kLanes);
     lanesWinLightRows(lanesWin);
     RecordRow(lanesWin, LaneKernel::Vector, 200, 1, heavy);
     RecordRow(lanesWin, LaneKernel::Vector, 200, 1, heavy);

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/lanes/lane_stats.h"
-#include "core/render/decided_pixels.h"
+#include "core/render/render_switches.h"
 #include "core/render/row_kernel_choice.h"
 #include "core/render/row_render.h"
 #include "escape/count_colour.h"

@@ -315,14 +315,19 @@ TEST_F(FilmCommand, BadInputIsRefusedBeforeAnything)
         {"--to deep.png --frames 4 -o out/", "plane_render: --from A.png is missing\n"},
     };
     const std::vector<std::string> before = test_support::FolderEntries(folder_);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args);
-        const ProgramRun r = Run(std::string("film ") + c.args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message);
-        EXPECT_EQ(test_support::FolderEntries(folder_), before);
+    // The refusals do not depend on whether ffmpeg is installed: the views and
+    // the output's name are checked before the video tool is looked for.
+    for (const char* path : {"", "PATH=/nonexistent "}) {
+        SCOPED_TRACE(*path ? "without ffmpeg on the PATH" : "with the usual PATH");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.args);
+            const ProgramRun r = Run(std::string("film ") + c.args, "C", path);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message);
+            EXPECT_EQ(test_support::FolderEntries(folder_), before);
+        }
     }
-    // Without ffmpeg, a video names the package to install.
+    // Without ffmpeg, a video that could be written names the package to install.
     const ProgramRun r = Run("film --from mandel.png --to deep.png --frames 4 -o film.mp4", "C", "PATH=/nonexistent ");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "plane_render: ffmpeg not found on PATH; install the Debian package ffmpeg\n");
@@ -402,8 +407,9 @@ TEST_F(FilmCommand, InterruptedFilmsKeepTheFinishedFrames)
 // With ffmpeg there, the video has the frames and their size.
 TEST_F(FilmCommand, VideosHoldTheFrames)
 {
-    if (FindOnPath("ffmpeg").empty() || FindOnPath("ffprobe").empty())
-        GTEST_SKIP() << "ffmpeg is missing (Debian package ffmpeg)";
+    // scripts/install-deps.sh installs ffmpeg for the tests.
+    ASSERT_FALSE(FindOnPath("ffmpeg").empty() || FindOnPath("ffprobe").empty())
+        << "ffmpeg is missing: scripts/install-deps.sh installs the Debian package ffmpeg";
     Keep(PlotterAt(ViewProgram::NewtonPlotA, {0, 0, 2}), "a.png");
     Keep(PlotterAt(ViewProgram::NewtonPlotA, {0.5, 0.25, 0x1p-6}), "b.png");
     for (const char* out : {"film.mp4", "film.WEBM"}) {

@@ -1,6 +1,7 @@
 // The fixture of the tests that run once per row kernel (core/render/row_kernel_choice.h):
 // the process's kernel is set for the test and reset after it, the vector
-// kernels are skipped on a processor without AVX-512, and each test starts in
+// kernels are skipped where the kernels may not use AVX-512 (a processor
+// without it, or a run held to a lower target), and each test starts in
 // the programs' floating-point environment with the lanes' totals at zero.
 // RowKernel::Reference leaves the process's kernel alone: a test instantiated
 // with it runs the plain one-pixel rows of the row kernels itself.
@@ -24,7 +25,8 @@ protected:
     void SetUp() override
     {
         if (GetParam() == RowKernel::Vector && !CpuHasAvx512Kernels())
-            GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
+            GTEST_SKIP() << "the vector kernels need AVX-512 F/DQ/VL/BW; this run has "
+                         << CpuTargetName(ActiveCpuTarget());
         SetFloatEnvironment();
         if (GetParam() != RowKernel::Reference)
             SetRowKernel(GetParam());
