@@ -119,16 +119,18 @@ struct BitmapHeader {
     std::span<const std::uint8_t> bytes; // the whole header
 };
 
-BitmapHeader ReadBitmapHeader(ByteReader& in)
+bool HeaderSizeAccepted(std::uint32_t size)
+{
+    return size == kCoreHeaderBytes || size >= kInfoHeaderBytes;
+}
+
+// The fields of a bitmap header of an accepted size from its first bytes:
+// all 12 of the core form, or the first 40 of an info header. `bytes` is not
+// set.
+BitmapHeader HeaderFields(std::span<const std::uint8_t> h, std::uint32_t size)
 {
     BitmapHeader header;
-    const std::size_t start = in.Position();
-    header.size = Get32(in.Take(4), 0);
-    if (header.size != kCoreHeaderBytes && header.size < kInfoHeaderBytes)
-        throw EInvalidGraphic();
-    in.Take(header.size - 4); // the header is read whole, whatever its size
-    header.bytes = in.Bytes().subspan(start, header.size);
-    const auto h = header.bytes;
+    header.size = size;
     if (header.size == kCoreHeaderBytes) {
         header.core = true;
         header.width = Get16(h, 4);
@@ -146,6 +148,18 @@ BitmapHeader ReadBitmapHeader(ByteReader& in)
     header.compression = Get32(h, 16);
     header.imageSize = Get32(h, 20);
     header.coloursUsed = Get32(h, 32);
+    return header;
+}
+
+BitmapHeader ReadBitmapHeader(ByteReader& in)
+{
+    const std::size_t start = in.Position();
+    const std::uint32_t size = Get32(in.Take(4), 0);
+    if (!HeaderSizeAccepted(size))
+        throw EInvalidGraphic();
+    in.Take(size - 4); // the header is read whole, whatever its size
+    BitmapHeader header = HeaderFields(in.Bytes().subspan(start, size), size);
+    header.bytes = in.Bytes().subspan(start, size);
     return header;
 }
 
@@ -237,18 +251,36 @@ ChannelMasks DefaultMasks(int bitsPerPixel)
     return {0x00FF0000, 0x0000FF00, 0x000000FF};
 }
 
+// A 40-byte header with bit fields is followed by the three masks; larger
+// headers hold them.
+bool MasksFollowHeader(const BitmapHeader& header)
+{
+    return header.compression == kBitFields && header.size == kInfoHeaderBytes;
+}
+constexpr std::size_t kMaskBytes = 12;
+
 ChannelMasks ReadMasks(const BitmapHeader& header, ByteReader& in)
 {
     if (header.compression != kBitFields)
         return DefaultMasks(header.bitsPerPixel);
-    // A 40-byte header is followed by the three masks; larger headers hold them.
-    const auto masks = header.size == kInfoHeaderBytes ? in.Take(12) : header.bytes.subspan(40, 12);
+    const auto masks = MasksFollowHeader(header) ? in.Take(kMaskBytes) : header.bytes.subspan(40, kMaskBytes);
     return {Get32(masks, 0), Get32(masks, 4), Get32(masks, 8)};
 }
 
 std::uint64_t DefaultTableEntries(int bitsPerPixel)
 {
     return bitsPerPixel <= 8 ? (std::uint64_t{1} << bitsPerPixel) : 0;
+}
+
+// The entries of the colour table as the header declares them, and the
+// bytes of one.
+std::uint64_t TableEntries(const BitmapHeader& header)
+{
+    return header.core || header.coloursUsed == 0 ? DefaultTableEntries(header.bitsPerPixel) : header.coloursUsed;
+}
+std::size_t TableEntryBytes(const BitmapHeader& header)
+{
+    return header.core ? 3 : 4;
 }
 
 struct ColourTable {
@@ -263,9 +295,8 @@ ColourTable ReadColourTable(const BitmapHeader& header, ByteReader& in)
 {
     ColourTable table;
     table.start = in.Position();
-    table.entryBytes = header.core ? 3 : 4;
-    const std::uint64_t entries = header.core || header.coloursUsed == 0 ? DefaultTableEntries(header.bitsPerPixel)
-                                                                         : header.coloursUsed;
+    table.entryBytes = TableEntryBytes(header);
+    const std::uint64_t entries = TableEntries(header);
     const auto bytes = in.Take(entries * table.entryBytes);
     const std::uint64_t reachable = std::min(entries, DefaultTableEntries(header.bitsPerPixel));
     table.colours.reserve(static_cast<std::size_t>(reachable));
@@ -283,24 +314,49 @@ ColourTable ReadColourTable(const BitmapHeader& header, ByteReader& in)
 // fewer entries than the depth calls for without saying so. Anything else
 // (0, into the headers, past the end) is a field not to be trusted, and the
 // data is taken to follow the table.
+std::uint64_t DataOffset(std::uint64_t offset, std::uint64_t tableStart, std::uint64_t tableEnd, std::size_t entryBytes,
+                         std::uint64_t fileSize)
+{
+    if (offset >= tableEnd && offset < fileSize)
+        return offset;
+    if (offset > tableStart && offset < tableEnd && (offset - tableStart) % entryBytes == 0)
+        return offset;
+    return tableEnd;
+}
+
 std::size_t PixelDataStart(std::uint32_t offsetField, ColourTable& table, const ByteReader& in)
 {
     const std::size_t tableEnd = in.Position();
-    const std::size_t offset = offsetField;
-    if (offset >= tableEnd && offset < in.Size())
-        return offset;
-    if (offset > table.start && offset < tableEnd && (offset - table.start) % table.entryBytes == 0) {
-        const std::size_t entries = (offset - table.start) / table.entryBytes;
+    const auto start = static_cast<std::size_t>(DataOffset(offsetField, table.start, tableEnd, table.entryBytes, in.Size()));
+    if (start < tableEnd) {
+        const std::size_t entries = (start - table.start) / table.entryBytes;
         if (entries < table.colours.size())
             table.colours.resize(entries);
-        return offset;
     }
-    return tableEnd;
+    return start;
 }
 
 std::uint64_t RowStride(std::int64_t width, int bitsPerPixel)
 {
     return ((static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitsPerPixel) + 31) / 32) * 4;
+}
+
+bool RunLength(const BitmapHeader& header)
+{
+    return header.compression == kRle8 || header.compression == kRle4;
+}
+
+// The rows' bytes, stride x rows.
+std::uint64_t RowsBytes(const BitmapHeader& header)
+{
+    return RowStride(header.width, header.bitsPerPixel) * static_cast<std::uint64_t>(header.height);
+}
+
+// The pixel data as the header declares it: the image-size field, or the
+// rows' bytes when that field is 0.
+std::uint64_t DeclaredDataBytes(const BitmapHeader& header)
+{
+    return header.imageSize != 0 ? header.imageSize : RowsBytes(header);
 }
 
 // Decodes into a picture that starts black; pixels are set by their position
@@ -461,14 +517,12 @@ Picture DecodeBmp(std::span<const std::uint8_t> file)
     ColourTable table = ReadColourTable(header, in);
 
     const std::size_t dataStart = PixelDataStart(offsetField, table, in);
-    const std::uint64_t stride = RowStride(header.width, header.bitsPerPixel);
-    const std::uint64_t declared = header.imageSize != 0 ? header.imageSize : stride * static_cast<std::uint64_t>(header.height);
-    const std::uint64_t present = std::min<std::uint64_t>(declared, file.size() - dataStart);
+    const std::uint64_t present = std::min<std::uint64_t>(DeclaredDataBytes(header), file.size() - dataStart);
     const auto data = file.subspan(dataStart, static_cast<std::size_t>(present));
 
-    const bool runLength = header.compression == kRle8 || header.compression == kRle4;
+    const bool runLength = RunLength(header);
     const std::int64_t pixels = header.width * header.height;
-    if (!runLength && pixels > kSmallPicturePixels && present < stride * static_cast<std::uint64_t>(header.height) / 2)
+    if (!runLength && pixels > kSmallPicturePixels && present < RowsBytes(header) / 2)
         throw EInvalidGraphic();
 
     PixelSink sink(header, table);
@@ -477,6 +531,42 @@ Picture DecodeBmp(std::span<const std::uint8_t> file)
     else
         DecodeUncompressed(data, header.bitsPerPixel, masks, sink);
     return sink.Take();
+}
+
+// The same walk as DecodeBmp's through the file's parts, on what the headers
+// declare instead of the bytes: where the reader stops, assuming the file
+// goes on. Each step mirrors one of DecodeBmp's; a file the reader refuses
+// within its headers needs no more than them.
+std::uint64_t BmpBytesUsed(std::span<const std::uint8_t> start)
+{
+    constexpr std::size_t kSizeFieldEnd = kFileHeaderBytes + 4;
+    if (start.size() < kSizeFieldEnd || start[0] != 'B' || start[1] != 'M')
+        return std::min(start.size(), kSizeFieldEnd);
+    const std::uint32_t size = Get32(start, kFileHeaderBytes);
+    if (!HeaderSizeAccepted(size))
+        return kSizeFieldEnd;
+    const std::uint64_t headerEnd = kFileHeaderBytes + std::uint64_t{size};
+    const std::size_t fields = size == kCoreHeaderBytes ? kCoreHeaderBytes : kInfoHeaderBytes;
+    if (start.size() < kFileHeaderBytes + fields) // the whole file, which ends inside the header
+        return headerEnd;
+    const BitmapHeader header = HeaderFields(start.subspan(kFileHeaderBytes, fields), size);
+    try {
+        CheckHeader(header);
+    } catch (const EInvalidGraphic&) {
+        return headerEnd;
+    }
+    const std::uint64_t tableStart = headerEnd + (MasksFollowHeader(header) ? kMaskBytes : 0);
+    const std::uint64_t tableEnd = tableStart + TableEntries(header) * TableEntryBytes(header);
+    const std::uint32_t offset = Get32(start, 10);
+    const std::uint64_t dataStart =
+        DataOffset(offset, tableStart, tableEnd, TableEntryBytes(header), std::numeric_limits<std::uint64_t>::max());
+    // Uncompressed rows are decoded row by row: bytes past the last row,
+    // which an image-size field may still claim, are never looked at.
+    const std::uint64_t declared = DeclaredDataBytes(header);
+    const std::uint64_t data = RunLength(header) ? declared : std::min(declared, RowsBytes(header));
+    // An offset past the table counts only when the file reaches beyond it.
+    const std::uint64_t followed = offset >= tableEnd ? std::uint64_t{offset} + 1 : 0;
+    return std::max({tableEnd, dataStart + data, followed});
 }
 
 // ---------------------------------------------------------------------------

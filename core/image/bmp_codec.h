@@ -23,6 +23,21 @@ Picture DecodeBmp(std::span<const std::uint8_t> file);
 // The largest picture the reader decodes, in pixels (see bmp_codec.cpp).
 inline constexpr std::int64_t kMaxDecodedPixels = std::int64_t{1} << 24;
 
+// How many bytes of a BMP file its headers need to tell how much of the file
+// the reader uses (BmpBytesUsed): the file header and the fields of the
+// bitmap header up to its colours-used field.
+inline constexpr std::size_t kBmpLayoutBytes = 54;
+
+// How far into a BMP file DecodeBmp reads, from what its headers say: the
+// headers, colour masks and colour table as declared, and the pixel data
+// from where it begins, as much as the image-size field declares, for
+// uncompressed and bit-field rows no more than the rows take. DecodeBmp
+// gives the same picture, or the same error, for the first that many bytes
+// as for the whole file (or for any longer start), so a file never needs to
+// be read further, however long it is. `start` is the file's first
+// kBmpLayoutBytes bytes, or all of it when it is shorter.
+std::uint64_t BmpBytesUsed(std::span<const std::uint8_t> start);
+
 // Bits per pixel of saved pictures.
 inline constexpr int kSavedBitsPerPixel = 24;
 

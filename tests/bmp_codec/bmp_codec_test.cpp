@@ -524,6 +524,84 @@ TEST(DecodeBmp, RandomDamageIsHandled)
     }
 }
 
+// The outcome of a decode as something to compare: the picture, or the
+// refusal's message.
+struct Outcome {
+    Picture picture;
+    std::string refusal;
+    bool operator==(const Outcome& other) const
+    {
+        return picture.width == other.picture.width && picture.height == other.picture.height
+               && picture.pixels == other.picture.pixels && refusal == other.refusal;
+    }
+};
+
+Outcome DecodeOutcome(const Bytes& file)
+{
+    try {
+        return {DecodeBmp(file), ""};
+    } catch (const Exception& error) {
+        return {Picture{}, error.Message()};
+    }
+}
+
+// How far the reader goes by the headers alone, and that what lies beyond
+// changes nothing: with junk after each file, the first BmpBytesUsed bytes
+// decode as the whole does.
+TEST(BmpBytesUsed, TheHeadersTellHowFarTheReaderReads)
+{
+    const Bytes rows = Rows24TopRowLast(); // 3 x 2 at 24 bits: 24 bytes
+    const std::vector<std::uint32_t> p = BmpPalette(256);
+    const Bytes rows8 = {1, 2, 3, 0, 4, 5, 6, 0};
+    struct UsedCase {
+        const char* name;
+        Bytes file;
+        std::uint64_t used;
+    };
+    const UsedCase cases[] = {
+        {"24 bits", BmpLayout{.pixels = rows}.Build(), 54 + 24},
+        {"an image size beyond the rows", BmpLayout{.imageSize = 0xFFFFFFFF, .pixels = rows}.Build(), 54 + 24},
+        {"an image size short of the rows", BmpLayout{.imageSize = 10, .pixels = rows}.Build(), 54 + 10},
+        {"a table to skip", BmpLayout{.coloursUsed = 2, .table = {1, 2}, .pixels = rows}.Build(), 54 + 8 + 24},
+        {"8 bits, 256 colours", BmpLayout{.bitsPerPixel = 8, .table = p, .pixels = rows8}.Build(), 54 + 1024 + 8},
+        {"more colours than an index reaches",
+         BmpLayout{.bitsPerPixel = 8, .coloursUsed = 300, .table = BmpPalette(300), .pixels = rows8}.Build(),
+         54 + 1200 + 8},
+        {"core header", BmpLayout{.headerSize = 12, .bitsPerPixel = 8, .table = p, .pixels = rows8}.Build(),
+         26 + 768 + 8},
+        {"124-byte header", BmpLayout{.headerSize = 124, .pixels = rows}.Build(), 138 + 24},
+        {"masks after a 40-byte header",
+         BmpLayout{.bitsPerPixel = 32, .compression = 3, .masks = {0xFF, 0xFF00, 0xFF0000}, .pixels = Bytes(24)}.Build(),
+         54 + 12 + 24},
+        {"a gap before the pixels", BmpLayout{.gap = Bytes(100, 0xAA), .pixels = rows}.Build(), 154 + 24},
+        {"an offset past the end of the file", BmpLayout{.pixels = rows, .offset = 1000000}.Build(), 1000000 + 24},
+        {"an offset into the table",
+         BmpLayout{.bitsPerPixel = 8, .table = p, .pixels = rows8, .offset = 54 + 16}.Build(), 54 + 1024},
+        {"an offset into the headers", BmpLayout{.pixels = rows, .offset = 20}.Build(), 54 + 24},
+        {"run-length data", BmpLayout{.bitsPerPixel = 8, .compression = 1, .imageSize = 6, .table = p,
+                                      .pixels = {3, 1, 0, 0, 0, 1}}.Build(), 54 + 1024 + 6},
+        {"run-length data of any declared size",
+         BmpLayout{.bitsPerPixel = 8, .compression = 1, .imageSize = 0xFFFFFFFF, .table = p, .pixels = {0, 1}}.Build(),
+         54 + 1024 + 0xFFFFFFFFull},
+        {"a refused header", BmpLayout{.planes = 2, .pixels = rows}.Build(), 54},
+        {"a header size that is none", BmpLayout{.headerSize = 30, .pixels = rows}.Build(), 18},
+        {"no signature", Bytes(100, 'x'), 18},
+        {"a file that ends in its header", BmpPrefix(BmpLayout{.pixels = rows}.Build(), 30), 54},
+        {"an empty file", Bytes{}, 0},
+    };
+    for (const UsedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BmpBytesUsed(BmpPrefix(c.file, std::min(c.file.size(), kBmpLayoutBytes))), c.used);
+        for (const std::uint8_t junk : {0x00, 0xFF}) {
+            Bytes longer = c.file;
+            longer.resize(c.file.size() + 3000, junk);
+            const std::size_t used = static_cast<std::size_t>(
+                std::min<std::uint64_t>(BmpBytesUsed(BmpPrefix(longer, kBmpLayoutBytes)), longer.size()));
+            EXPECT_EQ(DecodeOutcome(BmpPrefix(longer, used)), DecodeOutcome(longer)) << "junk " << int{junk};
+        }
+    }
+}
+
 // A few bytes of run-length data may claim the largest picture the reader
 // takes; decoding it is bounded by the data, not by the picture.
 TEST(DecodeBmp, LargeRunLengthPictureFromFewBytes)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,42 @@ TEST(BmpCorpus, RegressionsDecodeOrAreRefused)
 {
     for (const auto& [name, bytes] : FilesIn(kFuzzFolder / "regressions"))
         ExpectDecodedOrRefused(name, bytes);
+}
+
+// The picture, or the refusal's message.
+std::pair<std::string, Picture> Outcome(const Bytes& file)
+{
+    try {
+        return {"", DecodeBmp(file)};
+    } catch (const Exception& error) {
+        return {error.Message(), Picture{}};
+    }
+}
+
+// Loading a file reads only as far as its headers say the reader goes
+// (BmpBytesUsed). For every file of the fuzzer's seeds, findings and
+// bmpsuite, with junk after it, those first bytes decode as the whole does.
+TEST(BmpCorpus, NothingPastTheBytesTheHeadersNameChangesThePicture)
+{
+    const fs::path suite = fs::path(PLANEPLOT_TEST_DATA) / "bmpsuite";
+    std::size_t checked = 0;
+    for (const fs::path& folder : {kFuzzFolder / "corpus", kFuzzFolder / "regressions", suite / "g", suite / "q",
+                                   suite / "b", suite / "x"})
+        for (const auto& [name, bytes] : FilesIn(folder)) {
+            SCOPED_TRACE(folder.filename().string() + "/" + name);
+            Bytes longer = bytes;
+            longer.resize(bytes.size() + 4096, 0x5A);
+            const std::uint64_t used = BmpBytesUsed(std::span(longer).first(kBmpLayoutBytes));
+            const auto [refusal, picture] = Outcome(longer);
+            const auto [prefixRefusal, prefixPicture] =
+                Outcome(Bytes(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(used, longer.size()))));
+            EXPECT_EQ(prefixRefusal, refusal);
+            EXPECT_EQ(prefixPicture.width, picture.width);
+            EXPECT_EQ(prefixPicture.height, picture.height);
+            EXPECT_TRUE(prefixPicture.pixels == picture.pixels);
+            ++checked;
+        }
+    EXPECT_GT(checked, 100u); // the folders are there
 }
 
 } // namespace

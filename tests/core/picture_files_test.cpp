@@ -130,4 +130,44 @@ TEST_F(PictureFiles, LoadPassesOnTheErrorsOfFileAndCodec)
     EXPECT_THROW(LoadBmpFile(Name("junk.bmp")), EInvalidGraphic);
 }
 
+// A file padded far beyond its pixels, here sparse files of a tebibyte that
+// cost nothing on disk, is read only as far as its headers say: a strip, a
+// picture larger than the first read, and run-length data whose image-size
+// field claims 4 GiB (read up to kMaxBmpFileRead, the rest as if cut off).
+// Reading such a file whole would need a tebibyte of memory.
+TEST_F(PictureFiles, LoadReadsOnlyWhatTheHeadersNeedOfAnyLongFile)
+{
+    const Picture strip = test_support::StripWithColourPerColumn();
+    const Picture large = Gradient(200, 200); // 120054 bytes: more than the first read
+    // 2 x 1 at 8 bits, RLE8, the image-size field 4 GiB - 1; a table of 256
+    // colours, black but for blue at index 1; then a run of two pixels of
+    // colour 1, and the zeros of the padding (each an end of row).
+    Bytes runLength = EncodeBmp(MakeWhitePicture(2, 1));
+    runLength.resize(54);
+    runLength[28] = 8;
+    runLength[30] = 1;
+    runLength[34] = runLength[35] = runLength[36] = runLength[37] = 0xFF;
+    runLength.resize(54 + 4 * 256, 0);
+    runLength[54 + 4] = 0xFF;
+    runLength.insert(runLength.end(), {2, 1});
+    Picture blueThenBlack = MakeWhitePicture(2, 1);
+    blueThenBlack.pixels = {0xFF0000, 0xFF0000};
+    struct PaddedCase {
+        const char* name;
+        Bytes file;
+        Picture expected;
+    };
+    for (const PaddedCase& c : {PaddedCase{"strip", EncodeBmp(strip), strip}, PaddedCase{"large", EncodeBmp(large), large},
+                                PaddedCase{"run-length", runLength, blueThenBlack}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder_ / "00.bmp";
+        WriteFileBytes(file, c.file);
+        fs::resize_file(file, std::uintmax_t{1} << 40);
+        const Picture loaded = LoadBmpFile(file.string());
+        EXPECT_EQ(loaded.width, c.expected.width);
+        EXPECT_EQ(loaded.height, c.expected.height);
+        EXPECT_TRUE(loaded.pixels == c.expected.pixels);
+    }
+}
+
 } // namespace
