@@ -5,6 +5,7 @@
 #include "core/render/row_kernel_choice.h"
 #include "core/render/row_render.h"
 #include "escape/count_colour.h"
+#include "escape/escape_plan.h"
 #include "escape/escape_rows.h"
 #include "escape/mirror_rows.h"
 
@@ -28,47 +29,41 @@ void RenderCounts(const TPaneView& view, const Picture& strip, Picture& picture,
         threads);
 }
 
+// A picture of `view` by `plan` (escape/escape_plan.h).
+void RenderPlannedView(const EscapePlan& plan, const TPaneView& view, const Picture& strip, Picture& picture,
+                       int threads)
+{
+    if (plan.referenceLoops) {
+        if (plan.julia)
+            RenderJuliaViewReference(plan.c, view, strip, picture, threads);
+        else
+            RenderMandelViewReference(view, strip, picture, threads);
+        return;
+    }
+    const int width = picture.width;
+    const int height = picture.height;
+    MirrorRows mirror(view, plan.mirrorRows, picture);
+    RenderChosenRows(
+        picture,
+        [&](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
+            if (mirror.TryCopy(y, row, done))
+                return;
+            RenderEscapeRow(plan, view, y, width, height, strip, row, done, choice);
+            mirror.Finished(y);
+        },
+        threads, plan.julia ? RowFamily::Julia : RowFamily::Mandelbrot);
+}
+
 } // namespace
 
 void RenderMandelView(const TPaneView& view, const Picture& strip, Picture& picture, int threads)
 {
-    if (ReferenceLoopsChosen()) {
-        RenderMandelViewReference(view, strip, picture, threads);
-        return;
-    }
-    const int width = picture.width;
-    const int height = picture.height;
-    MirrorRows mirror(view, {}, true, picture);
-    RenderChosenRows(
-        picture,
-        [&](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
-            if (mirror.TryCopy(y, row, done))
-                return;
-            RenderMandelRow(view, y, width, height, strip, row, done, choice);
-            mirror.Finished(y);
-        },
-        threads, RowFamily::Mandelbrot);
+    RenderPlannedView(MandelPlan(view), view, strip, picture, threads);
 }
 
 void RenderJuliaView(TExtComplex c, const TPaneView& view, const Picture& strip, Picture& picture, int threads)
 {
-    if (ReferenceLoopsChosen()) {
-        RenderJuliaViewReference(c, view, strip, picture, threads);
-        return;
-    }
-    const int width = picture.width;
-    const int height = picture.height;
-    // Conjugate points of a Julia picture have the same count when c is real.
-    MirrorRows mirror(view, c, c.im == 0, picture);
-    RenderChosenRows(
-        picture,
-        [&](int y, std::span<TColor> row, int& done, RowKernelChoice& choice) {
-            if (mirror.TryCopy(y, row, done))
-                return;
-            RenderJuliaRow(c, view, y, width, height, strip, row, done, choice);
-            mirror.Finished(y);
-        },
-        threads, RowFamily::Julia);
+    RenderPlannedView(JuliaPlan(c, view), view, strip, picture, threads);
 }
 
 void RenderMandelViewReference(const TPaneView& view, const Picture& strip, Picture& picture, int threads)

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/lanes/lane_range.h"
-#include "core/render/render_switches.h"
 #include "core/view/same_bits.h"
 #include "escape/count_colour.h"
 #include "escape/escape_lanes.h"
@@ -37,13 +36,16 @@ void MoveLane(EscapeLane& to, const EscapeLane& from)
 // A row's work list: lanes[0 .. pending) are the pixels still to count,
 // columns[i] the column of lanes[i] (i itself while inPlace, and columns
 // is then not written), and lanes[pending] the zero entry the kernels need
-// after them; counts[column] takes each pixel's count. A row starts with
-// every pixel in its own column and its entry made fresh by the loop that
-// writes its point. Per thread, grown once and reused.
+// after them; counts[column] takes each pixel's count and, where the caller
+// asks, ways[column] the way that decided it (escape/escape_plan.h; Kernel
+// until another decides). A row starts with every pixel in its own column
+// and its entry made fresh by the loop that writes its point. The vectors
+// are the worker's, grown once and reused.
 struct RowWork {
     std::vector<EscapeLane>& lanes;
     std::vector<int>& columns;
     std::vector<int>& counts;
+    std::span<EscapeWay> ways;
     int pending = 0;
     // Whether every pending pixel is still fresh (k = 0: no kernel ran yet).
     bool fresh = true;
@@ -60,8 +62,16 @@ struct RowWork {
         return inPlace ? lanes[x].count : counts[x];
     }
 
-    void Decide(int column, int count) { counts[static_cast<std::size_t>(column)] = count; }
+    void Decide(int column, int count, EscapeWay way)
+    {
+        counts[static_cast<std::size_t>(column)] = count;
+        if (!ways.empty())
+            ways[static_cast<std::size_t>(column)] = way;
+    }
 };
+
+// What a decider's test answers for a pixel it does not decide.
+constexpr EscapeWay kUndecided{};
 
 // Makes an entry fresh: no iterate reached yet (k = 0). Its point fields are
 // the caller's to write; x and y are not read when the row starts from zero.
@@ -71,18 +81,23 @@ void FreshLane(EscapeLane& lane)
     lane.k = 0;
 }
 
-RowWork StartRow(int width)
+// The row's work list in the worker's vectors.
+struct WorkVectors {
+    std::vector<EscapeLane> lanes;
+    std::vector<int> columns;
+    std::vector<int> counts;
+};
+
+RowWork StartRow(WorkVectors& vectors, int width, std::span<EscapeWay> ways)
 {
-    thread_local std::vector<EscapeLane> lanes;
-    thread_local std::vector<int> columns;
-    thread_local std::vector<int> counts;
     // The entries are made fresh as the row's points are written into them
     // (FreshLane): clearing all 64 bytes of each first cost a tenth of a
     // quick picture.
-    lanes.resize(static_cast<std::size_t>(width) + 1);
-    columns.resize(static_cast<std::size_t>(width));
-    counts.resize(static_cast<std::size_t>(width));
-    return {lanes, columns, counts};
+    vectors.lanes.resize(static_cast<std::size_t>(width) + 1);
+    vectors.columns.resize(static_cast<std::size_t>(width));
+    vectors.counts.resize(static_cast<std::size_t>(width));
+    std::fill(ways.begin(), ways.end(), EscapeWay::Kernel);
+    return {vectors.lanes, vectors.columns, vectors.counts, ways};
 }
 
 // Whether a thread's rows look for trapped orbits: certificates are tried
@@ -95,7 +110,8 @@ RowWork StartRow(int width)
 // kWorthwhileShare tries pays. The counts never depend on it.
 class TrapGate {
 public:
-    bool Open() const { return closedRows_ == 0; }
+    // `gated` false (the long checks): always open.
+    bool Open(bool gated = true) const { return !gated || closedRows_ == 0; }
     void Tried(bool trapped)
     {
         ++tried_;
@@ -126,12 +142,6 @@ private:
     int tried_ = 0;
     int trapped_ = 0;
 };
-
-TrapGate& ThreadTrapGate()
-{
-    thread_local TrapGate gate;
-    return gate;
-}
 
 // Runs the row on the kernel `choice` picks and tells it what the row cost.
 void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int width, const EscapeRowParams& params,
@@ -170,8 +180,9 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
 }
 
 // After a kernel run: a finished pixel's count goes to its column; a
-// paused one that `decided(lane, column)` proves trapped gets 255; the rest move to
-// the front of the list (and their columns with them).
+// paused one that `decided(lane, column)` proves trapped (the way that did,
+// or kUndecided) gets 255; the rest move to the front of the list (and
+// their columns with them).
 template <class Decided>
 void KeepUndecided(RowWork& work, Decided decided)
 {
@@ -182,11 +193,11 @@ void KeepUndecided(RowWork& work, Decided decided)
         const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
         const int column = inPlace ? i : work.columns[static_cast<std::size_t>(i)]; // ColumnOf before the move
         if (lane.count != kPausedCount) {
-            work.Decide(column, lane.count);
+            work.Decide(column, lane.count, EscapeWay::Kernel);
             continue;
         }
-        if (decided(lane, column)) {
-            work.Decide(column, kMaxEscapeCount);
+        if (const EscapeWay way = decided(lane, column); way != kUndecided) {
+            work.Decide(column, kMaxEscapeCount, way);
             continue;
         }
         if (kept != i)
@@ -233,20 +244,19 @@ void RunPending(RowKernelChoice& choice, RowWork& work, EscapeRowParams& params,
 // The proven disks of the attracting cycles of a Mandelbrot row's pixels
 // that their first iterate did not decide (MandelCycleDisks), by column:
 // at the checkpoints such a pixel is tested against them instead of being
-// searched. Per thread, grown once; `has` is cleared for a row only when
+// searched. The worker's, grown once; `has` is cleared for a row only when
 // it keeps disks.
 class PixelDisks {
 public:
-    static PixelDisks& ForRow(int width)
+    PixelDisks& ForRow(int width)
     {
-        thread_local PixelDisks disks;
-        disks.width_ = static_cast<std::size_t>(width);
-        disks.any_ = false;
-        if (disks.disks_.size() < disks.width_) {
-            disks.disks_.resize(disks.width_);
-            disks.has_.resize(disks.width_);
+        width_ = static_cast<std::size_t>(width);
+        any_ = false;
+        if (disks_.size() < width_) {
+            disks_.resize(width_);
+            has_.resize(width_);
         }
-        return disks;
+        return *this;
     }
     void Keep(int column, const CycleDisks& disks)
     {
@@ -275,23 +285,32 @@ private:
 // 16 paid best of 6, 10, 16 and 24 (4 % faster than none).
 constexpr int kOwnDisksCheckpoint = 16;
 
-// Counts the work list's pixels with their orbits searched one by one: with
-// the shortcuts on and the thread's gate open, the kernel runs from
-// checkpoint to checkpoint, and a paused pixel whose orbit is proven trapped
-// gets 255 at once; the others go on from where they paused. Pixels with
-// disks of their own (`disks`, or none) are tested against them instead.
-void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams params, const PixelDisks* disks)
+// What the searches of a worker's rows keep: the paused pixels' queries and
+// answers, and the gate of its certificates.
+struct SearchScratch {
+    std::vector<TrapQuery> queries;
+    std::vector<unsigned char> trapped;
+    TrapGate gate;
+};
+
+// Counts the work list's pixels with their orbits searched (ways 7 and 8):
+// with the certificates in the plan and the worker's gate open, the kernel
+// runs from checkpoint to checkpoint, and a paused pixel whose orbit is
+// proven trapped gets 255 at once; the others go on from where they paused.
+// Pixels with disks of their own (`disks`) are tested against them instead.
+void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams params, const PixelDisks& disks,
+                    const EscapePlan& plan, SearchScratch& search)
 {
-    TrapGate& gate = ThreadTrapGate();
-    thread_local std::vector<TrapQuery> queries;
-    thread_local std::vector<unsigned char> trapped;
-    const bool certify = DecidedPixelShortcuts() && gate.Open();
+    TrapGate& gate = search.gate;
+    std::vector<TrapQuery>& queries = search.queries;
+    std::vector<unsigned char>& trapped = search.trapped;
+    const bool certify = plan.certificates && gate.Open(plan.gated);
     // A row with pixels of their own disks pauses early too: their test
     // costs a few operations, no search (longestPeriod 0 searches nothing).
     constexpr std::size_t kSearched = std::size(kTrapCheckpoints);
     TrapCheckpoint checkpoints[kSearched + 1] = {{kOwnDisksCheckpoint, 0}};
     std::copy(std::begin(kTrapCheckpoints), std::end(kTrapCheckpoints), checkpoints + 1);
-    const bool early = disks != nullptr && disks->Any();
+    const bool early = disks.Any();
     for (const TrapCheckpoint& checkpoint : std::span(checkpoints + (early ? 0 : 1), kSearched + (early ? 1 : 0))) {
         if (work.pending == 0)
             break;
@@ -301,7 +320,7 @@ void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams para
         // The paused pixels' orbits are looked at together (much cheaper per
         // orbit than one at a time).
         queries.clear();
-        const auto ownDisks = [disks](int column) { return disks != nullptr && disks->Has(column); };
+        const auto ownDisks = [&disks](int column) { return disks.Has(column); };
         for (int i = 0; i < work.pending; ++i) {
             const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
             if (lane.count == kPausedCount && !ownDisks(work.ColumnOf(i)) && checkpoint.longestPeriod > 0)
@@ -314,12 +333,12 @@ void CountSearching(RowKernelChoice& choice, RowWork& work, EscapeRowParams para
         KeepUndecided(work, [&](const EscapeLane& lane, int column) {
             const bool own = ownDisks(column);
             if (!own && checkpoint.longestPeriod == 0)
-                return false;
+                return kUndecided;
             // The gate weighs the pixels tested against their own disks too:
             // their successes are what make this row's pauses pay.
-            const bool orbitTrapped = own ? InCycleDisks(disks->At(column), lane.x, lane.y) : trapped[query++] != 0;
+            const bool orbitTrapped = own ? InCycleDisks(disks.At(column), lane.x, lane.y) : trapped[query++] != 0;
             gate.Tried(orbitTrapped);
-            return orbitTrapped;
+            return orbitTrapped ? (own ? EscapeWay::OwnDisks : EscapeWay::Certificate) : kUndecided;
         });
         if (params.pauseAt == kLastIterate)
             break;
@@ -334,7 +353,7 @@ void CountToTheEnd(RowKernelChoice& choice, RowWork& work, EscapeRowParams param
         return;
     RunPending(choice, work, params, kLastIterate);
     if (!work.inPlace)
-        KeepUndecided(work, [](const EscapeLane&, int) { return false; });
+        KeepUndecided(work, [](const EscapeLane&, int) { return kUndecided; });
 }
 
 // Counts the work list's pixels of a Julia row whose parameter has proven
@@ -346,42 +365,10 @@ void CountInTrap(RowKernelChoice& choice, RowWork& work, EscapeRowParams params,
         if (work.pending == 0)
             break;
         RunPending(choice, work, params, checkpoint);
-        KeepUndecided(work, [&](const EscapeLane& lane, int) { return InParameterTrap(trap, lane.x, lane.y); });
+        KeepUndecided(work, [&](const EscapeLane& lane, int) {
+            return InParameterTrap(trap, lane.x, lane.y) ? EscapeWay::ParameterDisks : kUndecided;
+        });
     }
-}
-
-// The proven disks of a Julia parameter, found once per thread and
-// parameter (the rows of one picture share them).
-const ParameterTrap& TrapOfParameter(TExtComplex c)
-{
-    thread_local TExtComplex parameter{};
-    thread_local ParameterTrap trap = FindParameterTrap(parameter);
-    if (!SameBits(parameter.re, c.re) || !SameBits(parameter.im, c.im)) {
-        parameter = c;
-        trap = FindParameterTrap(c);
-    }
-    return trap;
-}
-
-// Colours the row from the counts, or, when the row raised a fault flag,
-// recomputes it pixel by pixel with `referenceCount(x)` (checked, throwing
-// the first fault).
-template <class ReferenceCount>
-void FinishRow(const RowWork& work, const Picture& strip, std::span<TColor> row, int& done,
-               ReferenceCount referenceCount)
-{
-    const int width = static_cast<int>(row.size());
-    if (__builtin_expect(FloatFaultPending(), 0)) {
-        ClearFloatFlags();
-        for (int x = 0; x < width; ++x) {
-            row[static_cast<std::size_t>(x)] = CountColour(strip, referenceCount(x));
-            done = x + 1;
-        }
-        return;
-    }
-    for (int x = 0; x < width; ++x)
-        row[static_cast<std::size_t>(x)] = CountColour(strip, work.CountAt(x));
-    done = width;
 }
 
 // The points and first iterates of a row, as the reference forms them (the
@@ -421,7 +408,7 @@ long double ColumnReal(const TPaneView& v, long double spacing, int x)
 
 // The real parts of a Mandelbrot row's points depend on the view's centre
 // and half-width and on the width only, so every row of a picture has the
-// same: a thread forms them once per picture and its rows copy them as
+// same: a worker forms them once per picture and its rows copy them as
 // bytes (forming them, three x87 operations and an 80-bit store per pixel,
 // was a twentieth of the start view's time). Values whose forming raised a
 // fault flag are not kept: each row forms them again and raises the same
@@ -429,11 +416,10 @@ long double ColumnReal(const TPaneView& v, long double spacing, int x)
 // none, and forming them again would raise none either.
 class ColumnReals {
 public:
-    static const ColumnReals& Of(const TPaneView& view, const long double& spacing, int width)
+    const ColumnReals& Of(const TPaneView& view, const long double& spacing, int width)
     {
-        thread_local ColumnReals reals;
-        reals.For(view, spacing, width);
-        return reals;
+        For(view, spacing, width);
+        return *this;
     }
 
     const long double* Extended() const { return reals_.data(); }
@@ -519,9 +505,9 @@ void MarkSpan(const RowWork& work, const long double& ci, int from, int to, std:
 // Per column, whether its pixel lies in a run proven trapped (the row's
 // work list still fresh and in place).
 const std::vector<unsigned char>& MarkTrappedSpans(const RowWork& work, const RowEstimate& estimate,
-                                                   const long double& ci, int first)
+                                                   const long double& ci, int first,
+                                                   std::vector<unsigned char>& inSpan)
 {
-    thread_local std::vector<unsigned char> inSpan;
     inSpan.assign(static_cast<std::size_t>(work.pending), 0);
     for (int from = first; from < work.pending; from += kSpan) {
         const int to = std::min(from + kSpan, work.pending) - 1;
@@ -532,10 +518,12 @@ const std::vector<unsigned char>& MarkTrappedSpans(const RowWork& work, const Ro
 }
 
 // Decides the fresh Mandelbrot pixels whose first iterate is proven
-// trapped (in their MandelCycleDisks, asked only where the estimate of c
-// makes them likely) and takes them out of the work list; the others with
-// proven disks keep them in `disks`.
-void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long double& ci, PixelDisks& disks)
+// trapped (ways 3 and 4: in a run proven at once, or in their
+// MandelCycleDisks, asked only where the estimate of c makes them likely)
+// and takes them out of the work list; the others with proven disks keep
+// them in `disks`. `inSpan` is the worker's.
+void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long double& ci, PixelDisks& disks,
+                         std::vector<unsigned char>& inSpan)
 {
     if (!(estimate.valid && FirstIterateLikelyInRow(estimate.im)))
         return;
@@ -545,37 +533,40 @@ void DecideFirstIterates(RowWork& work, const RowEstimate& estimate, const long 
             first = x;
     if (first < 0)
         return;
-    const std::vector<unsigned char>& inSpan = MarkTrappedSpans(work, estimate, ci, first);
+    MarkTrappedSpans(work, estimate, ci, first, inSpan);
     DecideFresh(work, [&](const EscapeLane& lane, int x) {
         if (inSpan[static_cast<std::size_t>(x)] != 0)
-            return true;
+            return EscapeWay::FirstIterateRun;
         if (x < first || !FirstIterateLikely(estimate.Real(x), estimate.im))
-            return false;
+            return kUndecided;
         const CycleDisks cycle = MandelCycleDisks(lane.cr, ci);
         if (cycle.period == 0)
-            return false;
+            return kUndecided;
         // z1 = c (see FirstIterateTrapped).
         if (InCycleDisks(cycle, lane.cr, ci))
-            return true;
+            return EscapeWay::FirstIterate;
         disks.Keep(x, cycle);
-        return false;
+        return kUndecided;
     });
 }
 
-// The per-pixel inputs of a row's shadows (escape/shadow_orbit.h). Per
-// thread, grown once.
-struct ShadowInputs {
+// The per-pixel inputs of a row's shadows (escape/shadow_orbit.h), their
+// counts, and the gates of a worker's Mandelbrot and Julia rows. The
+// worker's, grown once.
+struct ShadowScratch {
     std::vector<double> zRe, zIm, cRe;
     std::vector<double> trapRe[kShadowTraps], trapIm[kShadowTraps], trapRadius[kShadowTraps];
+    std::vector<std::int32_t> counts;
+    TrapGate mandelGate;
+    TrapGate juliaGate;
 
-    static ShadowInputs& ForRow(int n)
+    ShadowScratch& ForRow(int n)
     {
-        thread_local ShadowInputs inputs;
         const std::size_t size = static_cast<std::size_t>(n);
-        inputs.zRe.resize(size);
-        inputs.zIm.resize(size);
-        inputs.cRe.resize(size);
-        return inputs;
+        zRe.resize(size);
+        zIm.resize(size);
+        cRe.resize(size);
+        return *this;
     }
 
     // The pending pixels' own cycle disks as the shadows' traps (radius 0
@@ -606,18 +597,18 @@ struct ShadowInputs {
 };
 static_assert(kShadowTraps == kMaxCycleDisks);
 
-// Counts the pending fresh pixels by their shadow orbits and takes those
-// decided out of the work list. A thread whose rows give most shadows up (a
-// deep view near the boundary) stops trying for a while, as the
-// certificates' gate does (`gate`, one per thread and family of rows): a
+// Counts the pending fresh pixels by their shadow orbits (way 6) and takes
+// those decided out of the work list. A worker whose rows give most shadows
+// up (a deep view near the boundary) stops trying for a while, as the
+// certificates' gate does (`gate`, one per worker and family of rows): a
 // shadow given up costs a sixth of the loop's steps it followed, a shadow
 // that decides saves five sixths.
-void DecideByShadows(RowWork& work, const ShadowRow& pixels, TrapGate& gate)
+void DecideByShadows(RowWork& work, const ShadowRow& pixels, TrapGate& gate, bool gated,
+                     std::vector<std::int32_t>& counts)
 {
-    thread_local std::vector<std::int32_t> counts;
     if (work.pending == 0)
         return;
-    if (!gate.Open()) {
+    if (!gate.Open(gated)) {
         gate.RowDone();
         return;
     }
@@ -633,7 +624,7 @@ void DecideByShadows(RowWork& work, const ShadowRow& pixels, TrapGate& gate)
         const int count = counts[static_cast<std::size_t>(i)];
         gate.Tried(count >= 0);
         if (count >= 0) {
-            work.Decide(column, count);
+            work.Decide(column, count, EscapeWay::Shadow);
             continue;
         }
         if (kept != i)
@@ -645,20 +636,35 @@ void DecideByShadows(RowWork& work, const ShadowRow& pixels, TrapGate& gate)
     gate.RowDone();
 }
 
-} // namespace
+// Everything a worker keeps between its rows: one value per worker thread,
+// made on its first row and reused by every row and render after.
+struct EscapeWorker {
+    WorkVectors work;
+    PixelDisks disks;
+    SearchScratch search;
+    ColumnReals reals;
+    std::vector<unsigned char> inSpan;
+    ShadowScratch shadows;
 
-void RenderMandelRow(const TPaneView& view, int y, int width, int height, const Picture& strip,
-                     std::span<TColor> row, int& done, RowKernelChoice& choice)
+    static EscapeWorker& OfThisThread()
+    {
+        thread_local EscapeWorker worker;
+        return worker;
+    }
+};
+
+// Row y of a Mandelbrot picture by `plan` (ways 3, 4, 6, 7, 8 and 10) in the
+// worker's work list, with cleared flags before it: the caller reads them.
+RowWork CountMandelRow(const EscapePlan& plan, const TPaneView& view, int y, int width, int height,
+                       RowKernelChoice& choice, EscapeWorker& worker, std::span<EscapeWay> ways)
 {
-    if (width <= 0)
-        return;
-    RowWork work = StartRow(width);
+    RowWork work = StartRow(worker.work, width, ways);
     ClearFloatFlags();
     const RowInputs in = FencedInputs(view, {});
     const long double ci = RowImaginary(in.view, y, height);
     const long double spacing = ColumnSpacing(in.view, width);
     // The kernel starts from z0 = 0 and forms z1 itself.
-    const ColumnReals& columnReals = ColumnReals::Of(in.view, spacing, width);
+    const ColumnReals& columnReals = worker.reals.Of(in.view, spacing, width);
     const long double* reals = columnReals.Extended();
     for (int x = 0; x < width; ++x) {
         EscapeLane& lane = work.lanes[static_cast<std::size_t>(x)];
@@ -666,11 +672,11 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
         FreshLane(lane);
     }
     work.pending = width;
-    PixelDisks& disks = PixelDisks::ForRow(width);
-    if (DecidedPixelShortcuts())
-        DecideFirstIterates(work, EstimateRow(in.view, spacing, ci), ci, disks);
-    if (DecidedPixelShortcuts() && choice.VectorRows() && work.pending > 0) {
-        ShadowInputs& inputs = ShadowInputs::ForRow(work.pending);
+    PixelDisks& disks = worker.disks.ForRow(width);
+    if (plan.firstIterates)
+        DecideFirstIterates(work, EstimateRow(in.view, spacing, ci), ci, disks, worker.inSpan);
+    if (plan.shadows && work.pending > 0) {
+        ShadowScratch& inputs = worker.shadows.ForRow(work.pending);
         const double* columnRe = columnReals.Doubles();
         if (!work.inPlace) {
             for (int i = 0; i < work.pending; ++i)
@@ -682,37 +688,29 @@ void RenderMandelRow(const TPaneView& view, int y, int width, int height, const 
         pixels.threshold = kMandelEscapeSquare;
         if (disks.Any())
             inputs.TakeTraps(work, disks, pixels);
-        thread_local TrapGate gate;
-        DecideByShadows(work, pixels, gate);
+        DecideByShadows(work, pixels, inputs.mandelGate, plan.gated, inputs.counts);
     }
     EscapeRowParams params;
     params.ci = ci;
     params.escapeSquare = kMandelEscapeSquare;
     params.roundModulus = true;
     params.fromZero = true;
-    CountSearching(choice, work, params, &disks);
-    FinishRow(work, strip, row, done, [&](int x) {
-        return RunChecked([&](auto check) {
-            using P = decltype(check);
-            return MandelCount<P>(PixelToPoint<P>(view, x, y, width, height));
-        });
-    });
+    CountSearching(choice, work, params, disks, plan, worker.search);
+    return work;
 }
 
-void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int height, const Picture& strip,
-                    std::span<TColor> row, int& done, RowKernelChoice& choice)
+// Row y of a Julia picture by `plan` (ways 5, 6, 9 and 10), like
+// CountMandelRow.
+RowWork CountJuliaRow(const EscapePlan& plan, const TPaneView& view, int y, int width, int height,
+                      RowKernelChoice& choice, EscapeWorker& worker, std::span<EscapeWay> ways)
 {
-    if (width <= 0)
-        return;
-    RowWork work = StartRow(width);
+    RowWork work = StartRow(worker.work, width, ways);
     ClearFloatFlags();
-    const RowInputs in = FencedInputs(view, c);
+    const RowInputs in = FencedInputs(view, plan.c);
     const long double im = RowImaginary(in.view, y, height);
     const long double spacing = ColumnSpacing(in.view, width);
     const long double imSquared = im * im;
-    const ParameterTrap* trap = DecidedPixelShortcuts() ? &TrapOfParameter(in.c) : nullptr;
-    if (trap != nullptr && trap->period == 0)
-        trap = nullptr;
+    const ParameterTrap* trap = plan.trap.period > 0 ? &plan.trap : nullptr;
     for (int x = 0; x < width; ++x) {
         const long double re = ColumnReal(in.view, spacing, x);
         // ExtSquare: (re·re − im·im, (re·2)·im), then ExtAdd with c.
@@ -728,12 +726,11 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
     // z1 ... z256 are what the kernel tests: a z1 in the disks decides the
     // pixel.
     if (trap != nullptr)
-        DecideFresh(work, [&](const EscapeLane& lane, int) { return InParameterTrap(*trap, lane.x, lane.y); });
-    // The shadows test a parameter's disks when there are few of them; with
-    // more, the rows' checkpoints test them.
-    const bool shadows = trap == nullptr || trap->period <= kSharedShadowTraps;
-    if (shadows && DecidedPixelShortcuts() && choice.VectorRows() && work.pending > 0) {
-        ShadowInputs& inputs = ShadowInputs::ForRow(work.pending);
+        DecideFresh(work, [&](const EscapeLane& lane, int) {
+            return InParameterTrap(*trap, lane.x, lane.y) ? EscapeWay::ParameterDisksAtZ1 : kUndecided;
+        });
+    if (plan.shadows && work.pending > 0) {
+        ShadowScratch& inputs = worker.shadows.ForRow(work.pending);
         for (int i = 0; i < work.pending; ++i) {
             const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
             inputs.zRe[static_cast<std::size_t>(i)] = ShadowPart(lane.x);
@@ -752,8 +749,7 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
             pixels.sharedTrapRadius[t] = trap->disks[t].radius;
         }
         pixels.sharedTraps = trap != nullptr ? trap->period : 0;
-        thread_local TrapGate gate;
-        DecideByShadows(work, pixels, gate);
+        DecideByShadows(work, pixels, inputs.juliaGate, plan.gated, inputs.counts);
     }
     EscapeRowParams params;
     params.ci = in.c.im;
@@ -766,10 +762,60 @@ void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int 
         CountInTrap(choice, work, params, *trap);
     else
         CountToTheEnd(choice, work, params);
-    FinishRow(work, strip, row, done, [&](int x) {
-        return RunChecked([&](auto check) {
-            using P = decltype(check);
-            return JuliaCount<P>(c, PixelToPoint<P>(view, x, y, width, height));
-        });
+    return work;
+}
+
+RowWork CountRow(const EscapePlan& plan, const TPaneView& view, int y, int width, int height,
+                 RowKernelChoice& choice, std::span<EscapeWay> ways)
+{
+    EscapeWorker& worker = EscapeWorker::OfThisThread();
+    return plan.julia ? CountJuliaRow(plan, view, y, width, height, choice, worker, ways)
+                      : CountMandelRow(plan, view, y, width, height, choice, worker, ways);
+}
+
+// The checked loop's count of pixel x (way 11), throwing its fault.
+int ReferenceCount(const EscapePlan& plan, const TPaneView& view, int x, int y, int width, int height)
+{
+    return RunChecked([&](auto check) {
+        using P = decltype(check);
+        const TExtComplex point = PixelToPoint<P>(view, x, y, width, height);
+        return plan.julia ? JuliaCount<P>(plan.c, point) : MandelCount<P>(point);
     });
+}
+
+} // namespace
+
+void RenderEscapeRow(const EscapePlan& plan, const TPaneView& view, int y, int width, int height,
+                     const Picture& strip, std::span<TColor> row, int& done, RowKernelChoice& choice)
+{
+    if (width <= 0)
+        return;
+    const RowWork work = CountRow(plan, view, y, width, height, choice, {});
+    if (__builtin_expect(FloatFaultPending(), 0)) {
+        ClearFloatFlags();
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x)] = CountColour(strip, ReferenceCount(plan, view, x, y, width, height));
+            done = x + 1;
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        row[static_cast<std::size_t>(x)] = CountColour(strip, work.CountAt(x));
+    done = width;
+}
+
+bool CountEscapeRow(const EscapePlan& plan, const TPaneView& view, int y, int width, int height,
+                    RowKernelChoice& choice, std::span<int> counts, std::span<EscapeWay> ways)
+{
+    if (width <= 0)
+        return true;
+    const RowWork work = CountRow(plan, view, y, width, height, choice, ways);
+    if (__builtin_expect(FloatFaultPending(), 0)) {
+        ClearFloatFlags();
+        std::fill(ways.begin(), ways.end(), EscapeWay::FaultReference);
+        return false;
+    }
+    for (int x = 0; x < width; ++x)
+        counts[static_cast<std::size_t>(x)] = work.CountAt(x);
+    return true;
 }

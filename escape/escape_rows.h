@@ -1,17 +1,18 @@
-// One row of a Mandelbrot or Julia picture, fast: the row's counts come from
-// the two-lane x87 kernel (escape/escape_x87.h) or its AVX-512 twin
-// (escape/escape_lanes.h), whichever the render's RowKernelChoice picks
-// (core/render/row_kernel_choice.h), with the pixels, the error and the failing
-// pixel of the one-pixel reference loop.
+// One row of a Mandelbrot or Julia picture, fast, with the pixels, the error
+// and the failing pixel of the checked one-pixel loop: the row takes the
+// ways of its picture's plan (escape/escape_plan.h, the table of how a
+// pixel gets its count) and counts the rest on the kernel its render's
+// RowKernelChoice picks (core/render/row_kernel_choice.h).
 //
-// A row runs with cleared fault flags: the points, the first iterates and the
-// kernel. If no flag is raised, no pixel of the row faults in the reference
-// either and the counts are the reference's. If a flag is raised, the row is
-// computed again one pixel at a time with the checked reference kernels,
-// which throw the first fault at its pixel (`done` then counts the pixels
-// before it), exactly like the plain loop.
+// A row runs with cleared fault flags: the points, the first iterates, the
+// deciders and the kernel. If no flag is raised, no pixel of the row faults
+// in the checked loop either, and the counts are the loop's. If a flag is
+// raised, the row is computed again one pixel at a time by the checked loop
+// (way 11), which throws the first fault at its pixel (`done` then counts
+// the pixels before it), exactly like the plain loop.
 //
-// Memory: a per-thread work list of one row (grown once, then reused).
+// Memory: each worker thread keeps one row's work list and the deciders'
+// scratch (grown once, then reused).
 #pragma once
 
 #include <span>
@@ -19,13 +20,19 @@
 #include "core/render/row_kernel_choice.h"
 #include "core/view/pane_view.h"
 #include "escape/escape.h"
+#include "escape/escape_plan.h"
 #include "platform/picture.h"
 
-// Row y of a width x height Mandelbrot picture of `view`, coloured with
-// `strip` as the renders colour (CountColour).
-void RenderMandelRow(const TPaneView& view, int y, int width, int height, const Picture& strip,
-                     std::span<TColor> row, int& done, RowKernelChoice& choice);
+// Row y of a width x height picture of `view` by `plan`, coloured with
+// `strip` as the renders colour (CountColour). Not for a plan of the
+// reference loops (its renders run those themselves).
+void RenderEscapeRow(const EscapePlan& plan, const TPaneView& view, int y, int width, int height,
+                     const Picture& strip, std::span<TColor> row, int& done, RowKernelChoice& choice);
 
-// Row y of a Julia picture of `view` for the parameter c.
-void RenderJuliaRow(TExtComplex c, const TPaneView& view, int y, int width, int height, const Picture& strip,
-                    std::span<TColor> row, int& done, RowKernelChoice& choice);
+// The same row's counts, and where `ways` is not empty (width entries) the
+// way that decided each pixel: what the long checks compare with the
+// checked loop. False when the row raised a fault flag: its counts are then
+// the checked loop's to give, pixel by pixel (ways: FaultReference), and
+// `counts` is not written.
+bool CountEscapeRow(const EscapePlan& plan, const TPaneView& view, int y, int width, int height,
+                    RowKernelChoice& choice, std::span<int> counts, std::span<EscapeWay> ways = {});

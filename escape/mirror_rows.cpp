@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/render/render_switches.h"
 #include "core/view/same_bits.h"
 #include "escape/escape_render.h"
 
@@ -16,14 +15,14 @@ long double RowImaginaryPart(const TPaneView& view, int y, int height)
 
 } // namespace
 
-MirrorRows::MirrorRows(const TPaneView& view, TExtComplex c, bool symmetric, const Picture& picture)
+MirrorRows::MirrorRows(const TPaneView& view, bool mirrored, const Picture& picture)
     : picture_(picture),
       partner_(static_cast<std::size_t>(std::max(picture.height, 0)), -1),
       finished_(std::make_unique<std::atomic<bool>[]>(partner_.size()))
 {
     const int height = picture.height;
     // The points below raise no fault flag when the view cannot fault.
-    if (!symmetric || !DecidedPixelShortcuts() || EscapeRenderMayFail(view, c))
+    if (!mirrored)
         return;
     for (int y = height / 2 + 1; y < height; ++y) {
         const int partner = height - y;

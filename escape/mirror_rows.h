@@ -31,11 +31,11 @@
 
 class MirrorRows {
 public:
-    // For a picture of `view` (drawn in place in `picture`) with the
-    // parameter c (Julia; 0 for the Mandelbrot set) whose counts are the
-    // same at conjugate points when `symmetric`. Mirrors nothing with the
-    // shortcuts of decided pixels off.
-    MirrorRows(const TPaneView& view, TExtComplex c, bool symmetric, const Picture& picture);
+    // For a picture of `view` (drawn in place in `picture`) whose plan
+    // mirrors rows (`mirrored`: its counts are the same at conjugate points
+    // and the view cannot fault, escape/escape_plan.h); with `mirrored`
+    // false it mirrors nothing.
+    MirrorRows(const TPaneView& view, bool mirrored, const Picture& picture);
 
     // Copies row y from its finished partner: true when it did.
     bool TryCopy(int y, std::span<TColor> row, int& done) const;

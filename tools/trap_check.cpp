@@ -1,25 +1,19 @@
-// The long randomized check of the explorer's decided pixels: for random
-// points, mostly next to the boundaries of the Mandelbrot set's main
-// components and of Julia sets whose parameter lies there, and next to the
-// escape threshold, the plain one-pixel loop's count (or fault) against
-// everything the rows decide without it:
-//  * every certificate the rows could give on the way (escape/trapped_orbit.h:
-//    a Mandelbrot pixel's first iterate, the searches at each checkpoint for
-//    the iterate there and the one after it, where the vector and the x87
-//    kernels pause, and a Julia parameter's disks at every iterate), and a
-//    run of pixels around a Mandelbrot point decided at its first iterate
-//    (its ends and points between): a certificate must mean count 255
-//    without a fault;
-//  * the point's shadow orbit (escape/shadow_orbit.h, where the processor
-//    has the vector kernels; a Mandelbrot point with its own cycle disks as
-//    traps, a Julia point with its parameter's disks when there are at most
-//    four, as in the rows): a count it gives must be the plain loop's.
+// The long randomized check of the explorer's decided pixels, through the
+// rows the pictures run: random rows of up to 64 pixels, mostly next to the
+// boundaries of the Mandelbrot set's main components and of Julia sets whose
+// parameter lies there, next to the escape threshold and in a deep view of
+// the boundary, are counted by the product's rows (CountEscapeRow) with the
+// plans that take every way (escape/escape_plan.h: MandelPlanOfEveryWay,
+// JuliaPlanOfEveryWay, no gates; half of them without the shadows, as a
+// processor without the vector lanes plans), on the x87 kernel or the
+// vector lanes at random; every pixel's count must be the checked one-pixel loop's, and a
+// row that raised a fault flag must hold a pixel where that loop faults.
 //
 //   trap_check [--points N] [--seed S] [--threads T]
 //
-// Prints how many points were checked, certified and counted by shadows,
-// and every disagreement; exit status 1 when there is one.
-#include <atomic>
+// N counts pixels. Prints how many pixels each way decided and every
+// disagreement; exit status 1 when there is one.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,13 +21,14 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/render/row_kernel_choice.h"
 #include "escape/escape.h"
-#include "escape/escape_x87.h"
-#include "escape/shadow_orbit.h"
-#include "escape/trapped_orbit.h"
+#include "escape/escape_plan.h"
+#include "escape/escape_rows.h"
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
@@ -46,15 +41,6 @@ struct Point {
     TExtComplex z0;
 };
 
-// The plain loop's outcome: the count, or −1 for a fault.
-int PlainOutcome(const Point& p)
-{
-    try {
-        return p.julia ? JuliaCount(p.c, p.z0) : MandelCount(p.c);
-    } catch (const EMathError&) {
-        return -1;
-    }
-}
 
 // Where on the boundary of the main cardioid (multiplier e^{iθ}) or of the
 // period-2 disk a point is put, and how far off it.
@@ -152,120 +138,93 @@ Point RandomPoint(std::mt19937_64& rng)
     return p;
 }
 
-struct Tally {
-    std::uint64_t points = 0;
-    std::uint64_t certified = 0;
-    std::uint64_t shadowed = 0;
-    std::uint64_t disagreements = 0;
+// A row to check: the picture's plan, a view around the point (c for the
+// Mandelbrot set, z0 for a Julia set) and the row through it.
+struct RowCase {
+    EscapePlan plan;
+    TPaneView view;
+    int width;
+    int height;
+    int y;
 };
 
-// The point's shadow count (escape/shadow_orbit.h), as the rows ask for it:
-// a Mandelbrot pixel from z_0 = 0, a Julia pixel from its z_1 formed in
-// extended. −1: given up.
-int ShadowCount(const Point& p)
-{
-    using P = FloatCheck::None;
-    const double cre = ShadowPart(p.c.re);
-    const double cim = ShadowPart(p.c.im);
-    ShadowRow row;
-    row.cRe = &cre;
-    row.cIm = &cim;
-    double zre = 0;
-    double zim = 0;
-    if (p.julia) {
-        const TExtComplex z1 = ExtAdd<P>(ExtSquare<P>(p.z0), p.c);
-        zre = ShadowPart(z1.re);
-        zim = ShadowPart(z1.im);
-        row.zRe = &zre;
-        row.zIm = &zim;
-        row.firstIterate = 1;
-    }
-    row.threshold = p.julia ? kJuliaEscapeSquare : kMandelEscapeSquare;
-    // A Mandelbrot pixel's own cycle disks are its traps, as in the rows, and
-    // so are a Julia parameter's disks when there are at most
-    // kSharedShadowTraps.
-    const CycleDisks own = p.julia ? CycleDisks{} : MandelCycleDisks(p.c.re, p.c.im);
-    const ParameterTrap parameter = p.julia ? FindParameterTrap(p.c) : ParameterTrap{};
-    if (parameter.period > kSharedShadowTraps)
-        return -1; // the rows ask no shadow then
-    double trap[3][kShadowTraps] = {};
-    for (int t = 0; t < kShadowTraps && !p.julia; ++t) {
-        if (t < own.period) {
-            trap[0][t] = own.disks[t].re;
-            trap[1][t] = own.disks[t].im;
-            trap[2][t] = own.disks[t].radius;
-        }
-        row.trapRe[t] = &trap[0][t];
-        row.trapIm[t] = &trap[1][t];
-        row.trapRadius[t] = &trap[2][t];
-    }
-    for (int t = 0; t < parameter.period; ++t) {
-        row.sharedTrapRe[t] = parameter.disks[t].re;
-        row.sharedTrapIm[t] = parameter.disks[t].im;
-        row.sharedTrapRadius[t] = parameter.disks[t].radius;
-    }
-    row.sharedTraps = parameter.period;
-    std::int32_t count = -1;
-    ShadowCounts(row, 1, &count);
-    ClearFloatFlags();
-    return count;
-}
-
-void Disagree(const Point& p, const char* what, int outcome, Tally& tally)
-{
-    ++tally.disagreements;
-    std::printf("DISAGREE %s c=%La%+La z0=%La%+La: %s, plain loop %d\n", p.julia ? "julia" : "mandel", p.c.re,
-                p.c.im, p.z0.re, p.z0.im, what, outcome);
-}
-
-// A run of a row's real parts around a Mandelbrot point (the row's
-// c.im), up to 64 pixels of a random spacing, decided at its first iterate
-// or not; when it is, its ends and a few points between must count 255.
-bool CheckSpan(const Point& p, std::mt19937_64& rng, Tally& tally)
+RowCase RandomRow(std::mt19937_64& rng, const Point& p, bool lanes)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const long double spacing = static_cast<long double>(std::pow(10.0, -1 - 9 * unit(rng)));
-    const int pixels = 1 + static_cast<int>(rng() % 64);
-    const long double a = p.c.re;
-    const long double b = a + spacing * pixels;
-    if (!FirstIteratesTrapped(a, b, p.c.im))
-        return false;
-    for (int j = 0; j < 4; ++j) {
-        const long double t = j == 0 ? a : j == 1 ? b : a + (b - a) * static_cast<long double>(unit(rng));
-        const Point q{false, {t, p.c.im}, {}};
-        const int outcome = PlainOutcome(q);
-        if (outcome != kMaxEscapeCount)
-            Disagree(q, "in a run decided at its first iterate", outcome, tally);
-    }
-    return true;
+    RowCase row;
+    // Half the rows as a processor without the vector lanes plans them (no
+    // shadows), so that the certificates see the pixels the shadows decide.
+    const bool shadows = lanes && rng() % 2 == 0;
+    row.plan = p.julia ? JuliaPlanOfEveryWay(p.c, shadows) : MandelPlanOfEveryWay(shadows);
+    const TExtComplex centre = p.julia ? p.z0 : p.c;
+    // Pixels 10^-1 ... 10^-12 apart, or within a few units of the last place
+    // of each other (where a point next to the escape threshold has
+    // neighbours on both sides of it).
+    const long double spacing = rng() % 4 == 0 ? std::fabs(centre.re) * 0x1p-61L + 0x1p-1000L
+                                               : static_cast<long double>(std::pow(10.0, -1 - 11 * unit(rng)));
+    row.width = 8 + static_cast<int>(rng() % 57);
+    row.height = row.width;
+    row.y = static_cast<int>(rng() % static_cast<unsigned>(row.height));
+    row.view = {centre.re, centre.im, spacing * row.width / 2};
+    return row;
 }
 
-// The first certificate the rows could give for p (escape/trapped_orbit.h):
-// true when one was given. Reports it when the plain loop contradicts it.
-bool CheckPoint(const Point& p, Tally& tally)
+// The checked loop's outcome at a pixel: its count, or −1 for a fault.
+int LoopOutcome(const RowCase& row, int x)
 {
-    const int at = FirstCertifiedIterate(p.julia, p.c, p.z0);
-    if (at == 0)
-        return false;
-    const int outcome = PlainOutcome(p);
-    if (outcome != kMaxEscapeCount)
-        Disagree(p, "certified", outcome, tally);
-    return true;
+    try {
+        return RunChecked([&](auto check) {
+            using P = decltype(check);
+            const TExtComplex point = PixelToPoint<P>(row.view, x, row.y, row.width, row.height);
+            return row.plan.julia ? JuliaCount<P>(row.plan.c, point) : MandelCount<P>(point);
+        });
+    } catch (const EMathError&) {
+        ClearFloatFlags();
+        return -1;
+    }
 }
 
-// The shadow's count, where it gives one, against the plain loop's.
-bool CheckShadow(const Point& p, Tally& tally)
-{
-    const int count = ShadowCount(p);
-    if (count < 0)
-        return false;
-    const int outcome = PlainOutcome(p);
-    if (outcome != count) {
-        char what[40];
-        std::snprintf(what, sizeof what, "shadow count %d", count);
-        Disagree(p, what, outcome, tally);
+struct Tally {
+    std::uint64_t pixels = 0;
+    std::uint64_t byWay[kEscapeWays + 1] = {};
+    std::uint64_t disagreements = 0;
+
+    void Add(const Tally& other)
+    {
+        pixels += other.pixels;
+        for (int w = 0; w <= kEscapeWays; ++w)
+            byWay[w] += other.byWay[w];
+        disagreements += other.disagreements;
     }
-    return true;
+};
+
+void Disagree(const RowCase& row, int x, const char* what, int count, int outcome, Tally& tally)
+{
+    ++tally.disagreements;
+    std::printf("DISAGREE %s c=%La%+La view=(%La, %La, %La) pixel (%d, %d) of %dx%d: %s %d, checked loop %d\n",
+                row.plan.julia ? "julia" : "mandel", row.plan.c.re, row.plan.c.im, row.view.CenterRe,
+                row.view.CenterIm, row.view.HalfWidth, x, row.y, row.width, row.height, what, count, outcome);
+}
+
+// Counts the row by the product's rows and compares every pixel.
+void CheckRow(const RowCase& row, RowKernel kernel, Tally& tally)
+{
+    RowKernelChoice choice(kernel, row.plan.julia ? RowFamily::Julia : RowFamily::Mandelbrot);
+    std::vector<int> counts(static_cast<std::size_t>(row.width));
+    std::vector<EscapeWay> ways(static_cast<std::size_t>(row.width));
+    const bool counted = CountEscapeRow(row.plan, row.view, row.y, row.width, row.height, choice, counts, ways);
+    bool loopFaults = false;
+    for (int x = 0; x < row.width; ++x) {
+        const int outcome = LoopOutcome(row, x);
+        loopFaults = loopFaults || outcome < 0;
+        const EscapeWay way = ways[static_cast<std::size_t>(x)];
+        ++tally.pixels;
+        ++tally.byWay[static_cast<int>(way)];
+        if (counted && counts[static_cast<std::size_t>(x)] != outcome)
+            Disagree(row, x, EscapeWayName(way), counts[static_cast<std::size_t>(x)], outcome, tally);
+    }
+    if (!counted && !loopFaults)
+        Disagree(row, 0, "a fault flag in a row without a fault:", 0, 0, tally);
 }
 
 } // namespace
@@ -287,34 +246,32 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    std::atomic<std::uint64_t> certified{0};
-    std::atomic<std::uint64_t> shadowed{0};
-    std::atomic<std::uint64_t> disagreements{0};
-    const bool shadows = CpuHasAvx512Kernels();
+    const bool lanes = CpuHasAvx512Kernels();
+    std::mutex totalMutex;
+    Tally total;
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             SetFloatEnvironment();
             std::mt19937_64 rng(seed * 1000003u + t);
             Tally tally;
-            for (std::uint64_t i = t; i < points; i += threads) {
-                const Point p = RandomPoint(rng);
-                tally.certified += CheckPoint(p, tally) ? 1 : 0;
-                if (!p.julia)
-                    tally.certified += CheckSpan(p, rng, tally) ? 1 : 0;
-                if (shadows)
-                    tally.shadowed += CheckShadow(p, tally) ? 1 : 0;
+            const std::uint64_t share = points / threads + (t < points % threads ? 1 : 0);
+            while (tally.pixels < share) {
+                const RowCase row = RandomRow(rng, RandomPoint(rng), lanes);
+                // Both kernels: they pause at different iterates (escape/escape_x87.h).
+                CheckRow(row, lanes && rng() % 2 == 0 ? RowKernel::Vector : RowKernel::X87, tally);
             }
-            certified += tally.certified;
-            shadowed += tally.shadowed;
-            disagreements += tally.disagreements;
+            const std::lock_guard<std::mutex> lock(totalMutex);
+            total.Add(tally);
         });
     }
     for (std::thread& w : workers)
         w.join();
-    std::printf("%llu points, %llu certified, %llu counted by shadows%s, %llu disagreements\n",
-                static_cast<unsigned long long>(points), static_cast<unsigned long long>(certified.load()),
-                static_cast<unsigned long long>(shadowed.load()), shadows ? "" : " (no vector kernels here)",
-                static_cast<unsigned long long>(disagreements.load()));
-    return disagreements.load() == 0 ? 0 : 1;
+    std::printf("%llu pixels%s; by way:", static_cast<unsigned long long>(total.pixels),
+                lanes ? "" : " (no vector lanes here: no shadows)");
+    for (int w = 1; w <= kEscapeWays; ++w)
+        std::printf(" %s %llu%s", EscapeWayName(static_cast<EscapeWay>(w)),
+                    static_cast<unsigned long long>(total.byWay[w]), w < kEscapeWays ? "," : "");
+    std::printf("; %llu disagreements\n", static_cast<unsigned long long>(total.disagreements));
+    return total.disagreements == 0 ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include "escape/count_colour.h"
 #include "escape/escape.h"
 #include "escape/escape_render.h"
+#include "escape/escape_plan.h"
 #include "escape/escape_rows.h"
 #include "escape/mirror_rows.h"
 #include "platform/cpu_features.h"
@@ -177,13 +178,11 @@ protected:
         RowKernelChoice plain(RowKernel::Reference);
         const int width = picture.width;
         const int height = picture.height;
+        const EscapePlan plan = v.julia ? JuliaPlan(v.c, v.view) : MandelPlan(v.view);
         RenderRows(
             picture,
             [&](int y, std::span<TColor> row, int& done) {
-                if (v.julia)
-                    RenderJuliaRow(v.c, v.view, y, width, height, Strip(), row, done, plain);
-                else
-                    RenderMandelRow(v.view, y, width, height, Strip(), row, done, plain);
+                RenderEscapeRow(plan, v.view, y, width, height, Strip(), row, done, plain);
             },
             threads);
     }
@@ -340,7 +339,7 @@ TEST(MirrorRows, CopiesOnlyExactMirrorsOfFinishedRows)
         }
         return copies;
     };
-    MirrorRows mirror(kMandelStart, {}, true, picture);
+    MirrorRows mirror(kMandelStart, true, picture);
     EXPECT_EQ(copied(mirror), 0); // nothing finished yet
     for (int y = 0; y <= picture.height / 2; ++y)
         mirror.Finished(y);
@@ -351,11 +350,27 @@ TEST(MirrorRows, CopiesOnlyExactMirrorsOfFinishedRows)
             m.Finished(y);
         return copied(m);
     };
-    EXPECT_EQ(allFinished(MirrorRows(kMandelStart, {}, false, picture)), 0);
-    EXPECT_EQ(allFinished(MirrorRows({-0.5L, 0, Pow2(70)}, {}, true, picture)), 0);
+    EXPECT_EQ(allFinished(MirrorRows(kMandelStart, false, picture)), 0);
+}
+
+// The plans mirror rows only where conjugate points have the same counts and
+// the view cannot fault, and only with the shortcuts on; the reference
+// loops take no other way.
+TEST(EscapePlan, MirrorsOnlySymmetricViewsThatCannotFault)
+{
+    EXPECT_TRUE(MandelPlan(kMandelStart).mirrorRows);
+    EXPECT_FALSE(MandelPlan({-0.5L, 0, Pow2(70)}).mirrorRows);
+    EXPECT_TRUE(JuliaPlan({-1, 0}, kJuliaStart).mirrorRows);
+    EXPECT_FALSE(JuliaPlan({-1, 0x1p-60L}, kJuliaStart).mirrorRows);
     SetDecidedPixelShortcuts(false);
-    EXPECT_EQ(allFinished(MirrorRows(kMandelStart, {}, true, picture)), 0);
+    EXPECT_FALSE(MandelPlan(kMandelStart).mirrorRows);
+    EXPECT_FALSE(JuliaPlan({-1, 0}, kJuliaStart).mirrorRows);
     SetDecidedPixelShortcuts(true);
+    SetRowKernel(RowKernel::Reference);
+    const EscapePlan reference = MandelPlan(kMandelStart);
+    EXPECT_TRUE(reference.referenceLoops);
+    EXPECT_FALSE(reference.mirrorRows || reference.firstIterates || reference.shadows || reference.certificates);
+    ResetRowKernel();
 }
 
 // A render counts as unable to fail only within ±2^64; at the very edge of
