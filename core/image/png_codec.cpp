@@ -4,8 +4,11 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "platform/errors.h"
 
@@ -157,6 +160,149 @@ void LimitReader(png_structp png)
     png_set_benign_errors(png, 0); // what libpng would skip with a warning stops it
 }
 
+// ---- text chunks
+//
+// libpng inflates every compressed text chunk (zTXt, compressed iTXt) it
+// meets, whatever its keyword, up to the chunk limit: a file of a thousand
+// such chunks of a mebibyte each kept the reader busy for many seconds
+// before it got to the view. So the three text chunks come to this reader
+// instead, through libpng's callback for chunks it is told to treat as
+// unknown, after libpng has checked the chunk's length and CRC. Each is
+// checked as libpng checks it (the keyword, the compression fields, the
+// count of text chunks), but only the first chunk with the view's keyword
+// is inflated, and no further than a view text can be long.
+
+// The text chunks of one file as they are read.
+struct TextChunks {
+    png_infop info = nullptr;    // for whether the header chunk has been read
+    std::size_t longestText = 0; // the longest text worth having whole
+    int count = 0;
+    std::optional<std::string> view;
+    bool outOfMemory = false;
+};
+
+// libpng refuses the text chunk that makes its chunk cache full; this reader
+// refuses the same one.
+constexpr int kMostTextChunks = 998;
+constexpr std::size_t kLongestKeyword = 79;
+
+bool IsTextChunk(std::string_view type)
+{
+    return type == "tEXt" || type == "zTXt" || type == "iTXt";
+}
+
+std::string_view AsText(std::span<const std::uint8_t> bytes)
+{
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The text up to its first zero byte, as libpng's texts end there.
+std::string_view UpToZero(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
+// What a zlib stream inflates to, no further than `most` bytes (the stream
+// is not followed beyond them); nothing when it is damaged, ends before
+// that without its end, or has bytes after its end (as libpng refuses them).
+std::optional<std::string> Inflate(std::span<const std::uint8_t> stream, std::size_t most)
+{
+    std::string text(most, '\0');
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        throw std::bad_alloc();
+    z.next_in = const_cast<Bytef*>(stream.data()); // zlib only reads it
+    z.avail_in = static_cast<uInt>(stream.size()); // at most kMaxPngHeadChunk
+    z.next_out = reinterpret_cast<Bytef*>(text.data());
+    z.avail_out = static_cast<uInt>(most);
+    const int result = inflate(&z, Z_FINISH);
+    const bool full = z.avail_out == 0 && (result == Z_OK || result == Z_BUF_ERROR);
+    const bool ended = result == Z_STREAM_END && z.avail_in == 0;
+    text.resize(most - z.avail_out);
+    inflateEnd(&z);
+    if (result == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if (!ended && !full)
+        return std::nullopt;
+    return text;
+}
+
+// One text chunk: false for one libpng would refuse. The text of the first
+// with the view's keyword is kept.
+bool TakeTextChunk(TextChunks& texts, std::string_view type, std::span<const std::uint8_t> data)
+{
+    const std::string_view keyword = UpToZero(AsText(data));
+    const std::size_t afterKeyword = keyword.size() + 1;
+    std::span<const std::uint8_t> plain; // the text as stored, or
+    std::span<const std::uint8_t> zlib;  // its zlib stream
+    if (type == "tEXt") {
+        // No checks: the text is whatever follows the keyword's end.
+        plain = data.subspan(std::min(afterKeyword, data.size()));
+    } else if (keyword.empty() || keyword.size() > kLongestKeyword) {
+        return false;
+    } else if (type == "zTXt") {
+        // The compression method (0, the only one), then at least one byte.
+        if (afterKeyword + 2 > data.size() || data[afterKeyword] != 0)
+            return false;
+        zlib = data.subspan(afterKeyword + 1);
+    } else {
+        // The compression flag and method, the language tag and the
+        // translated keyword (each up to a zero byte), then the text.
+        if (afterKeyword + 4 > data.size())
+            return false;
+        const std::uint8_t flag = data[afterKeyword];
+        if (flag != 0 && (flag != 1 || data[afterKeyword + 1] != 0))
+            return false;
+        std::size_t at = afterKeyword + 2;
+        for (int field = 0; field < 2; ++field)
+            at = at < data.size() ? at + UpToZero(AsText(data.subspan(at))).size() + 1 : at + 1;
+        if (flag == 0 ? at > data.size() : at >= data.size())
+            return false;
+        (flag == 0 ? plain : zlib) = data.subspan(at);
+    }
+    if (texts.view || keyword != kPngViewKeyword)
+        return true;
+    if (zlib.empty()) {
+        texts.view = std::string(UpToZero(AsText(plain)));
+        return true;
+    }
+    // A text one byte longer than the longest worth having is long enough
+    // to be refused for its length.
+    const std::optional<std::string> inflated = Inflate(zlib, texts.longestText + 1);
+    if (!inflated)
+        return false;
+    texts.view = std::string(UpToZero(*inflated));
+    return true;
+}
+
+// libpng's callback for the chunks it treats as unknown: 1 when the chunk is
+// taken, -1 to stop with an error. Other unknown chunks are dropped, as
+// libpng drops them, unless critical (which libpng refuses). No exception
+// may leave it.
+int TakeUnknownChunk(png_structp png, png_unknown_chunkp chunk)
+{
+    auto& texts = *static_cast<TextChunks*>(png_get_user_chunk_ptr(png));
+    const std::string_view type(reinterpret_cast<const char*>(chunk->name), 4);
+    if (!IsTextChunk(type))
+        return (chunk->name[0] & 0x20) == 0 ? -1 : 1;
+    // A text chunk needs the header chunk before it, as libpng's own handler does.
+    if (png_get_image_width(png, texts.info) == 0 || ++texts.count > kMostTextChunks)
+        return -1;
+    try {
+        return TakeTextChunk(texts, type, std::span<const std::uint8_t>(chunk->data, chunk->size)) ? 1 : -1;
+    } catch (const std::bad_alloc&) {
+        texts.outOfMemory = true;
+        return -1;
+    }
+}
+
+void TakeTextChunksHere(png_structp png, TextChunks& texts)
+{
+    static const png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kTextChunks, 3);
+    png_set_read_user_chunk_fn(png, &texts, TakeUnknownChunk);
+}
+
 // Every chunk up to the image data; false when libpng stopped with an error.
 bool ReadChunksBeforeImage(png_structp png, png_infop info)
 {
@@ -164,16 +310,6 @@ bool ReadChunksBeforeImage(png_structp png, png_infop info)
         return false;
     png_read_info(png, info);
     return true;
-}
-
-std::optional<std::string> ViewTextIn(png_structp png, png_infop info)
-{
-    png_textp texts = nullptr;
-    const int count = png_get_text(png, info, &texts, nullptr);
-    for (int i = 0; i < count; ++i)
-        if (std::strcmp(texts[i].key, kPngViewKeyword) == 0)
-            return std::string(texts[i].text != nullptr ? texts[i].text : "");
-    return std::nullopt;
 }
 
 } // namespace
@@ -200,7 +336,7 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture, std::string_view vie
     return file;
 }
 
-PngViewText ReadPngViewText(std::span<const std::uint8_t> file)
+PngViewText ReadPngViewText(std::span<const std::uint8_t> file, std::size_t longestText)
 {
     constexpr std::size_t kSignatureSize = 8;
     if (file.size() < kSignatureSize || png_sig_cmp(file.data(), 0, kSignatureSize) != 0)
@@ -210,7 +346,14 @@ PngViewText ReadPngViewText(std::span<const std::uint8_t> file)
     SpanSource source{file.data(), file.size(), 0, false};
     png_set_read_fn(structs.png(), &source, ReadFromSpan);
     LimitReader(structs.png());
-    if (!ReadChunksBeforeImage(structs.png(), structs.info()))
+    TextChunks texts;
+    texts.info = structs.info();
+    texts.longestText = longestText;
+    TakeTextChunksHere(structs.png(), texts);
+    const bool read = ReadChunksBeforeImage(structs.png(), structs.info());
+    if (texts.outOfMemory)
+        throw std::bad_alloc();
+    if (!read)
         return {source.ranOut ? PngHead::CutShort : PngHead::Broken, std::nullopt};
-    return {PngHead::Read, ViewTextIn(structs.png(), structs.info())};
+    return {PngHead::Read, std::move(texts.view)};
 }

@@ -38,7 +38,9 @@ struct PngViewText {
     PngHead head = PngHead::NotPng;
     // With PngHead::Read: the text of the first text chunk (iTXt, tEXt or
     // zTXt) with the keyword kPngViewKeyword, up to a zero byte in it; no
-    // value when there is none. Always empty otherwise.
+    // value when there is none. Always empty otherwise. A compressed text
+    // longer than the reader's longestText comes cut to longestText + 1
+    // bytes, still too long for whoever set that limit.
     std::optional<std::string> text;
 };
 
@@ -49,11 +51,15 @@ inline constexpr std::size_t kMaxPngHeadChunk = 1024 * 1024;
 // text they hold; no pixel is decoded and no byte past `file` is read. Meant
 // for any file a user names, so libpng is held to limits and is strict: the
 // file is PngHead::Broken for a chunk longer than kMaxPngHeadChunk (the image
-// data's chunk may be as long as the raw pixels), a compressed text that
-// inflates to more than that, a wrong CRC (in any chunk: a damaged file is
-// not read for a view), an invalid, repeated or misplaced chunk, a side above
-// a million pixels, about a thousand text chunks, and anything else libpng
-// would otherwise skip with a warning. A text chunk after the image data is
+// data's chunk may be as long as the raw pixels), a wrong CRC (in any chunk:
+// a damaged file is not read for a view), an invalid, repeated or misplaced
+// chunk, a side above a million pixels, about a thousand text chunks, a text
+// chunk whose keyword or compression fields are invalid, a damaged
+// compressed view text, and anything else libpng would otherwise skip with a
+// warning. Of the compressed texts only the view's is inflated, no further
+// than longestText + 1 bytes: the texts of other keywords (and later ones
+// with the view's) are never inflated, so a file of a thousand compressed
+// texts costs no more than their bytes. A text chunk after the image data is
 // not looked at. Never throws for the file's content; std::bad_alloc when
 // memory runs out.
-PngViewText ReadPngViewText(std::span<const std::uint8_t> file);
+PngViewText ReadPngViewText(std::span<const std::uint8_t> file, std::size_t longestText = kMaxPngHeadChunk);

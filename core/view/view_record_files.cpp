@@ -42,7 +42,7 @@ void SavePngWithRecord(const Picture& picture, const ViewRecord& record, const s
 ViewRecord LoadViewRecordFromPng(const std::string& fileName)
 {
     const FileStart start = ReadFileStart(fileName, kMaxPngViewRead);
-    const PngViewText found = ReadPngViewText(start.bytes);
+    const PngViewText found = ReadPngViewText(start.bytes, kMaxViewRecordSize);
     if (found.head != PngHead::Read || !found.text)
         RefuseFile(fileName, found.head, start.whole);
     return ReadViewRecord(*found.text);

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "core/image/png_codec.h"
 #include "tests/support/test_support.h"
@@ -147,6 +149,40 @@ Chunk TextChunk(const std::string& keyword, const std::string& text)
     return {"tEXt", Text(keyword + std::string(1, '\0') + text)};
 }
 
+// A zlib stream of the text.
+Bytes Deflated(const std::string& text)
+{
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    Bytes stream(size);
+    if (compress2(stream.data(), &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    stream.resize(size);
+    return stream;
+}
+
+// zTXt data: keyword, zero byte, compression method, the zlib stream.
+Chunk ZtxtChunk(const std::string& keyword, const Bytes& stream, std::uint8_t method = 0)
+{
+    Bytes data = Text(keyword + std::string(1, '\0'));
+    data.push_back(method);
+    data.insert(data.end(), stream.begin(), stream.end());
+    return {"zTXt", data};
+}
+
+// iTXt data: keyword, zero byte, compression flag and method, language tag,
+// zero byte, translated keyword, zero byte, then the text or its stream.
+Chunk ItxtChunk(const std::string& keyword, std::uint8_t flag, std::uint8_t method, const Bytes& text,
+                const std::string& language = "", const std::string& translated = "")
+{
+    Bytes data = Text(keyword + std::string(1, '\0'));
+    data.insert(data.end(), {flag, method});
+    const Bytes names = Text(language + std::string(1, '\0') + translated + std::string(1, '\0'));
+    data.insert(data.end(), names.begin(), names.end());
+    data.insert(data.end(), text.begin(), text.end());
+    return {"iTXt", data};
+}
+
 // Where the first chunk of a type starts in a file (its length field).
 std::size_t ChunkStart(const Bytes& file, const std::string& type)
 {
@@ -264,6 +300,96 @@ TEST(PngViewChunk, WhichTextsCount)
     std::vector<Chunk> two = plain;
     two.insert(two.begin() + beforeImage, {TextChunk("planeplot-view", "first"), TextChunk("planeplot-view", "second")});
     EXPECT_EQ(ReadPngViewText(FileOf(two)).text, "first");
+}
+
+// The text chunks as libpng checks them (this reader takes them over from
+// libpng, to inflate only the view's text): the compressed forms, and what
+// makes a file damaged. A compressed text of another keyword, or a later
+// one of the view's, is not inflated, so its stream is not looked at.
+TEST(PngViewChunk, TextChunksAreCheckedAsLibpngChecksThem)
+{
+    const std::vector<Chunk> plain = ChunksOf(EncodePng(test_support::VariedPicture(3, 2)));
+    const std::string view = "planeplot-view 1\nsize 3\n";
+    const Bytes stream = Deflated(view);
+    Bytes damaged = stream;
+    damaged[damaged.size() - 1] ^= 0x55; // the stream's checksum
+    const Bytes cut(stream.begin(), stream.end() - 3);
+    Bytes withTail = stream;
+    withTail.push_back(0);
+    const std::string keyword = kPngViewKeyword;
+    const struct {
+        const char* what;
+        std::vector<Chunk> texts;
+        PngHead head;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"zTXt", {ZtxtChunk(keyword, stream)}, PngHead::Read, view},
+        {"compressed iTXt", {ItxtChunk(keyword, 1, 0, stream, "de", "Ansicht")}, PngHead::Read, view},
+        {"uncompressed iTXt, any method", {ItxtChunk(keyword, 0, 7, Text(view), "de", "Ansicht")}, PngHead::Read, view},
+        {"uncompressed iTXt, nothing after the names", {ItxtChunk(keyword, 0, 0, {})}, PngHead::Read, ""},
+        {"a text up to its zero byte", {ZtxtChunk(keyword, Deflated(std::string("ab\0cd", 5)))}, PngHead::Read, "ab"},
+        {"a keyword of 79 characters", {ZtxtChunk(std::string(79, 'k'), stream)}, PngHead::Read, std::nullopt},
+        {"tEXt without a keyword", {TextChunk("", "text")}, PngHead::Read, std::nullopt},
+        {"the view's stream damaged", {ZtxtChunk(keyword, damaged)}, PngHead::Broken, std::nullopt},
+        {"the view's stream cut short", {ItxtChunk(keyword, 1, 0, cut)}, PngHead::Broken, std::nullopt},
+        {"bytes after the view's stream", {ZtxtChunk(keyword, withTail)}, PngHead::Broken, std::nullopt},
+        {"a compression method other than 0", {ZtxtChunk(keyword, stream, 1)}, PngHead::Broken, std::nullopt},
+        {"zTXt without a stream", {ZtxtChunk(keyword, {})}, PngHead::Broken, std::nullopt},
+        {"compressed iTXt without a stream", {ItxtChunk(keyword, 1, 0, {})}, PngHead::Broken, std::nullopt},
+        {"an iTXt compression flag of 2", {ItxtChunk(keyword, 2, 0, stream)}, PngHead::Broken, std::nullopt},
+        {"a compressed iTXt of method 1", {ItxtChunk(keyword, 1, 1, stream)}, PngHead::Broken, std::nullopt},
+        {"iTXt cut inside its language tag", {{"iTXt", Text(keyword + std::string(3, '\0') + "de")}},
+         PngHead::Broken, std::nullopt},
+        {"zTXt without a keyword", {ZtxtChunk("", stream)}, PngHead::Broken, std::nullopt},
+        {"iTXt with a keyword of 80 characters", {ItxtChunk(std::string(80, 'k'), 0, 0, Text(view))},
+         PngHead::Broken, std::nullopt},
+        {"another keyword's stream damaged", {ZtxtChunk("Comment", damaged), ItxtChunk("Comment", 1, 0, cut)},
+         PngHead::Read, std::nullopt},
+        {"a later view's stream damaged", {ZtxtChunk(keyword, stream), ZtxtChunk(keyword, damaged)}, PngHead::Read,
+         view},
+        {"a plain text before a compressed one", {TextChunk(keyword, "first"), ZtxtChunk(keyword, stream)},
+         PngHead::Read, "first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Chunk> chunks = plain;
+        chunks.insert(chunks.begin() + 1, c.texts.begin(), c.texts.end());
+        const PngViewText read = ReadPngViewText(FileOf(chunks));
+        EXPECT_EQ(read.head, c.head);
+        EXPECT_EQ(read.text, c.text);
+    }
+    // A text chunk needs the header chunk before it.
+    std::vector<Chunk> first = plain;
+    first.insert(first.begin(), ZtxtChunk(keyword, stream));
+    EXPECT_EQ(ReadPngViewText(FileOf(first)).head, PngHead::Broken);
+}
+
+// What a file of many compressed texts costs: nothing but its bytes. Before
+// the view, 995 compressed texts of other keywords, each inflating to 2 MiB
+// (beyond the chunk limit, so a reader that inflated them would refuse the
+// file) or damaged at its end; the view's own text inflates only as far as
+// the longest text asked for, and one byte more.
+TEST(PngViewReader, OnlyTheViewsCompressedTextIsInflated)
+{
+    const std::vector<Chunk> plain = ChunksOf(EncodePng(test_support::VariedPicture(3, 2)));
+    const Bytes large = Deflated(std::string(2 << 20, 'a'));
+    Bytes damaged = large;
+    damaged[damaged.size() - 1] ^= 0x55;
+    std::vector<Chunk> chunks = plain;
+    std::vector<Chunk> texts;
+    for (int i = 0; i < 995; ++i)
+        texts.push_back(i % 2 == 0 ? ZtxtChunk("Comment", large) : ItxtChunk("Comment", 1, 0, damaged));
+    texts.push_back(ItxtChunk(kPngViewKeyword, 1, 0, Deflated("planeplot-view 1\n" + std::string(8 << 20, 'v'))));
+    chunks.insert(chunks.begin() + 1, texts.begin(), texts.end());
+    const Bytes file = FileOf(chunks);
+    ASSERT_LT(file.size(), std::size_t{8} << 20); // within what a load reads
+    for (const std::size_t longest : {std::size_t{65536}, kMaxPngHeadChunk}) {
+        const PngViewText read = ReadPngViewText(file, longest);
+        EXPECT_EQ(read.head, PngHead::Read);
+        ASSERT_TRUE(read.text.has_value());
+        EXPECT_EQ(read.text->size(), longest + 1);
+        EXPECT_EQ(read.text->substr(0, 18), "planeplot-view 1\nv");
+    }
 }
 
 // ---- Hostile files -----------------------------------------------------------------

@@ -181,7 +181,8 @@ TEST(NamesPngFile, TheSuffixInAnyCase)
 } // namespace
 
 // The PNG fuzz target's seeds: the files plane_render wrote carry records of
-// every kind, the hand-made ones a tEXt and a zTXt view or none.
+// every kind, the hand-made ones a tEXt, a zTXt or a compressed iTXt view
+// (after a compressed text of another keyword) or none.
 TEST(PngViewSeeds, ReadAsTheirNamesSay)
 {
     const std::filesystem::path folder = std::filesystem::path(PLANEPLOT_SOURCE_DIR) / "fuzz" / "png_view_corpus";
