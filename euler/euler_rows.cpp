@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "core/lanes/lane_range.h"
-#include "core/render/render_switches.h"
 
 const EulerModulusThresholds& EulerThresholds()
 {
@@ -39,11 +38,12 @@ EulerLaneParams EulerLaneParamsOf(EulerRhs v, double h, bool repeats)
 namespace {
 
 template <EulerRhs V>
-void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y, int width,
-              int height, std::span<TColor> row, int& done, RowKernelChoice& choice)
+void EulerRow(const EulerPlan& plan, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
+              int width, int height, std::span<TColor> row, int& done, RowKernelChoice& choice)
 {
     constexpr EulerStripCell cell = EulerPaletteCell(V);
-    const EulerRowKernel<V> kernel{h, StripLookup(strip, cell.column, cell.row), DecidedPixelShortcuts()};
+    const double h = plan.h;
+    const EulerRowKernel<V> kernel{h, StripLookup(strip, cell.column, cell.row), plan.repetition};
     const auto reference = [h, &strip](auto check, TComplex z) {
         return EulerPointColour<decltype(check), V>(z, h, strip);
     };
@@ -58,11 +58,11 @@ void EulerRow(double h, const Picture& strip, const TPlotView& view, TRowMapping
 
 } // namespace
 
-void FastEulerRow(EulerRhs v, double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
+void FastEulerRow(const EulerPlan& plan, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
                   int width, int height, std::span<TColor> row, int& done, RowKernelChoice& choice)
 {
-    if (v == EulerRhs::A)
-        EulerRow<EulerRhs::A>(h, strip, view, mapping, y, width, height, row, done, choice);
+    if (plan.rhs == EulerRhs::A)
+        EulerRow<EulerRhs::A>(plan, strip, view, mapping, y, width, height, row, done, choice);
     else
-        EulerRow<EulerRhs::B>(h, strip, view, mapping, y, width, height, row, done, choice);
+        EulerRow<EulerRhs::B>(plan, strip, view, mapping, y, width, height, row, done, choice);
 }

@@ -8,6 +8,7 @@
 #include "core/render/plot_rows.h"
 #include "euler/euler.h"
 #include "euler/euler_lanes.h"
+#include "euler/euler_plan.h"
 
 // The stop tests on the sum of squares s of z: r > 1e-6 (in extended)
 // exactly when s > lower, r < 1e6 exactly when s < upper.
@@ -70,8 +71,9 @@ struct EulerRowKernel {
 // as the kernel's.
 EulerLaneParams EulerLaneParamsOf(EulerRhs v, double h, bool repeats);
 
-// Row y of a width x height Euler picture of `view` with step h, two
-// interleaved pixels, the checked reference kernel where the row raises a
-// fault flag. Colours are painted. `strip` is the built-in strip.
-void FastEulerRow(EulerRhs v, double h, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
+// Row y of a width x height Euler picture of `view` by `plan` (its right-hand
+// side, step and ways, euler/euler_plan.h), the checked reference kernel
+// where the row raises a fault flag. Colours are painted. `strip` is the
+// built-in strip. Not for a plan of the reference loops.
+void FastEulerRow(const EulerPlan& plan, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
                   int width, int height, std::span<TColor> row, int& done, RowKernelChoice& choice);

@@ -40,10 +40,10 @@ void NewtonRow(const Picture& strip, const TPlotView& view, TRowMapping mapping,
 
 } // namespace
 
-void FastNewtonRow(NewtonVariant v, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
+void FastNewtonRow(const NewtonPlan& plan, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
                    int width, int height, std::span<TColor> row, int& done, RowKernelChoice& choice)
 {
-    if (v == NewtonVariant::A)
+    if (plan.variant == NewtonVariant::A)
         NewtonRow<NewtonVariant::A>(strip, view, mapping, y, width, height, row, done, choice);
     else
         NewtonRow<NewtonVariant::B>(strip, view, mapping, y, width, height, row, done, choice);

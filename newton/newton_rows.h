@@ -7,6 +7,7 @@
 
 #include "core/render/plot_rows.h"
 #include "newton/newton.h"
+#include "newton/newton_plan.h"
 
 // The settle test on the sum of squares s of previous − z: the distance is at
 // most 1e-5 (in extended) exactly when s <= NewtonSettleThreshold().
@@ -58,8 +59,9 @@ struct NewtonRowKernel {
     PlotLane LaneOf(const State& st, const PlotLane&) const { return {st.z, st.previous, st.count}; }
 };
 
-// Row y of a width x height Newton picture of `view`, two interleaved pixels,
-// the checked reference kernel where the row raises a fault flag. Colours are
-// painted. `strip` is the built-in strip.
-void FastNewtonRow(NewtonVariant v, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
+// Row y of a width x height Newton picture of `view` by `plan` (its variant
+// and ways, newton/newton_plan.h), the checked reference kernel where the row
+// raises a fault flag. Colours are painted. `strip` is the built-in strip.
+// Not for a plan of the reference loops.
+void FastNewtonRow(const NewtonPlan& plan, const Picture& strip, const TPlotView& view, TRowMapping mapping, int y,
                    int width, int height, std::span<TColor> row, int& done, RowKernelChoice& choice);

@@ -36,15 +36,16 @@ enum class DrawPath : std::uint8_t { Fast, Reference };
 // The first pixel is computed before the canvas is asked for, so that a
 // draw failing there never creates the picture. `fastRow(y, width, height,
 // row, done, choice)` computes a row of the production path.
+// `referenceLoops`: the picture's plan runs the reference loops.
 template <class Colour, class FastRow>
 void DrawInto(const std::function<Picture&()>& canvas, int width, int height, const TPlotView& view,
-              TRowMapping mapping, const Colour& colour, const FastRow& fastRow, DrawPath path, int threads,
-              RowFamily family)
+              TRowMapping mapping, const Colour& colour, const FastRow& fastRow, DrawPath path, bool referenceLoops,
+              int threads, RowFamily family)
 {
     if (width > 0 && height > 0)
         PlotPixelColour(view, 0, 0, width, height, mapping, colour);
     Picture& target = canvas();
-    if (path == DrawPath::Reference || ReferenceLoopsChosen()) {
+    if (path == DrawPath::Reference || referenceLoops) {
         DrawPlot(target, view, mapping, colour, threads);
         return;
     }
@@ -63,37 +64,43 @@ void Draw(PlotVariant variant, const std::function<Picture&()>& canvas, int widt
 {
     const Picture& strip = BuiltinStrip();
     const TRowMapping mapping = VariantInfo(variant).mapping;
-    const auto eulerRow = [&](EulerRhs v, double h) {
-        return [&, v, h](int y, int w, int ht, std::span<TColor> row, int& done, RowKernelChoice& choice) {
-            FastEulerRow(v, h, strip, view, mapping, y, w, ht, row, done, choice);
+    // The picture's plan (euler/euler_plan.h, newton/newton_plan.h), built
+    // once for all its rows.
+    const auto eulerRow = [&](const EulerPlan& plan) {
+        return [&, plan](int y, int w, int ht, std::span<TColor> row, int& done, RowKernelChoice& choice) {
+            FastEulerRow(plan, strip, view, mapping, y, w, ht, row, done, choice);
         };
     };
-    const auto newtonRow = [&](NewtonVariant v) {
-        return [&, v](int y, int w, int ht, std::span<TColor> row, int& done, RowKernelChoice& choice) {
-            FastNewtonRow(v, strip, view, mapping, y, w, ht, row, done, choice);
+    const auto newtonRow = [&](const NewtonPlan& plan) {
+        return [&, plan](int y, int w, int ht, std::span<TColor> row, int& done, RowKernelChoice& choice) {
+            FastNewtonRow(plan, strip, view, mapping, y, w, ht, row, done, choice);
         };
     };
     switch (variant) {
     case PlotVariant::EulerA: {
-        const double h = EulerStepSize(stepText, separator);
-        DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::A>{h, &strip}, eulerRow(EulerRhs::A, h),
-                 path, threads, RowFamily::EulerA);
+        const EulerPlan plan = EulerPlanOf(EulerRhs::A, EulerStepSize(stepText, separator));
+        DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::A>{plan.h, &strip}, eulerRow(plan),
+                 path, plan.referenceLoops, threads, RowFamily::EulerA);
         break;
     }
     case PlotVariant::EulerB: {
-        const double h = EulerStepSize(stepText, separator);
-        DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::B>{h, &strip}, eulerRow(EulerRhs::B, h),
-                 path, threads, RowFamily::EulerB);
+        const EulerPlan plan = EulerPlanOf(EulerRhs::B, EulerStepSize(stepText, separator));
+        DrawInto(canvas, width, height, view, mapping, EulerColour<EulerRhs::B>{plan.h, &strip}, eulerRow(plan),
+                 path, plan.referenceLoops, threads, RowFamily::EulerB);
         break;
     }
-    case PlotVariant::NewtonA:
-        DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::A>{&strip},
-                 newtonRow(NewtonVariant::A), path, threads, RowFamily::NewtonA);
+    case PlotVariant::NewtonA: {
+        const NewtonPlan plan = NewtonPlanOf(NewtonVariant::A);
+        DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::A>{&strip}, newtonRow(plan), path,
+                 plan.referenceLoops, threads, RowFamily::NewtonA);
         break;
-    case PlotVariant::NewtonB:
-        DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::B>{&strip},
-                 newtonRow(NewtonVariant::B), path, threads, RowFamily::NewtonB);
+    }
+    case PlotVariant::NewtonB: {
+        const NewtonPlan plan = NewtonPlanOf(NewtonVariant::B);
+        DrawInto(canvas, width, height, view, mapping, NewtonColour<NewtonVariant::B>{&strip}, newtonRow(plan), path,
+                 plan.referenceLoops, threads, RowFamily::NewtonB);
         break;
+    }
     }
 }
 

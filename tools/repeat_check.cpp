@@ -29,6 +29,7 @@
 #include "core/render/plot_rows.h"
 #include "euler/euler.h"
 #include "euler/euler_lanes.h"
+#include "euler/euler_plan.h"
 #include "euler/euler_rows.h"
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
@@ -141,7 +142,10 @@ private:
 template <EulerRhs V>
 void CheckRow(const std::vector<TComplex>& points, double h, bool lanes, Tally& tally)
 {
-    const EulerRowKernel<V> kernel{h, kInside, true};
+    // The plan that takes every way, as the pictures' rows build their kernel
+    // from theirs (euler/euler_rows.cpp).
+    const EulerPlan plan = EulerPlanOfEveryWay(V, h);
+    const EulerRowKernel<V> kernel{plan.h, kInside, plan.repetition};
     std::vector<LoopEnd> ends;
     bool rowFaults = false;
     for (const TComplex z0 : points) {
@@ -179,7 +183,7 @@ void CheckRow(const std::vector<TComplex>& points, double h, bool lanes, Tally& 
     const KernelLaneSteps<EulerRowKernel<V>> scalar(kernel);
     std::vector<TColor> out(points.size());
     ClearFloatFlags();
-    EulerLaneRow(EulerLaneParamsOf(V, h, true), scalar, points.data(), static_cast<int>(points.size()), out.data());
+    EulerLaneRow(EulerLaneParamsOf(V, h, plan.repetition), scalar, points.data(), static_cast<int>(points.size()), out.data());
     const bool laneFlags = FloatFaultPending();
     ClearFloatFlags();
     if (laneFlags != rowFaults) {

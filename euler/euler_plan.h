@@ -1,0 +1,42 @@
+// How a pixel of an Euler picture gets its colour: the plan of one picture,
+// built once before its rows run, and the ways it names.
+//
+// Every way gives the colour (and the fault) of the checked one-pixel loop,
+// EulerPointColour (euler/euler.h), by the argument in the file named;
+// `repeat_check` checks the plan's kernels against that loop. The plan is
+// the only code that reads the switches the ways depend on
+// (core/render/render_switches.h).
+//
+//  #  EulerWay        decides                                        taken where                           proof
+//  1  ReferenceLoops  every pixel, by the checked loop               referenceLoops: PLANEPLOT_KERNEL=     euler/euler.h
+//                                                                    reference
+//  2  Repetition      a pixel whose iterate repeats one of the two   repetition: shortcuts on              core/render/plot_rows.h
+//                     before it bit for bit: its end is known                                              ("Exact repetition")
+//  3  Kernel          the row kernel's colour: x87 (two pixels       always; RowKernelChoice::Pick,        core/render/plot_rows.h,
+//                     interleaved), vector lanes or one at a time    the lanes for a step size in range    euler/euler_lanes.h
+//  4  FaultReference  every pixel of a row whose fast run raised a   always                                core/render/plot_rows.h
+//                     fault flag, by the checked loop
+//
+// Way 2 is a test inside the kernels' step (CountAfterRepeat): a repeating
+// pixel takes the steps left to the cap's iterate at once.
+#pragma once
+
+#include "euler/euler.h"
+
+enum class EulerWay : unsigned char { ReferenceLoops = 1, Repetition, Kernel, FaultReference };
+
+struct EulerPlan {
+    EulerRhs rhs = EulerRhs::A;
+    double h = 0;
+    bool referenceLoops = false; // 1: nothing else runs
+    bool repetition = false;     // 2
+};
+
+// The plan of a picture with right-hand side v and step h, from the
+// process's switches: the kernel forced (PLANEPLOT_KERNEL) and the
+// shortcuts (PLANEPLOT_SHORTCUTS).
+EulerPlan EulerPlanOf(EulerRhs v, double h);
+
+// Every way but the reference loops, whatever the switches say: the long
+// check's plan.
+EulerPlan EulerPlanOfEveryWay(EulerRhs v, double h);
