@@ -1,4 +1,4 @@
-// Operand generators of the lanes' operand check (core/lanes/lane_check.cpp):
+// Operand generators of the lanes' operand check (tools/lane_check/lane_check.cpp):
 // operands of the kinds that stress what the lanes could get wrong — values
 // on and next to rounding ties, exponent gaps, cancellation, carries across
 // powers of two, all-ones and power-of-two significands, the working range's
@@ -10,7 +10,7 @@
 #include <random>
 #include <span>
 
-#include "core/lanes/lane_values.h"
+#include "tools/lane_check/lane_values.h"
 #include "core/numbers/complex.h"
 
 namespace lane_operands {

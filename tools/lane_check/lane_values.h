@@ -1,5 +1,5 @@
 // What the operand check hands to the vector lanes and gets back from them
-// (core/lanes/ext80_batch.h, core/lanes/complex_batch.h). Plain aggregates without
+// (tools/lane_check/ext80_batch.h, tools/lane_check/complex_batch.h). Plain aggregates without
 // member functions or initialisers: the AVX-512 adapters include this too,
 // and nothing they compile may be an inline function the rest also defines.
 #pragma once

@@ -1,7 +1,7 @@
 // The operand check as one table: a row per operation, naming its operands'
 // generator, the lanes' computation (through the batch adapters), x87's and
 // the verdict on each lane; one driver runs every row the same way.
-#include "core/lanes/lane_check.h"
+#include "tools/lane_check/lane_check.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/lanes/complex_batch.h"
-#include "core/lanes/ext80_batch.h"
-#include "core/lanes/lane_operands.h"
+#include "tools/lane_check/complex_batch.h"
+#include "tools/lane_check/ext80_batch.h"
+#include "tools/lane_check/lane_operands.h"
 #include "core/lanes/lane_range.h"
 #include "core/numbers/complex.h"
 

@@ -1,7 +1,7 @@
-// The operand generators (core/lanes/lane_operands.h). Every random choice comes
+// The operand generators (tools/lane_check/lane_operands.h). Every random choice comes
 // from the generator passed in, in a fixed order: changing the order changes
 // the operands a seed names.
-#include "core/lanes/lane_operands.h"
+#include "tools/lane_check/lane_operands.h"
 
 #include <algorithm>
 #include <bit>

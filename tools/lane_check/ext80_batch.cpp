@@ -1,7 +1,7 @@
 // Its code is built for AVX-512 (core/lanes/avx512_target.h). Like every vector
 // translation unit it calls no inline function shared with the x87 code:
 // a copy built for AVX-512 could be the one the linker keeps.
-#include "core/lanes/ext80_batch.h"
+#include "tools/lane_check/ext80_batch.h"
 
 #include "core/lanes/ext80_avx512.h"
 

@@ -1,6 +1,6 @@
 // The plotters' complex operations in vector lanes (core/lanes/complex_avx512.h)
 // and the double-level operations they are built from, over arrays, for
-// checking them operand by operand against x87 (core/lanes/lane_check.h).
+// checking them operand by operand against x87 (tools/lane_check/lane_check.h).
 // Compiled for AVX-512: only call it when CpuHasAvx512Kernels()
 // (platform/cpu_features.h) is true.
 //
@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/lanes/lane_values.h"
+#include "tools/lane_check/lane_values.h"
 #include "core/numbers/complex.h"
 
 enum class DoubleLaneOp : std::uint8_t {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/lanes/complex_batch.h"
-#include "core/lanes/lane_check.h"
+#include "tools/lane_check/complex_batch.h"
+#include "tools/lane_check/lane_check.h"
 #include "core/numbers/complex.h"
 #include "euler/euler_rows.h"
 #include "newton/newton_rows.h"

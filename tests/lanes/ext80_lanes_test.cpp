@@ -2,7 +2,7 @@
 // x87 (the long one: tools/ext80_check --pairs 100000000).
 #include <gtest/gtest.h>
 
-#include "core/lanes/lane_check.h"
+#include "tools/lane_check/lane_check.h"
 #include "platform/cpu_features.h"
 #include "platform/fpenv.h"
 

@@ -2,7 +2,7 @@
 // kernels compute in lanes — the escape-time kernels' extended arithmetic
 // (core/lanes/ext80_avx512.h) and the plotters' complex operations and the
 // double-level ones they are built from (core/lanes/complex_avx512.h) — on
-// operands built to stress them (core/lanes/lane_operands.h), each lane's result
+// operands built to stress them (tools/lane_check/lane_operands.h), each lane's result
 // against x87's own (plain `long double` arithmetic, and core/numbers/complex.h with
 // the fast rows' policy FreeOrder). Only call it when CpuHasAvx512Kernels()
 // (platform/cpu_features.h) is true.

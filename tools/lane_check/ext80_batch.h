@@ -1,13 +1,13 @@
 // The vector emulation of x87 extended arithmetic (core/lanes/ext80_avx512.h) over
 // arrays of `long double` operands, for checking it operand by operand
-// against x87 (core/lanes/lane_check.h). Compiled for AVX-512: only call it when
+// against x87 (tools/lane_check/lane_check.h). Compiled for AVX-512: only call it when
 // CpuHasAvx512Kernels() (platform/cpu_features.h) is true.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "core/lanes/lane_values.h"
+#include "tools/lane_check/lane_values.h"
 
 enum class Ext80Op : std::uint8_t {
     Mul,    // X(a·b)

@@ -2,7 +2,7 @@
 // translation unit it calls no inline function shared with the x87 code:
 // a copy built for AVX-512 could be the one the linker keeps. (The helpers
 // below live in an unnamed namespace: every copy of them is this file's own.)
-#include "core/lanes/complex_batch.h"
+#include "tools/lane_check/complex_batch.h"
 
 #include "core/lanes/complex_avx512.h"
 
