@@ -25,10 +25,21 @@ FileStart ReadFileStart(const std::string& fileName, std::size_t limit);
 // Writes bytes as a file under exactly this name, replacing a file of that
 // name. The data goes to a temporary file in the same folder first, which
 // takes the name only once it is completely written and flushed, so an
-// earlier file survives any failure unchanged.
+// earlier file survives any failure unchanged. The new file keeps the
+// earlier one's permissions, and its owner and group where the process may
+// give them (root saving another user's file). A save replaces the name:
+// other hard links of the earlier file keep its old content.
+// A symbolic link under the name stays: the save goes to the file it leads
+// to, through any chain of links, also when that file does not exist yet.
+// A name that leads to something other than a regular file (a FIFO, a
+// device, a pipe through /dev/stdout) is written into directly and stays
+// what it is; a FIFO that nobody reads is refused rather than waited for.
 // EFCreateError when the file cannot be created (folder missing, existing
-// file read-only, name not valid or a folder); nothing is created or changed
-// then. EWriteError when writing fails part-way; the temporary file is removed.
+// file read-only, name not valid or a folder, links in a circle, a FIFO
+// without a reader, a socket); nothing is created or changed then.
+// EWriteError when writing fails part-way; the temporary file is removed
+// (what went into a FIFO or device is gone; a reader that leaves early is
+// such a failure, without the broken pipe's signal ending the process).
 void WriteFileReplacing(std::span<const std::uint8_t> bytes, const std::string& fileName);
 
 // The bytes of a file produced in pieces: each call returns the next piece
@@ -41,6 +52,12 @@ using FilePieces = std::function<std::span<const std::uint8_t>()>;
 // propagates; the earlier file is then unchanged.
 void WriteFileReplacingInPieces(const FilePieces& nextPiece, const std::string& fileName);
 
+// Writes bytes to the process's standard output, whatever it is (a pipe, a
+// terminal, a file the shell opened), after what stdio holds for it:
+// EWriteError when a write fails, also when a pipe's reader has gone
+// (without the broken pipe's signal).
+void WriteStandardOutput(std::span<const std::uint8_t> bytes);
+
 // A file that another writer fills (a program started for it, which opens
 // the file by its name) under a temporary name in the target's folder, and
 // that takes the target's name only once it is complete, with the same
@@ -50,7 +67,9 @@ void WriteFileReplacingInPieces(const FilePieces& nextPiece, const std::string& 
 class FileReplacement {
 public:
     // Checks the name and creates the empty temporary file: EFCreateError as
-    // WriteFileReplacing, before anything is written.
+    // WriteFileReplacing, before anything is written; also for a name that
+    // leads to something other than a regular file, which the other writer
+    // could not fill through a temporary file.
     explicit FileReplacement(const std::string& fileName);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -58,17 +77,27 @@ public:
 
     const std::string& TemporaryName() const { return temporaryName_; }
     // Flushes the written file to the disk, gives it an earlier file's
-    // permissions and moves it to the target's name: EWriteError when the
+    // permissions, owner and group and moves it to the target's name: EWriteError when the
     // flush fails, EFCreateError when the move does; the temporary file is
     // removed then.
     void Commit();
     // Removes the temporary file (also done by the destructor).
     void Discard();
 
+    // What the name led to when the replacement began: the file that Commit
+    // replaces, and whether one was there (with its permissions and owner).
+    struct Target {
+        std::string path;
+        bool existing = false;
+        bool regular = true;
+        unsigned mode = 0;
+        unsigned owner = 0;
+        unsigned group = 0;
+    };
+
 private:
     std::string fileName_;
-    std::string target_;
+    Target target_;
     std::string temporaryName_;
-    unsigned existingMode_ = 0;
     bool open_ = false;
 };

@@ -1,10 +1,12 @@
 // Whole files: reading one into memory, and replacing one so that a failure
 // at any point keeps the earlier file byte for byte and leaves no temporary
-// file behind. Failures are made real: names that cannot be created, writes
-// the kernel cuts off after N bytes, a filesystem that fills up and one that
-// is read-only.
+// file behind, and keeps what the name stands for: links, FIFOs, devices, the
+// earlier file's owner. Failures are made real: names that cannot be created,
+// writes the kernel cuts off after N bytes, a filesystem that fills up and
+// one that is read-only, a FIFO's reader that goes away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -12,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +162,160 @@ TEST_F(Files, WritingThroughALinkUpdatesTheLinkedFile)
     WriteFileReplacing(Numbered(10), link);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFileBytes(target), Numbered(10));
+}
+
+// A link whose file does not exist yet leads the save to that name: the
+// file appears there, through any chain of links, and the links stay.
+TEST_F(Files, WritingThroughADanglingLinkCreatesTheLinkedFile)
+{
+    fs::create_directory(folder_ / "sub");
+    fs::create_symlink("sub/none.bmp", folder_ / "relative.bmp");
+    fs::create_symlink("relative.bmp", folder_ / "chain.bmp");
+    fs::create_symlink(Name("sub/absolute.bmp"), folder_ / "absolute.bmp");
+    const struct {
+        const char* link;
+        const char* file;
+    } cases[] = {
+        {"relative.bmp", "sub/none.bmp"},
+        {"chain.bmp", "sub/none.bmp"},
+        {"absolute.bmp", "sub/absolute.bmp"},
+    };
+    std::uint8_t salt = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::remove(folder_ / "sub" / "none.bmp");
+        WriteFileReplacing(Numbered(10, ++salt), Name(c.link));
+        EXPECT_TRUE(fs::is_symlink(folder_ / c.link));
+        EXPECT_EQ(ReadFileBytes(folder_ / c.file), Numbered(10, salt));
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"absolute.bmp", "chain.bmp", "relative.bmp", "sub"}));
+
+    // A link into a folder that does not exist, or links in a circle, cannot
+    // become a file; the links stay as they are.
+    fs::create_symlink("missing/none.bmp", folder_ / "nowhere.bmp");
+    fs::create_symlink("circle.bmp", folder_ / "circle.bmp");
+    for (const char* link : {"nowhere.bmp", "circle.bmp"}) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(ThrownMessage([&] { WriteFileReplacing(Numbered(10), Name(link)); }), CreateMessage(Name(link)));
+        EXPECT_TRUE(fs::is_symlink(folder_ / link));
+    }
+}
+
+// A name that leads to something other than a regular file (a FIFO, a
+// device) is written into and stays what it is; a temporary file renamed
+// over it would have taken it away.
+TEST_F(Files, AFifoWithAReaderIsWrittenInto)
+{
+    const std::string name = Name("fifo.bmp");
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    const int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // Less than the pipe holds, so that the write ends without a reader running beside it.
+    const Bytes whole = Numbered(3000, 0x21);
+    std::size_t taken = 0;
+    WriteFileReplacingInPieces(
+        [&]() -> std::span<const std::uint8_t> {
+            if (taken == whole.size())
+                return {};
+            const std::size_t begin = taken;
+            taken = std::min(whole.size(), taken + 1000);
+            return {whole.data() + begin, taken - begin};
+        },
+        name);
+    Bytes got(whole.size() + 1);
+    const ssize_t read = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    ASSERT_EQ(read, static_cast<ssize_t>(whole.size()));
+    got.resize(whole.size());
+    EXPECT_EQ(got, whole);
+    EXPECT_TRUE(fs::is_fifo(name));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"fifo.bmp"});
+}
+
+TEST_F(Files, AFifoWithoutReaderIsRefusedAndOneLeftByItsReaderFails)
+{
+    const std::string name = Name("fifo.bmp");
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    // Nobody reads: waiting for a reader could hang a window for ever.
+    EXPECT_EQ(ThrownMessage([&] { WriteFileReplacing(Numbered(10), name); }), CreateMessage(name));
+
+    // The reader goes away before the first byte: a write error, and the
+    // broken pipe's signal does not end the process.
+    int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const Bytes piece = Numbered(100);
+    bool given = false;
+    EXPECT_EQ(ThrownMessage([&] {
+                  WriteFileReplacingInPieces(
+                      [&]() -> std::span<const std::uint8_t> {
+                          if (given)
+                              return {};
+                          given = true;
+                          ::close(reader);
+                          reader = -1;
+                          return piece;
+                      },
+                      name);
+              }),
+              "Stream-Write-Fehler");
+    if (reader >= 0)
+        ::close(reader);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the broken pipe's signal is left pending";
+    EXPECT_TRUE(fs::is_fifo(name));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"fifo.bmp"});
+}
+
+TEST_F(Files, ADeviceIsWrittenIntoAndStaysADevice)
+{
+    // A device node of the null device of our own: the test never touches
+    // /dev itself. Making one needs root.
+    const std::string name = Name("null.bmp");
+    if (::mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device node is not permitted here";
+    fs::create_symlink(name, folder_ / "link.bmp");
+    for (const std::string& written : {name, Name("link.bmp")}) {
+        SCOPED_TRACE(written);
+        WriteFileReplacing(Numbered(100000), written);
+        EXPECT_TRUE(fs::is_character_file(name));
+        EXPECT_TRUE(fs::is_symlink(folder_ / "link.bmp"));
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"link.bmp", "null.bmp"}));
+    // A replacement filled by another writer has no way to write into it.
+    EXPECT_EQ(ThrownMessage([&] { FileReplacement replacement(name); }), CreateMessage(name));
+    EXPECT_TRUE(fs::is_character_file(name));
+}
+
+// Root replacing another user's file keeps its owner and group, so that the
+// owner can still read it; both ways of replacing do so.
+TEST_F(Files, ReplacingKeepsTheFilesOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string name = Name("theirs.bmp");
+    for (bool inPieces : {true, false}) {
+        SCOPED_TRACE(inPieces ? "WriteFileReplacing" : "FileReplacement");
+        WriteFileBytes(name, {1, 2, 3});
+        ASSERT_EQ(::chown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+        if (inPieces) {
+            WriteFileReplacing(Numbered(10), name);
+        } else {
+            FileReplacement replacement(name);
+            WriteFileBytes(replacement.TemporaryName(), Numbered(10));
+            replacement.Commit();
+        }
+        struct stat status {};
+        ASSERT_EQ(::stat(name.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, nobody->pw_uid);
+        EXPECT_EQ(status.st_gid, nobody->pw_gid);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        EXPECT_EQ(ReadFileBytes(name), Numbered(10));
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{"theirs.bmp"});
 }
 
 // ---- Replacing: names that cannot be created ------------------------------------------
