@@ -1,6 +1,7 @@
 #include "platform/errors.h"
 
 #include <cctype>
+#include <new>
 
 EConvertError EConvertError::NotAFloat(const std::string& text)
 {
@@ -15,6 +16,13 @@ EFOpenError::EFOpenError(const std::string& fileName)
 EFCreateError::EFCreateError(const std::string& fileName)
     : EStreamError("Datei " + fileName + " kann nicht erstellt werden")
 {
+}
+
+std::string ErrorMessage(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+        return EOutOfMemory().Message();
+    return error.what();
 }
 
 namespace {

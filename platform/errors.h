@@ -70,6 +70,18 @@ public:
     EInvalidGraphic() : Exception("Bitmap ist ungültig") {}
 };
 
+// Memory ran out. The standard library reports it as std::bad_alloc, whose
+// own text is not the platform's: ErrorMessage gives this one for it.
+class EOutOfMemory : public Exception {
+public:
+    EOutOfMemory() : Exception("Zu wenig Arbeitsspeicher") {}
+};
+
+// The message of an error that ends a handler, as the platform words it:
+// the platform's message for its own errors, EOutOfMemory's for memory that
+// ran out, the error's own text for anything else.
+std::string ErrorMessage(const std::exception& error);
+
 // Text of the error box: the message, with a full stop appended when its
 // last character sorts after '.' (as letters and digits do).
 std::string ErrorBoxText(const std::string& message);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include "platform/errors.h"
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
 #include "platform/qt/desktop_integration.h"
@@ -19,7 +20,7 @@ void InitPlatform(QApplication& app)
 
 void ReportHandlerError(const std::exception& error)
 {
-    ShowErrorBox(error.what());
+    ShowErrorBox(ErrorMessage(error));
 }
 
 void SetWaitCursor(bool on)

@@ -12,7 +12,9 @@ class QApplication;
 // QApplication is created.
 void InitPlatform(QApplication& app);
 
-// Shows an error the way the platform reports an error that ends a handler.
+// Shows an error the way the platform reports an error that ends a handler,
+// with its message as ErrorMessage words it ("Zu wenig Arbeitsspeicher" when
+// memory ran out).
 void ReportHandlerError(const std::exception& error);
 
 // Runs the body of an event handler: an error ends the handler where it is

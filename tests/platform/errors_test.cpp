@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "platform/errors.h"
 
 TEST(ErrorBox, TextGetsAFullStopAfterLettersAndDigits)
@@ -39,4 +42,16 @@ TEST(Errors, MessagesAreThePlatformTexts)
     EXPECT_STREQ(EReadError().what(), "Stream-Read-Fehler");
     EXPECT_STREQ(EWriteError().what(), "Stream-Write-Fehler");
     EXPECT_STREQ(EInvalidGraphic().what(), "Bitmap ist ungültig");
+    EXPECT_STREQ(EOutOfMemory().what(), "Zu wenig Arbeitsspeicher");
+}
+
+// What a handler's error box says: the standard library's out-of-memory
+// errors get the platform's text, everything else keeps its own.
+TEST(Errors, HandlerMessagesAreThePlatformTexts)
+{
+    EXPECT_EQ(ErrorMessage(std::bad_alloc()), "Zu wenig Arbeitsspeicher");
+    EXPECT_EQ(ErrorMessage(std::bad_array_new_length()), "Zu wenig Arbeitsspeicher");
+    EXPECT_EQ(ErrorMessage(EOverflow()), "Gleitkommaüberlauf");
+    EXPECT_EQ(ErrorMessage(EFCreateError("x.bmp")), "Datei x.bmp kann nicht erstellt werden");
+    EXPECT_EQ(ErrorMessage(std::runtime_error("anything else")), "anything else");
 }
