@@ -1,6 +1,7 @@
 // plane_render: the pictures of all five programs, without a display.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,7 +46,8 @@ const RenderOption<OutputOptions> kCommonOptions[] = {
      "the file to write: PNG when its name ends in .png (in any\n"
      "case), BMP otherwise; an earlier file of that name is\n"
      "replaced only once the new one is complete. A PNG file\n"
-     "carries the view record of the final state",
+     "carries the view record of the final state. -o - writes\n"
+     "the PNG file to stdout",
      nullptr},
 };
 
@@ -200,5 +202,9 @@ int main(int argc, char** argv)
     } catch (const ViewRefused& refused) {
         ReportFailure(refused);
         return 2;
+    } catch (const std::bad_alloc& error) {
+        // Memory ran out outside a replayed handler (a film, an orbit): the
+        // same message and status; a temporary file went with the unwinding.
+        return ReportFailure(error);
     }
 }

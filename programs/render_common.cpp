@@ -5,10 +5,14 @@
 #include <stdexcept>
 #include <variant>
 
+#include <unistd.h>
+
 #include "core/image/picture_files.h"
+#include "core/image/png_codec.h"
 #include "core/numbers/exact_numbers.h"
 #include "core/view/view_record_files.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -92,6 +96,13 @@ void RequireSomeOutput(const OutputOptions& options)
 {
     if (options.outFile.empty() && !options.printView)
         throw std::invalid_argument("-o OUT.bmp is missing");
+    if (options.outFile != kStandardOutputName)
+        return;
+    if (options.printView)
+        throw std::invalid_argument("-o - and --print-view both write to standard output; give -o a file name");
+    if (::isatty(STDOUT_FILENO) == 1)
+        throw std::invalid_argument("-o - would write the picture to the terminal; redirect standard output or give "
+                                    "-o a file name");
 }
 
 ViewRecord ReadRecordFile(const std::string& fileName)
@@ -114,7 +125,7 @@ void RequireRecordOf(const ViewRecord& record, ViewProgram program)
 
 int ReportFailure(const std::exception& error)
 {
-    std::fprintf(stderr, "%s\n", ErrorBoxText(error.what()).c_str());
+    std::fprintf(stderr, "%s\n", ErrorBoxText(ErrorMessage(error)).c_str());
     return 1;
 }
 
@@ -122,11 +133,16 @@ int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRe
 {
     try {
         // A BMP file is encoded piece by piece as it is written.
-        if (NamesPngFile(outFile))
+        if (outFile == kStandardOutputName)
+            WriteStandardOutput(EncodePng(picture, WriteViewRecord(record)));
+        else if (NamesPngFile(outFile))
             SavePngWithRecord(picture, record, outFile);
         else
             SaveBmpFile(picture, outFile);
     } catch (const Exception& error) {
+        return ReportFailure(error);
+    } catch (const std::bad_alloc& error) {
+        // The file is not written, and a temporary one is gone again.
         return ReportFailure(error);
     }
     return 0;

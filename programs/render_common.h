@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,8 +31,15 @@ struct OutputOptions {
 // Whether a replay's picture is written at all (to a file or a sink).
 bool WritesPicture(const OutputOptions& options);
 
-// Throws the usage error for a command line that asks for nothing: neither
-// -o nor --print-view.
+// The -o name that stands for standard output: the picture goes there as
+// a PNG file with its record (a name that leads there, such as /dev/stdout,
+// is a name like any other and follows the name's rule).
+inline constexpr const char* kStandardOutputName = "-";
+
+// Throws the usage error for a command line that asks for nothing (neither
+// -o nor --print-view), and for -o - when standard output cannot take the
+// picture: --print-view writes the record there too, and a terminal shows
+// no picture.
 void RequireSomeOutput(const OutputOptions& options);
 
 // The value after the option at args[i]; advances i. Throws
@@ -74,7 +82,8 @@ ViewRecord ReadRecordFile(const std::string& fileName);
 // the programs by their command words, as the user of plane_render does.
 void RequireRecordOf(const ViewRecord& record, ViewProgram program);
 
-// Prints a failure as the error box would word it, to stderr; returns 1.
+// Prints a failure as the error box would word it (ErrorMessage), to
+// stderr; returns 1.
 int ReportFailure(const std::exception& error);
 
 // Replays a window's handlers: a failure ends the handler, is reported as
@@ -87,6 +96,10 @@ public:
         try {
             body();
         } catch (const Exception& error) {
+            ReportFailure(error);
+            failed_ = true;
+        } catch (const std::bad_alloc& error) {
+            // As in the windows, memory that ran out ends only the handler.
             ReportFailure(error);
             failed_ = true;
         }
@@ -105,8 +118,9 @@ int FinishReplay(bool failed, const OutputOptions& options, const ViewRecord& re
                  const std::function<const PictureRaster&()>& raster);
 
 // Saves a picture as PNG (carrying `record`) or BMP by its name, replacing
-// an earlier file only once the new one is complete; returns 0, or reports
-// the failure and returns 1.
+// an earlier file only once the new one is complete, or as PNG to standard
+// output for kStandardOutputName; returns 0, or reports the failure (memory
+// that ran out included) and returns 1.
 int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRecord& record);
 
 // The subcommands: `args` are the words after the subcommand's name.

@@ -236,7 +236,7 @@ const ExplorerOption kExplorerOptions[] = {
      OnOutput<ExplorerCommand, TakePrintView>},
     {"-o", "OUT.bmp",
      "the file to write (a PNG file when named OUT.png, carrying\n"
-     "the same record)",
+     "the same record); -o - writes that PNG file to stdout",
      OnOutput<ExplorerCommand, TakeOutFile>},
 };
 

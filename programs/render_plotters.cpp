@@ -160,7 +160,7 @@ const PlotterOption kPlotterOptions[] = {
      OnOutput<PlotterCommand, TakePrintView>},
     {"-o", "OUT.bmp",
      "the file to write (a PNG file when named OUT.png, carrying\n"
-     "the same record)",
+     "the same record); -o - writes that PNG file to stdout",
      OnOutput<PlotterCommand, TakeOutFile>},
 };
 
