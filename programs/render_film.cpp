@@ -1,14 +1,24 @@
 #include "programs/render_film.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <variant>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +26,7 @@
 #include "core/view/view_record.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "programs/ending_signals.h"
 #include "programs/film_path.h"
 #include "programs/film_video.h"
 #include "programs/render_common.h"
@@ -176,63 +187,222 @@ int RecordSize(const ViewRecord& record)
     return std::visit([](const auto& r) { return r.size; }, record);
 }
 
-// ---- The output ----------------------------------------------------------
+// ---- The signals ---------------------------------------------------------
 
-// Ctrl+C: set by the handler, looked at between frames.
-volatile std::sig_atomic_t interrupted = 0;
+// The write end of the pipe through which the handler passes the signals it
+// takes to the film's watcher thread; -1 while no film runs.
+volatile std::sig_atomic_t signalPipe = -1;
 
-extern "C" void OnInterrupt(int)
+// Only hands the signal on: all that a signal sets off happens on the
+// watcher thread, which may do what a handler may not.
+extern "C" void OnEndingSignal(int signal)
 {
-    interrupted = 1;
-    static const char note[] = "\nplane_render: stopping after the frame in progress (Ctrl+C again stops at once)\n";
-    // write() is safe in a signal handler; its result does not matter here.
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, note, sizeof note - 1);
+    const int savedErrno = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    // The pipe does not block; a full one holds enough signals already.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe, &number, 1);
+    errno = savedErrno;
 }
 
-// Ctrl+C ends the film between frames while it runs; a second one ends
-// plane_render at once. A write into a pipe whose reader (ffmpeg) has ended
-// fails instead of ending plane_render.
+// How a film ends on the ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT):
+// the first Ctrl+C stops it after the frame in progress; a second one, and
+// any of the others, stop it at once. Either way the film cleans up and ends
+// with the message of Ctrl+C and exit status 130: ffmpeg is ended, a video's
+// temporary file removed, the finished frames of a folder kept.
+//
+// The handler passes each signal through a pipe to a watcher thread, which
+// marks the film as stopping and makes the stop descriptor readable. The
+// film's own thread looks at that between frames, and every wait for ffmpeg
+// watches the descriptor, so it never waits for ffmpeg past a signal. Only
+// the render of a frame cannot be cut short: when the film is to stop at
+// once during one, the watcher thread itself ends the film (the report set
+// with WhenStoppedDuringRender) and plane_render. It does so only while the
+// film's thread is inside the render proper, where no file is being written
+// whose temporary name it would not know; a film thread that leaves the
+// render meanwhile waits for it.
+//
+// A write into a pipe whose reader (ffmpeg) has ended fails instead of
+// ending plane_render (SIGPIPE is ignored). Signals ignored when plane_render
+// started (in the background, under nohup) stay ignored.
 class FilmSignals {
 public:
     FilmSignals()
     {
-        interrupted = 0;
+        if (::pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+            ClosePipes();
+            throw FilmRefused("no pipe can be made for the film's signals");
+        }
+        // The watcher waits for the signals with a blocking read.
+        ::fcntl(signalPipe_[0], F_SETFL, 0);
+        // The watcher takes no signal itself: it starts with all blocked.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        try {
+            watcher_ = std::thread([this] { Watch(); });
+        } catch (const std::system_error&) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            ClosePipes();
+            throw FilmRefused("no thread can be started for the film's signals");
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+        signalPipe = signalPipe_[1];
         struct sigaction action {};
-        action.sa_handler = OnInterrupt;
+        action.sa_handler = OnEndingSignal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_RESTART;
-        ::sigaction(SIGINT, &action, &oldInterrupt_);
-        // Started with Ctrl+C ignored (in the background, under nohup): it
-        // stays ignored.
-        if (oldInterrupt_.sa_handler == SIG_IGN)
-            ::sigaction(SIGINT, &oldInterrupt_, nullptr);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            ::sigaction(kEndingSignals[i], nullptr, &old_[i]);
+            if (old_[i].sa_handler != SIG_IGN)
+                ::sigaction(kEndingSignals[i], &action, nullptr);
+        }
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         ::sigaction(SIGPIPE, &ignore, &oldPipe_);
+        // Children inherited as ignored would be reaped by the system,
+        // their exit status lost: ffmpeg's must be seen.
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        ::sigaction(SIGCHLD, &standard, &oldChild_);
     }
+
     ~FilmSignals()
     {
-        ::sigaction(SIGINT, &oldInterrupt_, nullptr);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            ::sigaction(kEndingSignals[i], &old_[i], nullptr);
         ::sigaction(SIGPIPE, &oldPipe_, nullptr);
+        ::sigaction(SIGCHLD, &oldChild_, nullptr);
+        signalPipe = -1;
+        // The watcher drains the pipe, so a full one takes the end soon.
+        const unsigned char over = 0;
+        while (::write(signalPipe_[1], &over, 1) < 0 && (errno == EINTR || errno == EAGAIN)) {
+        }
+        watcher_.join();
+        ClosePipes();
     }
     FilmSignals(const FilmSignals&) = delete;
     FilmSignals& operator=(const FilmSignals&) = delete;
 
+    // Readable once an ending signal came; for the waits for ffmpeg.
+    int StopDescriptor() const { return stopPipe_[0]; }
+    // Whether an ending signal came: the film is to stop.
+    bool Stopping() const { return stopping_; }
+
+    // What the watcher thread does when it ends the film during a render:
+    // cleaning up and reporting, before plane_render ends with status 130.
+    void WhenStoppedDuringRender(std::function<void()> report)
+    {
+        const std::lock_guard lock(mutex_);
+        report_ = std::move(report);
+    }
+
+    // A frame's render begins; false (and no render) when the film is to
+    // stop.
+    bool BeginRender()
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_)
+            return false;
+        rendering_ = true;
+        return true;
+    }
+    // The render is over (its picture is drawn, or it failed). Never
+    // returns when the watcher thread is ending the film.
+    void EndRender()
+    {
+        const std::lock_guard lock(mutex_);
+        rendering_ = false;
+    }
+
+    // From BeginRender until the end of the scope (also by an exception),
+    // or an earlier EndRender.
+    class Render {
+    public:
+        explicit Render(FilmSignals& signals) : signals_(signals), begun_(signals.BeginRender()) {}
+        ~Render() { signals_.EndRender(); }
+        Render(const Render&) = delete;
+        Render& operator=(const Render&) = delete;
+        // False when the film is to stop instead.
+        explicit operator bool() const { return begun_; }
+
+    private:
+        FilmSignals& signals_;
+        bool begun_;
+    };
+
 private:
-    struct sigaction oldInterrupt_ {};
+    void ClosePipes()
+    {
+        for (int fd : {signalPipe_[0], signalPipe_[1], stopPipe_[0], stopPipe_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    void Watch()
+    {
+        for (;;) {
+            unsigned char signal = 0;
+            const ssize_t got = ::read(signalPipe_[0], &signal, 1);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || signal == 0)
+                return; // the film is over
+            const std::lock_guard lock(mutex_);
+            if (signal == SIGINT && !stopping_) {
+                static const char note[] =
+                    "\nplane_render: stopping after the frame in progress (Ctrl+C again stops at once)\n";
+                std::fputs(note, stderr);
+            } else {
+                atOnce_ = true;
+            }
+            if (!stopping_) {
+                stopping_ = true;
+                const char stop = 1;
+                [[maybe_unused]] const ssize_t written = ::write(stopPipe_[1], &stop, 1);
+            }
+            if (atOnce_ && rendering_ && report_) {
+                report_();
+                std::fflush(stderr);
+                ::_exit(130);
+            }
+        }
+    }
+
+    int signalPipe_[2] = {-1, -1};
+    int stopPipe_[2] = {-1, -1};
+    struct sigaction old_[std::size(kEndingSignals)]{};
     struct sigaction oldPipe_ {};
+    struct sigaction oldChild_ {};
+    std::thread watcher_;
+
+    std::mutex mutex_;
+    std::atomic<bool> stopping_{false};
+    bool atOnce_ = false;    // with mutex_
+    bool rendering_ = false; // with mutex_
+    std::function<void()> report_;
 };
+
+// ---- The output ----------------------------------------------------------
+
+// How the end of a film went: written, failed (reported), or stopped by a
+// signal (reported by the film).
+enum class FilmEnd { Written, Failed, Stopped };
 
 // Where the frames go: PNG files in a folder, or a video.
 class FilmOutput {
 public:
     virtual ~FilmOutput() = default;
-    // The frame's output: its file, or the video's sink.
-    virtual void Direct(OutputOptions& output, int frame) = 0;
-    // After the last frame: 0, or 1 after reporting a failure.
-    virtual int Finish() = 0;
-    // What became of the frames so far when the film stops early.
+    // The frame's output: the sink that takes its picture, with the exit
+    // status (0, or 1 after reporting a failure).
+    virtual PictureSink Direct(int frame) = 0;
+    // After the last frame.
+    virtual FilmEnd Finish() = 0;
+    // What became of the frames so far when the film stops early. Also
+    // called on the watcher thread while the film's thread renders.
     virtual std::string LeftBehind(int finished) = 0;
 };
 
@@ -246,7 +416,8 @@ std::string FrameName(const std::string& folder, int frame)
 class FolderOutput final : public FilmOutput {
 public:
     // Creates the folder when it is missing; throws EFCreateError (for the
-    // first frame's name) when the frames cannot be written there.
+    // first frame's name) when the frames cannot be written there, and
+    // FilmRefused when another film is writing into it.
     explicit FolderOutput(const std::string& folder) : folder_(folder)
     {
         struct stat status {};
@@ -257,14 +428,22 @@ public:
         } else if (!S_ISDIR(status.st_mode) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
             throw EFCreateError(FrameName(folder, 0));
         }
+        Lock();
+    }
+    ~FolderOutput() override
+    {
+        if (lock_ >= 0)
+            ::close(lock_);
     }
 
-    void Direct(OutputOptions& output, int frame) override
+    PictureSink Direct(int frame) override
     {
-        output.outFile = FrameName(folder_, frame);
         frames_ = frame + 1;
+        return [name = FrameName(folder_, frame)](const Picture& picture, const ViewRecord& record) {
+            return WriteOutput(picture, name, record);
+        };
     }
-    int Finish() override
+    FilmEnd Finish() override
     {
         // Frames of a longer film made there before would pass for part of
         // this one; they are the user's, so they are only pointed out.
@@ -272,7 +451,7 @@ public:
         if (::stat(FrameName(folder_, frames_).c_str(), &status) == 0)
             std::fprintf(stderr, "plane_render: note: %s still holds frames of an earlier film from %s on\n",
                          folder_.c_str(), fs::path(FrameName(folder_, frames_)).filename().c_str());
-        return 0;
+        return FilmEnd::Written;
     }
     std::string LeftBehind(int finished) override
     {
@@ -286,9 +465,26 @@ public:
     }
 
 private:
+    // Two films writing into one folder would mix their frames: the folder
+    // is locked for the film (flock on the folder itself, which puts no file
+    // into it; the system drops the lock when plane_render ends, even by
+    // kill -9). A file system that has no such locks takes the film without.
+    void Lock()
+    {
+        lock_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock_ < 0)
+            throw EFCreateError(FrameName(folder_, 0));
+        if (::flock(lock_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(lock_);
+            throw FilmRefused("another film is writing its frames into " + folder_ +
+                              "; wait for it to end or give another folder");
+        }
+    }
+
     std::string folder_;
     bool created_ = false;
     int frames_ = 0;
+    int lock_ = -1;
 };
 
 class VideoOutput final : public FilmOutput {
@@ -296,34 +492,66 @@ public:
     // The file comes first, so that a name that cannot be written is told
     // the same way whether ffmpeg is installed or not: EFCreateError when the
     // file cannot be made, then FilmRefused when ffmpeg is not on the PATH or
-    // does not start. The temporary file goes again with either.
-    VideoOutput(VideoKind kind, const std::string& fileName, int size)
-        : file_(fileName), encoder_(StartedEncoder(kind, file_.TemporaryName(), size))
+    // does not start. The temporary file goes again with either. Every wait
+    // for ffmpeg and ffprobe gives up once `stop` is readable.
+    VideoOutput(VideoKind kind, const std::string& fileName, int size, int stop)
+        : file_(fileName), encoder_(StartedEncoder(kind, file_.TemporaryName(), size, stop)), stop_(stop)
     {
     }
 
-    void Direct(OutputOptions& output, int) override
+    PictureSink Direct(int) override
     {
-        output.sink = [this](const Picture& picture, const ViewRecord&) {
-            if (encoder_.Write(picture))
+        return [this](const Picture& picture, const ViewRecord&) {
+            switch (encoder_.Write(picture)) {
+            case ToolStep::Done:
+                ++frames_;
                 return 0;
-            std::fprintf(stderr, "plane_render: ffmpeg stopped taking frames\n");
+            case ToolStep::Failed:
+                std::fprintf(stderr, "plane_render: ffmpeg stopped taking frames\n");
+                return 1;
+            case ToolStep::Stopped:
+                break; // the film tells
+            }
             return 1;
         };
     }
 
-    int Finish() override
+    FilmEnd Finish() override
     {
-        if (!encoder_.Finish()) {
-            std::fprintf(stderr, "plane_render: ffmpeg could not make the film; no film written\n");
-            return 1;
+        switch (encoder_.Finish()) {
+        case ToolStep::Done:
+            break;
+        case ToolStep::Failed:
+            return Refuse("ffmpeg could not make the film");
+        case ToolStep::Stopped:
+            return Stopped();
+        }
+        // ffmpeg that ends well is not yet a film: it is checked before it
+        // replaces anything.
+        struct stat status {};
+        if (::stat(file_.TemporaryName().c_str(), &status) != 0 || status.st_size == 0)
+            return Refuse("ffmpeg wrote nothing into the film");
+        if (const std::string ffprobe = FindOnPath("ffprobe"); !ffprobe.empty()) {
+            long counted = 0;
+            switch (CountVideoFrames(ffprobe, file_.TemporaryName(), stop_, counted)) {
+            case ToolStep::Done:
+                break;
+            case ToolStep::Failed:
+                return Refuse("ffprobe cannot read the film that ffmpeg wrote");
+            case ToolStep::Stopped:
+                return Stopped();
+            }
+            if (counted != frames_)
+                return Refuse("the film that ffmpeg wrote holds " + std::to_string(counted) + " of " +
+                              std::to_string(frames_) + " frames");
         }
         try {
             file_.Commit();
         } catch (const Exception& error) {
-            return ReportFailure(error);
+            ReportFailure(error);
+            return FilmEnd::Failed;
         }
-        return 0;
+        return FilmEnd::Written;
     }
 
     std::string LeftBehind(int) override
@@ -334,20 +562,33 @@ public:
     }
 
 private:
-    static VideoEncoder StartedEncoder(VideoKind kind, const std::string& temporaryName, int size)
+    static VideoEncoder StartedEncoder(VideoKind kind, const std::string& temporaryName, int size, int stop)
     {
         const std::string ffmpeg = FindOnPath("ffmpeg");
         if (ffmpeg.empty())
             throw FilmRefused("ffmpeg not found on PATH; install the Debian package ffmpeg");
         try {
-            return VideoEncoder(ffmpeg, kind, temporaryName, size, size);
+            return VideoEncoder(ffmpeg, kind, temporaryName, size, size, stop);
         } catch (const std::runtime_error& error) {
             throw FilmRefused(error.what()); // ffmpeg did not start
         }
     }
 
+    FilmEnd Refuse(const std::string& why)
+    {
+        file_.Discard();
+        std::fprintf(stderr, "plane_render: %s; no film written\n", why.c_str());
+        return FilmEnd::Failed;
+    }
+    static FilmEnd Stopped()
+    {
+        return FilmEnd::Stopped; // the film's report removes the file
+    }
+
     FileReplacement file_;
     VideoEncoder encoder_;
+    int stop_;
+    long frames_ = 0; // taken by ffmpeg
 };
 
 enum class OutputKind { Folder, Video };
@@ -367,8 +608,8 @@ OutputKind OutputKindOf(const std::string& name, VideoKind& video)
 
 // The output named by -o, checked and made ready before any frame is
 // rendered: EFCreateError when it cannot be written, FilmRefused when the
-// video cannot be made.
-std::unique_ptr<FilmOutput> OpenOutput(const std::string& name, int size)
+// video cannot be made or the folder is taken.
+std::unique_ptr<FilmOutput> OpenOutput(const std::string& name, int size, int stop)
 {
     VideoKind kind{};
     if (OutputKindOf(name, kind) == OutputKind::Folder)
@@ -376,16 +617,23 @@ std::unique_ptr<FilmOutput> OpenOutput(const std::string& name, int size)
     if (!VideoTakesSize(kind, size, size))
         throw FilmRefused("an .mp4 film (H.264, yuv420p) needs an even size, not " + std::to_string(size) +
                           "; give --size " + std::to_string(size + 1) + " or write .webm or DIR/");
-    return std::make_unique<VideoOutput>(kind, name, size);
+    return std::make_unique<VideoOutput>(kind, name, size, stop);
 }
 
 // ---- The film ------------------------------------------------------------
+
+// The end of a film stopped by a signal after `finished` of `total` frames.
+void ReportStopped(int finished, int total, FilmOutput& output)
+{
+    std::fprintf(stderr, "plane_render: interrupted after %d of %d frames; %s\n", finished, total,
+                 output.LeftBehind(finished).c_str());
+}
 
 int MakeFilm(const FilmCommand& command)
 {
     // A usage error of -o comes before the files are read.
     VideoKind kind{};
-    OutputKindOf(command.output.outFile, kind);
+    const OutputKind outputKind = OutputKindOf(command.output.outFile, kind);
     const ViewRecord a = ReadRecordFile(command.from);
     const ViewRecord b = ReadRecordFile(command.to);
     RequireOnePicture(a, b, command);
@@ -397,37 +645,70 @@ int MakeFilm(const FilmCommand& command)
     } catch (const EMathError& error) {
         return ReportFailure(error);
     }
+    // From before the output is made ready (ffmpeg started, a temporary
+    // file made) until it is cleaned up.
+    FilmSignals signals;
     std::unique_ptr<FilmOutput> output;
     try {
-        output = OpenOutput(command.output.outFile, size);
+        output = OpenOutput(command.output.outFile, size, signals.StopDescriptor());
     } catch (const EFCreateError& error) {
         ReportFailure(error);
         return 2;
     }
 
-    const FilmSignals signals;
     const int total = static_cast<int>(frames.size());
+    std::atomic<int> finished{0};
+    signals.WhenStoppedDuringRender([&] {
+        EndRenderProgress();
+        ReportStopped(finished, total, *output);
+    });
+    const auto stopped = [&] {
+        FilmProgressFinished();
+        ReportStopped(finished, total, *output);
+        return 130;
+    };
     FilmProgressStarted(total);
     for (int k = 0; k < total; ++k) {
-        if (interrupted) {
-            FilmProgressFinished();
-            std::fprintf(stderr, "plane_render: interrupted after %d of %d frames; %s\n", k, total,
-                         output->LeftBehind(k).c_str());
-            return 130;
-        }
+        FilmSignals::Render render(signals);
+        if (!render)
+            return stopped();
         OutputOptions frameOutput;
         frameOutput.threads = command.output.threads;
-        output->Direct(frameOutput, k);
-        if (RenderRecord(frames[k], command.palettes, frameOutput) != 0) {
+        frameOutput.sink = [&signals, sink = output->Direct(k)](const Picture& picture, const ViewRecord& record) {
+            // The picture is drawn: from here on the film's thread writes
+            // it, and a signal waits for the film's thread to tell.
+            signals.EndRender();
+            return sink(picture, record);
+        };
+        const int status = RenderRecord(frames[k], command.palettes, frameOutput);
+        signals.EndRender();
+        if (status != 0 && signals.Stopping())
+            return stopped();
+        if (status != 0) {
             FilmProgressFinished();
-            std::fprintf(stderr, "plane_render: frame %d of %d failed; %s\n", k + 1, total,
+            // Counted from 1, as the frames done; in a folder also by the
+            // file's name, which counts from 0 as the film's path does.
+            const std::string file =
+                outputKind == OutputKind::Folder
+                    ? " (" + fs::path(FrameName(command.output.outFile, k)).filename().string() + ")"
+                    : "";
+            std::fprintf(stderr, "plane_render: frame %d of %d%s failed; %s\n", k + 1, total, file.c_str(),
                          output->LeftBehind(k).c_str());
             return 1;
         }
+        finished = k + 1;
         FilmFramesDone(k + 1);
     }
     FilmProgressFinished();
-    return output->Finish();
+    switch (output->Finish()) {
+    case FilmEnd::Written:
+        return 0;
+    case FilmEnd::Failed:
+        return 1;
+    case FilmEnd::Stopped:
+        return stopped();
+    }
+    return 1;
 }
 
 } // namespace
@@ -447,15 +728,18 @@ const std::string& FilmUsage()
         "DIR/frame-00017.png -o x.png' makes that frame again bit for bit. For the\n"
         "explorer, the other pane's view and the parameter are A's; for the Euler\n"
         "plotters, the step is A's (B's must be the same).\n"
-        "\n"
-        + OptionsUsage<FilmCommand>(kFilmOptions) +
+        "\n" +
+        OptionsUsage<FilmCommand>(kFilmOptions) +
         "\n"
         "On a terminal, the frames done show on stderr. Ctrl+C stops the film after\n"
-        "the frame in progress: the finished frames stay in DIR/, a video is not\n"
-        "written; exit status 130. A frame that fails prints the programs' message:\n"
-        "exit status 1, the frames before it stay in DIR/. Files without a fitting\n"
-        "record, views that make no film together and an output that cannot be\n"
-        "written print their message before anything is rendered: exit status 2.\n";
+        "the frame in progress (a second one, SIGTERM, SIGHUP and SIGQUIT at once):\n"
+        "the finished frames stay in DIR/, a video is not written, ffmpeg is ended;\n"
+        "exit status 130. A frame that fails prints the programs' message: exit\n"
+        "status 1, the frames before it stay in DIR/; so does a video that ffmpeg\n"
+        "did not make whole. Files without a fitting record, views that make no film\n"
+        "together, an output that cannot be written and a folder that another film\n"
+        "is writing into print their message before anything is rendered: exit\n"
+        "status 2.\n";
     return usage;
 }
 

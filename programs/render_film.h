@@ -8,7 +8,8 @@
 
 // `args` are the words after "film". Returns the exit status: 0, 1 when a
 // frame or the video fails, 2 for a command line or files it cannot carry
-// out (nothing is written then), 130 when interrupted by Ctrl+C.
+// out (nothing is written then), 130 when interrupted by Ctrl+C or another
+// ending signal (SIGTERM, SIGHUP, SIGQUIT).
 int RunFilmCommand(const std::vector<std::string>& args);
 
 const std::string& FilmUsage();

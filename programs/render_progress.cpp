@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include <unistd.h>
@@ -69,6 +70,13 @@ public:
         Wipe();
     }
 
+    void End()
+    {
+        const std::lock_guard lock(line_);
+        ended_ = true;
+        WipeLine();
+    }
+
 private:
     // "17 of 60 frames" while a film runs.
     std::string FilmPart() const
@@ -79,10 +87,13 @@ private:
     // The line, over a longer one before it.
     void Show(std::string text)
     {
+        const std::lock_guard lock(line_);
+        if (ended_)
+            return;
         std::string line = "plane_render: " + text;
         const std::size_t length = line.size();
         if (length < shownLength_)
-            line.append(shownLength_ - length, ' ');
+            line.append(shownLength_.load() - length, ' ');
         std::fprintf(stderr, "\r%s", line.c_str());
         std::fflush(stderr);
         shownLength_ = length;
@@ -90,17 +101,28 @@ private:
 
     void Wipe()
     {
+        const std::lock_guard lock(line_);
+        WipeLine();
+    }
+
+    void WipeLine()
+    {
         if (shownLength_ == 0)
             return;
         // Blanks instead of an escape sequence: works on every terminal.
-        std::fprintf(stderr, "\r%s\r", std::string(shownLength_, ' ').c_str());
+        std::fprintf(stderr, "\r%s\r", std::string(shownLength_.load(), ' ').c_str());
         std::fflush(stderr);
         shownLength_ = 0;
     }
 
     Clock::time_point start_{};
     Clock::time_point lastShown_{};
-    std::size_t shownLength_ = 0;
+    // The line on the terminal: shown by the thread that renders or by
+    // one of its workers, and wiped for good by another thread when
+    // plane_render ends at once.
+    std::mutex line_;
+    std::atomic<std::size_t> shownLength_{0};
+    bool ended_ = false;
     // Set between renders, read by the workers' RowsDone.
     std::atomic<int> filmFrames_{0};
     std::atomic<int> filmDone_{0};
@@ -135,4 +157,10 @@ void FilmProgressFinished()
 {
     if (terminalProgress != nullptr)
         terminalProgress->FilmFinished();
+}
+
+void EndRenderProgress()
+{
+    if (terminalProgress != nullptr)
+        terminalProgress->End();
 }

@@ -13,3 +13,8 @@ void ShowRenderProgressOnTerminal();
 void FilmProgressStarted(int frames);
 void FilmFramesDone(int done);
 void FilmProgressFinished();
+
+// plane_render ends at once, from another thread while a render may still
+// be showing its rows: the line is wiped and stays away for the rest of the
+// run, so that the last message starts on a clean line.
+void EndRenderProgress();

@@ -1,15 +1,14 @@
 // plane_render film: the path of the frames' views, and films made by the
 // real program, whose frames --from makes again byte for byte.
-#include <csignal>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,9 +19,8 @@
 #include "programs/film_path.h"
 #include "programs/film_video.h"
 #include "tests/render/render_runs.h"
+#include "tests/render/started_runs.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -186,6 +184,38 @@ protected:
         }
     }
 
+    // A stand-in for ffmpeg or ffprobe: a shell script in tools/, the only
+    // folder on the PATH of the runs that use it (so the tools installed
+    // here do not matter); it calls other programs by their full names.
+    void FakeTool(const std::string& name, const std::string& body)
+    {
+        fs::create_directories(folder_ / "tools");
+        const fs::path script = folder_ / "tools" / name;
+        test_support::WriteFileBytes(script, ToBytes("#!/bin/sh\n" + body + "\n"));
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    std::string Tools() const { return Name("tools"); }
+
+    // The process id a stand-in wrote into tools/NAME.pid (with its line
+    // break: the whole number); -1 until then.
+    pid_t ToolPid(const std::string& name) const
+    {
+        const std::string text = test_support::ReadFileText(folder_ / "tools" / (name + ".pid"));
+        return !text.empty() && text.back() == '\n' ? std::stoi(text) : -1;
+    }
+
+    // The names of the folder that are temporary files of a save.
+    std::vector<std::string> Temporaries(const fs::path& folder) const
+    {
+        std::vector<std::string> names;
+        for (const std::string& entry : test_support::FolderEntries(folder))
+            if (entry.rfind(".planeplot-", 0) == 0)
+                names.push_back(entry);
+        return names;
+    }
+
+    static test_support::Bytes ToBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
     std::vector<ViewRecord> FramesWritten(const std::string& folder, int count)
     {
         std::vector<ViewRecord> records;
@@ -343,7 +373,8 @@ TEST_F(FilmCommand, AFailingFrameKeepsTheFramesBefore)
     Keep(PlotterAt(ViewProgram::NewtonPlotB, {0, 0, 0x1p-62}), "deep.png");
     const ProgramRun r = Run("film --from start.png --to deep.png --frames 4 --size 16 -o film/");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Gleitkommaüberlauf.\nplane_render: frame 4 of 4 failed; the 3 finished frames are in film/\n");
+    EXPECT_EQ(r.err, "Gleitkommaüberlauf.\nplane_render: frame 4 of 4 (frame-00003.png) failed; the 3 finished "
+                     "frames are in film/\n");
     EXPECT_EQ(test_support::FolderEntries(folder_ / "film"),
               (std::vector<std::string>{"frame-00000.png", "frame-00001.png", "frame-00002.png"}));
 }
@@ -359,33 +390,24 @@ TEST_F(FilmCommand, InterruptedFilmsKeepTheFinishedFrames)
         if (out == "film.webm" && !video)
             continue;
         SCOPED_TRACE(out);
-        std::vector<std::string> args = {kRenderer, "film", "--from", "a.png", "--to", "b.png", "--frames", "10000",
-                                         "--size", "200", "--palettes", kPalettes, "-o", out};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-        const std::string err = (folder_.parent_path() / ("film-err-" + std::to_string(::getpid()))).string();
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t child = -1;
-        ASSERT_EQ(posix_spawn(&child, kRenderer.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        // Let a frame or two finish first (a folder shows them).
-        if (out == "film/")
-            for (int wait = 0; wait < 400 && !fs::exists(folder_ / "film/frame-00001.png"); ++wait)
-                ::usleep(50000);
-        else
-            ::usleep(1000000);
-        ::kill(child, SIGINT);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const std::string message = test_support::ReadFileText(err);
-        fs::remove(err);
-        ASSERT_TRUE(WIFEXITED(status)) << message;
-        EXPECT_EQ(WEXITSTATUS(status), 130) << message;
+        render_runs::StartedRun run(folder_, {"film", "--from", "a.png", "--to", "b.png", "--frames", "10000", "--size",
+                                              "200", "--palettes", kPalettes, "-o", out});
+        // Let a frame or two finish first: a folder shows them, a video's
+        // temporary file fills once ffmpeg has encoded some.
+        const bool started = render_runs::WaitUntil([&] {
+            if (out == "film/")
+                return fs::exists(folder_ / "film/frame-00001.png");
+            const std::vector<std::string> temporaries = Temporaries(folder_);
+            if (temporaries.empty())
+                return false;
+            std::error_code gone;
+            const std::uintmax_t size = fs::file_size(folder_ / temporaries.front(), gone);
+            return !gone && size > 0;
+        });
+        ASSERT_TRUE(started) << run.Err();
+        run.Signal(SIGINT);
+        EXPECT_EQ(run.Wait(), "exit 130");
+        const std::string message = run.Err();
         const std::size_t at = message.find("plane_render: interrupted after ");
         ASSERT_NE(at, std::string::npos) << message;
         const int finished = std::stoi(message.substr(at + 32));
@@ -429,6 +451,167 @@ TEST_F(FilmCommand, VideosHoldTheFrames)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test_support::FolderEntries(folder_),
               (std::vector<std::string>{"a.png", "b.png", "film.WEBM", "film.mp4"}));
+}
+
+// A folder takes the frames of one film at a time: a second film into it is
+// refused before it renders anything, and a film killed outright does not
+// keep the folder from the next one.
+TEST_F(FilmCommand, AFolderTakesOneFilmAtATime)
+{
+    Keep(PlotterAt(ViewProgram::NewtonPlotA, {0, 0, 2}), "a.png");
+    Keep(PlotterAt(ViewProgram::NewtonPlotA, {0.5, 0.25, 0x1p-6}), "b.png");
+    render_runs::StartedRun first(
+        folder_, {"film", "--from", "a.png", "--to", "b.png", "--frames", "10000", "--size", "64", "-o", "film/"});
+    ASSERT_TRUE(render_runs::WaitUntil([&] { return fs::exists(folder_ / "film/frame-00000.png"); })) << first.Err();
+    for (const char* out : {"film/", "film", "./film/"}) {
+        const ProgramRun second = Run(std::string("film --from b.png --to a.png --frames 3 --size 64 -o ") + out);
+        EXPECT_EQ(second.status, 2) << out;
+        EXPECT_EQ(second.err, "plane_render: another film is writing its frames into " + std::string(out) +
+                                  "; wait for it to end or give another folder\n");
+    }
+    first.Signal(SIGKILL);
+    EXPECT_EQ(first.Wait(), "signal 9");
+    const ProgramRun next = Run("film --from b.png --to a.png --frames 3 --size 64 -o film/");
+    EXPECT_EQ(next.status, 0) << next.err;
+}
+
+// SIGTERM, SIGHUP, SIGQUIT and a second Ctrl+C end a film of frames at once,
+// the way Ctrl+C does after its frame: the finished frames stay, whole, and
+// no temporary file with them.
+TEST_F(FilmCommand, EndingSignalsKeepTheFinishedFrames)
+{
+    Keep(ExplorerAt(ExplorerPicture::Mandel, {-0.5L, 0, 2}), "a.png");
+    Keep(ExplorerAt(ExplorerPicture::Mandel, {-0.743643887037151L, 0.131825904205330L, 0x1p-19L}), "b.png");
+    const struct {
+        const char* name;
+        std::vector<int> signals;
+    } cases[] = {
+        {"SIGTERM", {SIGTERM}}, {"SIGHUP", {SIGHUP}}, {"SIGQUIT", {SIGQUIT}}, {"Ctrl+C twice", {SIGINT, SIGINT}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_ / "film");
+        render_runs::StartedRun run(folder_, {"film", "--from", "a.png", "--to", "b.png", "--frames", "10000", "--size",
+                                              "500", "--palettes", kPalettes, "-o", "film/"});
+        ASSERT_TRUE(render_runs::WaitUntil([&] { return fs::exists(folder_ / "film/frame-00000.png"); })) << run.Err();
+        run.Signal(c.signals[0]);
+        if (c.signals.size() > 1) {
+            // The second Ctrl+C once the first one is taken.
+            ASSERT_TRUE(render_runs::WaitUntil([&] { return run.Err().find("stopping after") != std::string::npos; }));
+            run.Signal(c.signals[1]);
+        }
+        EXPECT_EQ(run.Wait(), "exit 130");
+        const std::string message = render_runs::LastLine(run.Err());
+        ASSERT_EQ(message.rfind("plane_render: interrupted after ", 0), 0u) << run.Err();
+        const int finished = std::stoi(message.substr(32));
+        EXPECT_EQ(message, "plane_render: interrupted after " + std::to_string(finished) + " of 10000 frames; the " +
+                               std::to_string(finished) + " finished frames are in film/\n");
+        EXPECT_GE(finished, 1);
+        EXPECT_EQ(test_support::FolderEntries(folder_ / "film").size(), static_cast<std::size_t>(finished));
+        EXPECT_EQ(Temporaries(folder_ / "film"), std::vector<std::string>{});
+        ExpectFramesRemade("film", {finished - 1});
+    }
+}
+
+// Ctrl+C, SIGTERM, SIGHUP and SIGQUIT end a video film whatever ffmpeg does:
+// one that never reads the frames, one that takes them all and never ends,
+// one that ignores SIGTERM as well. ffmpeg (and what it started) is ended,
+// its temporary file removed, with the message and the status of Ctrl+C.
+TEST_F(FilmCommand, SignalsEndAVideoWhateverFfmpegDoes)
+{
+    Keep(PlotterAt(ViewProgram::NewtonPlotA, {0, 0, 2}), "a.png");
+    Keep(PlotterAt(ViewProgram::NewtonPlotA, {0.5, 0.25, 0x1p-6}), "b.png");
+    const std::string pidFile = test_support::ShellQuote(Tools() + "/ffmpeg.pid");
+    const std::string deaf = "echo $$ > " + pidFile + "\nexec /bin/sleep 1000";
+    const std::string endless = "/bin/cat > /dev/null\necho $$ > " + pidFile + "\n/bin/sleep 1000";
+    const std::string stubborn = "trap '' TERM\necho $$ > " + pidFile + "\nexec /bin/sleep 1000";
+    const struct {
+        const char* name;
+        const std::string& script;
+        int signal;
+        int finished; // frames of 600 x 600 pixels: more than a pipe holds
+    } cases[] = {
+        {"never reads", deaf, SIGINT, 0},         {"never reads", deaf, SIGTERM, 0},
+        {"never reads", deaf, SIGHUP, 0},         {"never reads", deaf, SIGQUIT, 0},
+        {"never ends", endless, SIGINT, 3},       {"never ends", endless, SIGTERM, 3},
+        {"ignores SIGTERM", stubborn, SIGINT, 0}, {"ignores SIGTERM", stubborn, SIGTERM, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(c.signal));
+        FakeTool("ffmpeg", c.script);
+        fs::remove(folder_ / "tools/ffmpeg.pid");
+        render_runs::StartedRun run(
+            folder_, {"film", "--from", "a.png", "--to", "b.png", "--frames", "3", "--size", "600", "-o", "film.mp4"},
+            Tools());
+        ASSERT_TRUE(render_runs::WaitUntil([&] { return ToolPid("ffmpeg") > 0; })) << run.Err();
+        const pid_t ffmpeg = ToolPid("ffmpeg");
+        run.Signal(c.signal);
+        EXPECT_EQ(run.Wait(), "exit 130");
+        EXPECT_EQ(render_runs::LastLine(run.Err()),
+                  "plane_render: interrupted after " + std::to_string(c.finished) + " of 3 frames; no film written\n")
+            << run.Err();
+        // Ended and reaped by plane_render, not left to run on.
+        const bool gone = ::kill(ffmpeg, 0) != 0 && errno == ESRCH;
+        EXPECT_TRUE(gone);
+        if (!gone)
+            ::kill(ffmpeg, SIGKILL);
+        EXPECT_EQ(test_support::FolderEntries(folder_), (std::vector<std::string>{"a.png", "b.png", "tools"}));
+    }
+}
+
+// A video is checked before it replaces an earlier one: ffmpeg must have
+// ended well and written something, and where ffprobe is there, a film with
+// every frame. Otherwise the message, exit status 1, the earlier film kept.
+TEST_F(FilmCommand, AVideoIsCheckedBeforeItReplacesAnything)
+{
+    Keep(PlotterAt(ViewProgram::NewtonPlotA, {0, 0, 2}), "a.png");
+    Keep(PlotterAt(ViewProgram::NewtonPlotA, {0.5, 0.25, 0x1p-6}), "b.png");
+    // The last word of ffmpeg's command line is the file it writes, as
+    // file:NAME.
+    const std::string takesAll = "for out; do :; done\nout=${out#file:}\n/bin/cat > /dev/null\n";
+    const struct {
+        const char* name;
+        std::string ffmpeg;
+        const char* ffprobe; // nullptr: none on the PATH
+        const char* message; // nullptr: the film is written
+    } cases[] = {
+        {"writes nothing", takesAll, "echo 3", "plane_render: ffmpeg wrote nothing into the film; no film written\n"},
+        {"ends at once", "exit 1", "echo 3", ""},
+        {"fails", takesAll + "echo frames > \"$out\"\nexit 1", "echo 3",
+         "plane_render: ffmpeg could not make the film; no film written\n"},
+        {"misses frames", takesAll + "echo frames > \"$out\"", "echo 2",
+         "plane_render: the film that ffmpeg wrote holds 2 of 3 frames; no film written\n"},
+        {"unreadable", takesAll + "echo frames > \"$out\"", "exit 1",
+         "plane_render: ffprobe cannot read the film that ffmpeg wrote; no film written\n"},
+        {"every frame", takesAll + "echo frames > \"$out\"", "echo 3", nullptr},
+        {"no ffprobe", takesAll + "echo frames > \"$out\"", nullptr, nullptr},
+    };
+    const test_support::Bytes earlier = ToBytes("an earlier film");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_ / "tools");
+        FakeTool("ffmpeg", c.ffmpeg);
+        if (c.ffprobe != nullptr)
+            FakeTool("ffprobe", c.ffprobe);
+        test_support::WriteFileBytes(folder_ / "film.mp4", earlier);
+        render_runs::StartedRun run(
+            folder_, {"film", "--from", "a.png", "--to", "b.png", "--frames", "3", "--size", "32", "-o", "film.mp4"},
+            Tools());
+        const std::string status = run.Wait();
+        if (c.message == nullptr) {
+            EXPECT_EQ(status, "exit 0") << run.Err();
+            EXPECT_EQ(test_support::ReadFileBytes(folder_ / "film.mp4"), ToBytes("frames\n"));
+        } else {
+            EXPECT_EQ(status, "exit 1");
+            // ffmpeg that ends before the first frame is told one of two
+            // ways, by when its end is seen; never by a signal.
+            if (*c.message == '\0')
+                EXPECT_NE(run.Err().find("; no film written\n"), std::string::npos) << run.Err();
+            else
+                EXPECT_EQ(render_runs::LastLine(run.Err()), c.message);
+            EXPECT_EQ(test_support::ReadFileBytes(folder_ / "film.mp4"), earlier);
+        }
+        EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+    }
 }
 
 } // namespace
