@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <variant>
 
@@ -13,6 +14,7 @@
 #include "core/view/view_record_files.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "programs/ending_signals.h"
 
 namespace {
 
@@ -132,6 +134,11 @@ int ReportFailure(const std::exception& error)
 int WriteOutput(const Picture& picture, const std::string& outFile, const ViewRecord& record)
 {
     try {
+        // A signal waits until the file has its name (or its temporary file
+        // is gone): it never leaves a temporary file behind.
+        std::optional<SaveSignalsHeld> held;
+        if (outFile != kStandardOutputName)
+            held.emplace(outFile);
         // A BMP file is encoded piece by piece as it is written.
         if (outFile == kStandardOutputName)
             WriteStandardOutput(EncodePng(picture, WriteViewRecord(record)));
