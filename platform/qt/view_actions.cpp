@@ -25,6 +25,21 @@ std::optional<QString> DraggedFile(const QMimeData* data)
     return urls.front().toLocalFile();
 }
 
+// Takes a drag as a copy, whatever the source proposes: the window only
+// reads the file, and a source that is told "moved" may delete its file
+// (a file manager dragging with Shift proposes a move). A drag that offers
+// no copy at all is refused. Whether it was taken.
+bool AcceptAsCopy(QDropEvent& event)
+{
+    if (!(event.possibleActions() & Qt::CopyAction)) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
+}
+
 // Takes the drags and drops that reach the window itself: those over its
 // picture and buttons, which take no drops of their own.
 class FileDrop : public QObject {
@@ -43,15 +58,14 @@ protected:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
             if (DraggedFile(drag->mimeData()))
-                drag->acceptProposedAction();
+                AcceptAsCopy(*drag);
             return true;
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (const std::optional<QString> file = DraggedFile(drop->mimeData())) {
-                drop->acceptProposedAction();
+            const std::optional<QString> file = DraggedFile(drop->mimeData());
+            if (file && AcceptAsCopy(*drop))
                 RunHandler([this, &file] { open_(*file); });
-            }
             return true;
         }
         default:

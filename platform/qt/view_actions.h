@@ -3,7 +3,8 @@
 //  * Alt+Left and Alt+Right: back and forward, as browsers and file managers;
 //  * Ctrl+Shift+C and Ctrl+Shift+V: the view record to and from the clipboard;
 //  * one local file dropped onto the window (its controls that take text
-//    drops keep taking them): the file is opened.
+//    drops keep taking them): the file is opened, and the drop is taken as
+//    a copy, so the file stays where it was.
 // The keys are window shortcuts: they work whichever control has the focus,
 // and none of them is a key the edit fields use (theirs are Ctrl+C, Ctrl+V,
 // Shift+Insert, Ctrl+Left and so on). Each action runs as an event handler

@@ -317,6 +317,55 @@ private slots:
         QCOMPARE(boxes.texts.size(), 2);
     }
 
+    void dropsAreTakenAsCopies_data()
+    {
+        QTest::addColumn<Qt::DropActions>("possible");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<Qt::DropAction>("proposed");
+        QTest::addColumn<Qt::DropAction>("taken");
+        QTest::newRow("move proposed with Shift")
+            << Qt::DropActions(Qt::CopyAction | Qt::MoveAction) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+            << Qt::MoveAction << Qt::CopyAction;
+        QTest::newRow("copy proposed") << Qt::DropActions(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+                                       << Qt::KeyboardModifiers() << Qt::CopyAction << Qt::CopyAction;
+        QTest::newRow("only a move offered: refused") << Qt::DropActions(Qt::MoveAction) << Qt::KeyboardModifiers()
+                                                      << Qt::MoveAction << Qt::IgnoreAction;
+    }
+
+    // The window only reads a dropped file, so it takes a drop as a copy,
+    // also when the source proposes a move (a source told "moved" may
+    // delete its file), and refuses a drag that offers no copy. The file
+    // stays where it was.
+    void dropsAreTakenAsCopies()
+    {
+        QFETCH(Qt::DropActions, possible);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(Qt::DropAction, proposed);
+        QFETCH(Qt::DropAction, taken);
+        ErrorBoxes boxes;
+        QTemporaryDir dir;
+        PlotView = kStartView;
+        TForm1 form(PlotVariant::NewtonA);
+        QVERIFY(ShowAndWait(form));
+        const TPlotView saved{0.5, -0.25, 0.125};
+        const QString file = dir.filePath("view.png");
+        SavePngWithRecord(ExpectedPicture(PlotVariant::NewtonA, saved, ""),
+                          PlotterRecordOf(PlotVariant::NewtonA, saved, "", ',', 480), file.toStdString());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+
+        const test_support::DragAnswers answers =
+            test_support::DragOnto(form, QPoint(200, 300), data, possible, modifiers);
+        QCOMPARE(answers.proposed, proposed);
+        QCOMPARE(answers.enter, taken);
+        QCOMPARE(answers.drop, taken);
+        if (taken == Qt::CopyAction)
+            QCOMPARE(answers.move, taken);
+        COMPARE_VIEW(PlotView, taken == Qt::CopyAction ? saved : kStartView);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
     void zoomLabelStaysReadableAtEveryDepth_data()
     {
         QTest::addColumn<PlotVariant>("variant");

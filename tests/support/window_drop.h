@@ -29,4 +29,42 @@ inline bool DropOnto(QWidget& window, QPoint at, const QMimeData& data)
     return drop.isAccepted();
 }
 
+// The actions a drag proposes and the window answers it with, at its entry,
+// at a move over the window and at the drop (IgnoreAction where the window
+// refuses it), for a drag that offers `possible` with `modifiers` held
+// (Qt proposes a move for Shift, or where only a move is offered).
+struct DragAnswers {
+    Qt::DropAction proposed = Qt::IgnoreAction;
+    Qt::DropAction enter = Qt::IgnoreAction;
+    Qt::DropAction move = Qt::IgnoreAction;
+    Qt::DropAction drop = Qt::IgnoreAction;
+};
+
+inline DragAnswers DragOnto(QWidget& window, QPoint at, const QMimeData& data, Qt::DropActions possible,
+                            Qt::KeyboardModifiers modifiers)
+{
+    QWindow* handle = window.windowHandle();
+    const auto answer = [](const QDropEvent& event) { return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction; };
+    DragAnswers answers;
+    QDragEnterEvent enter(at, possible, &data, Qt::LeftButton, modifiers);
+    answers.proposed = enter.proposedAction();
+    enter.ignore();
+    QCoreApplication::sendEvent(handle, &enter);
+    answers.enter = answer(enter);
+    if (answers.enter == Qt::IgnoreAction) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(handle, &leave);
+        return answers;
+    }
+    QDragMoveEvent move(at + QPoint(1, 1), possible, &data, Qt::LeftButton, modifiers);
+    move.ignore();
+    QCoreApplication::sendEvent(handle, &move);
+    answers.move = answer(move);
+    QDropEvent drop(at + QPoint(1, 1), possible, &data, Qt::LeftButton, modifiers);
+    drop.ignore();
+    QCoreApplication::sendEvent(handle, &drop);
+    answers.drop = answer(drop);
+    return answers;
+}
+
 } // namespace test_support
