@@ -78,6 +78,11 @@ void ExplorerController::StartFrom(const std::optional<std::string>& folder)
             }
         } showAll{*this};
 
+        // Until a pane is drawn, its pixels stand for no view (a failed load
+        // leaves both without a picture); the start colour stands for none.
+        for (const Pane pane : {Pane::Mandel, Pane::Julia})
+            if (ViewsOnScreen<ExplorerRecord>* views = screen_.PaneViews(pane))
+                views->Clear();
         if (folder)
             StartExplorer(state_, *folder);
         else
@@ -85,7 +90,7 @@ void ExplorerController::StartFrom(const std::optional<std::string>& folder)
         if (Draws(Pane::Julia, false))
             FillJuliaStart(state_, screen_.Canvas(Pane::Julia));
         if (RendersNow(Pane::Mandel, EscapeRenderMayFail(state_.MandelView, {})))
-            RenderMandel(state_, screen_.Canvas(Pane::Mandel), threads_);
+            RenderNow(Pane::Mandel);
         SetCaption(Pane::Mandel);
         SetCaption(Pane::Julia);
         mandelShown_ = state_.MandelView;
@@ -139,7 +144,9 @@ void ExplorerController::MandelXXL(XxlScreen& xxl)
     xxl.ShowInFront();
     BusyWhile busy(xxl);
     XxlDoneAtEnd done(xxl);
-    RenderMandelXXL(view.CenterRe, view.CenterIm, view.HalfWidth, xxl.Canvas(), state_.MandelStrip, threads_);
+    RenderXxlNow(xxl, ExplorerPicture::MandelXXL, [&](Picture& picture) {
+        RenderMandelXXL(view.CenterRe, view.CenterIm, view.HalfWidth, picture, state_.MandelStrip, threads_);
+    });
 }
 
 void ExplorerController::JuliaXXL(XxlScreen& xxl)
@@ -150,25 +157,43 @@ void ExplorerController::JuliaXXL(XxlScreen& xxl)
     xxl.ShowInFront();
     BusyWhile busy(xxl);
     XxlDoneAtEnd done(xxl);
-    RenderJuliaXXL(state_.JuliaParameter, view.CenterRe, view.CenterIm, view.HalfWidth, xxl.Canvas(),
-                   state_.JuliaStrip, threads_);
+    RenderXxlNow(xxl, ExplorerPicture::JuliaXXL, [&](Picture& picture) {
+        RenderJuliaXXL(state_.JuliaParameter, view.CenterRe, view.CenterIm, view.HalfWidth, picture, state_.JuliaStrip,
+                       threads_);
+    });
+}
+
+// The XXL picture's render, over the picture the window has (created on
+// first use), and what its pixels then stand for.
+template <class Render>
+void ExplorerController::RenderXxlNow(XxlScreen& xxl, ExplorerPicture picture, const Render& render)
+{
+    Picture& canvas = xxl.Canvas();
+    RenderTracked(
+        xxl.PictureViews(), Record(picture, canvas.width), canvas.width, canvas.height, [&] { render(canvas); },
+        render);
+}
+
+// A pane's render of the state's view, now, over the pane's picture, and
+// what its pixels then stand for.
+void ExplorerController::RenderNow(Pane pane)
+{
+    const auto render = [this, pane](Picture& picture) {
+        if (pane == Pane::Mandel)
+            RenderMandel(state_, picture, threads_);
+        else
+            RenderJulia(state_, state_.JuliaParameter, picture, threads_);
+    };
+    Picture& canvas = screen_.Canvas(pane);
+    const ExplorerPicture picture = pane == Pane::Mandel ? ExplorerPicture::Mandel : ExplorerPicture::Julia;
+    RenderTracked(
+        screen_.PaneViews(pane), Record(picture, canvas.width), canvas.width, canvas.height, [&] { render(canvas); },
+        render);
 }
 
 ExplorerViews ExplorerController::Views() const
 {
     return ViewsOf(state_);
-}
-
-ExplorerViews ExplorerController::ShownViews() const
-{
-    ExplorerViews views = Views();
-    if (mandelShown_)
-        views.mandel = *mandelShown_;
-    if (juliaShown_) {
-        views.julia = juliaShown_->view;
-        views.parameter = juliaShown_->parameter;
-    }
-    return views;
 }
 
 ExplorerRecord ExplorerController::Record(ExplorerPicture picture, int size) const
@@ -244,10 +269,18 @@ void ExplorerController::Open(const ExplorerShown& shown, XxlScreen* xxl, Explor
     // Nothing failed: the windows change.
     SetViews(state_, views);
     screen_.Canvas(Pane::Mandel) = std::move(mandel);
+    if (ViewsOnScreen<ExplorerRecord>* mandelViews = screen_.PaneViews(Pane::Mandel))
+        mandelViews->Rendered(Record(ExplorerPicture::Mandel, kPaneSize));
     screen_.PictureDone(Pane::Mandel);
     screen_.SetCaption(Pane::Mandel, mandelCaption);
     screen_.SetParameterTexts(texts.re, texts.im);
     screen_.Canvas(Pane::Julia) = std::move(julia);
+    if (ViewsOnScreen<ExplorerRecord>* juliaViews = screen_.PaneViews(Pane::Julia)) {
+        if (shown.juliaRendered)
+            juliaViews->Rendered(Record(ExplorerPicture::Julia, kPaneSize));
+        else
+            juliaViews->Clear();
+    }
     screen_.PictureDone(Pane::Julia);
     screen_.SetCaption(Pane::Julia, juliaCaption);
     mandelShown_ = views.mandel;
@@ -255,7 +288,10 @@ void ExplorerController::Open(const ExplorerShown& shown, XxlScreen* xxl, Explor
     if (xxl) {
         lastXxl_ = xxlPicture;
         xxl->SetRecord(Record(xxlPicture, kXXLSize));
+        const int size = large.width;
         xxl->Canvas() = std::move(large);
+        if (ViewsOnScreen<ExplorerRecord>* xxlViews = xxl->PictureViews())
+            xxlViews->Rendered(Record(xxlPicture, size));
         xxl->PictureDone();
     }
 }
@@ -323,7 +359,7 @@ void ExplorerController::RenderMandelPane()
         return;
     BusyWhile busy(screen_);
     PaneDoneAtEnd done(screen_, Pane::Mandel);
-    RenderMandel(state_, screen_.Canvas(Pane::Mandel), threads_);
+    RenderNow(Pane::Mandel);
 }
 
 bool ExplorerController::RendersNow(Pane pane, bool mayFail)
@@ -353,7 +389,7 @@ void ExplorerController::RenderJuliaPane()
         return;
     BusyWhile busy(screen_);
     PaneDoneAtEnd done(screen_, Pane::Julia);
-    RenderJulia(state_, state_.JuliaParameter, screen_.Canvas(Pane::Julia), threads_);
+    RenderNow(Pane::Julia);
 }
 
 void ExplorerController::SetCaption(Pane pane)

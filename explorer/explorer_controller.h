@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/view/view_history.h"
+#include "core/view/views_on_screen.h"
 #include "explorer/explorer_core.h"
 #include "explorer/explorer_views.h"
 #include "platform/mouse_button.h"
@@ -53,6 +54,17 @@ public:
         (void)render;
         return false;
     }
+    // What the pane's pixels stand for (core/view/views_on_screen.h), which
+    // every render, fill and view shown in the pane keeps up to date: the
+    // record of the views it was rendered for, naming the pane, at the
+    // pane's size; nothing for the flat start colour. None for a screen that
+    // never tells it (plane_render), which also spares it the count of the
+    // pixels a failed render set.
+    virtual ViewsOnScreen<ExplorerRecord>* PaneViews(Pane pane)
+    {
+        (void)pane;
+        return nullptr;
+    }
 
 protected:
     ~ExplorerScreen() = default;
@@ -69,6 +81,11 @@ public:
     // The view the picture is rendered for, before its render: what a saved
     // PNG file of the picture records.
     virtual void SetRecord(const ExplorerRecord& record) = 0;
+    // What the picture's pixels stand for, as PaneViews for the panes: kept
+    // up to date as its renders end (a render that fails leaves the pixels
+    // it did not reach standing for the picture before). None for a screen
+    // that never tells it.
+    virtual ViewsOnScreen<ExplorerRecord>* PictureViews() { return nullptr; }
 
 protected:
     ~XxlScreen() = default;
@@ -129,10 +146,6 @@ public:
 
     // Both panes' views and the parameter as they stand.
     ExplorerViews Views() const;
-    // What the panes' pixels stand for: the views and parameter each pane was
-    // last rendered for (the state's, where the pane's last render failed
-    // and shows parts of two pictures).
-    ExplorerViews ShownViews() const;
     // The record of the views for `picture` at `size` pixels.
     ExplorerRecord Record(ExplorerPicture picture, int size) const;
 
@@ -190,6 +203,11 @@ private:
     bool RendersNow(ExplorerScreen::Pane pane, bool mayFail);
     void RenderMandelPane();
     void RenderJuliaPane();
+    // The render of a pane or of the XXL picture that runs now, entered in
+    // the screen's PaneViews or PictureViews.
+    void RenderNow(ExplorerScreen::Pane pane);
+    template <class Render>
+    void RenderXxlNow(XxlScreen& xxl, ExplorerPicture picture, const Render& render);
     void SetCaption(ExplorerScreen::Pane pane);
     // A pane's render and caption: what the pane shows is known again only
     // when both succeed.

@@ -44,11 +44,19 @@ void PlotterController::DrawPicture()
         }
     } atEnd{screen_};
     drawnStepText_ = screen_.StepText();
+    const int width = screen_.CanvasWidth();
+    const int height = screen_.CanvasHeight();
+    const char separator = DecimalSeparator();
     // The picture is created at the control's size when the first pixel's
     // colour is known.
-    DrawVariant(
-        variant_, [this]() -> Picture& { return screen_.Canvas(); }, screen_.CanvasWidth(), screen_.CanvasHeight(),
-        view_, drawnStepText_, DecimalSeparator(), threads_);
+    RenderTracked(
+        screen_.PictureViews(), PlotShown{view_, drawnStepText_}, width, height,
+        [&] {
+            DrawVariant(
+                variant_, [this]() -> Picture& { return screen_.Canvas(); }, width, height, view_, drawnStepText_,
+                separator, threads_);
+        },
+        [&](Picture& picture) { DrawVariant(variant_, picture, view_, drawnStepText_, separator, threads_); });
 }
 
 void PlotterController::Reset()
@@ -77,6 +85,15 @@ void PlotterController::Save(const std::string& fileNameText) const
 PlotterRecord PlotterController::Record() const
 {
     return PlotterRecordOf(variant_, view_, screen_.StepText(), DecimalSeparator(), screen_.CanvasWidth());
+}
+
+std::optional<PlotterRecord> PlotterController::ShownRecord() const
+{
+    const ViewsOnScreen<PlotShown>* views = screen_.PictureViews();
+    const PlotShown* shown = views ? views->Whole() : nullptr;
+    if (!shown)
+        return std::nullopt;
+    return PlotterRecordOf(variant_, shown->view, shown->stepText, DecimalSeparator(), screen_.CanvasWidth());
 }
 
 void PlotterController::ShowView(const TPlotView& view)
@@ -134,6 +151,8 @@ void PlotterController::Open(const PlotShown& shown)
         screen_.SetStepText(shown.stepText);
     if (!picture.Empty())
         screen_.Canvas() = std::move(picture);
+    if (ViewsOnScreen<PlotShown>* views = screen_.PictureViews())
+        views->Rendered(shown);
     screen_.PictureDone();
     screen_.SetZoomLabel(label);
 }

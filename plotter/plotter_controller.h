@@ -10,13 +10,24 @@
 // pixels it set before the failure.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/view/plot_view.h"
 #include "core/view/view_history.h"
 #include "core/view/view_record.h"
+#include "core/view/views_on_screen.h"
 #include "platform/mouse_button.h"
 #include "plotter/plot_draw.h"
+
+// A view and the step list's text a picture is drawn with (empty in the
+// Newton plotters): what the window shows after a handler that ended
+// without error, which Back and Forward move through, and what the pixels
+// of a picture stand for.
+struct PlotShown {
+    TPlotView view{};
+    std::string stepText;
+};
 
 // What the plot window shows. The picture is created on first use (an image
 // control's canvas) at the size given by CanvasWidth and CanvasHeight.
@@ -35,17 +46,14 @@ public:
     virtual void SetZoomLabel(const std::string& text) = 0;
     // A computation starts or ends (the wait cursor).
     virtual void Busy(bool busy) = 0;
+    // What the picture's pixels stand for (core/view/views_on_screen.h), kept
+    // up to date by every draw. None for a screen that never tells it
+    // (plane_render), which also spares it the count of the pixels a failed
+    // draw set.
+    virtual ViewsOnScreen<PlotShown>* PictureViews() { return nullptr; }
 
 protected:
     ~PlotScreen() = default;
-};
-
-// What the plot window shows after a handler that ended without error: the
-// view and the step list's text its picture was drawn with (empty in the
-// Newton plotters). Back and Forward move through these.
-struct PlotShown {
-    TPlotView view{};
-    std::string stepText;
 };
 
 // Bitwise equality of the views (-0 and 0 differ), and equal step texts.
@@ -72,14 +80,20 @@ public:
     // directory; nothing is written while there is no picture.
     void Save(const std::string& fileNameText) const;
 
-    // The step list's text the picture was last drawn with: what the orbit
-    // of one of its pixels is traced with.
+    // The step list's text the picture was last drawn with (also by a draw
+    // that failed).
     const std::string& DrawnStepText() const { return drawnStepText_; }
 
     // ---- Views as values ----------------------------------------------------
 
     // The record of the view, the step list's text and the picture's size.
     PlotterRecord Record() const;
+    // The record of the view and step the picture on screen was drawn with
+    // (the screen's PictureViews); none while it is not one view's whole
+    // picture: before the first draw, or when a draw that failed left parts
+    // of two. A draw that failed before its first pixel leaves the picture
+    // and its record as they were.
+    std::optional<PlotterRecord> ShownRecord() const;
     // plane_render's given view: it replaces the view, then the picture is
     // drawn and the label set, as after a zoom (a failure ends it there, as
     // a zoom's does).

@@ -9,12 +9,14 @@
 #include <QRadioButton>
 
 #include "core/image/picture_files.h"
+#include "core/image/png_codec.h"
 #include "core/view/program_table.h"
 #include "core/view/view_record.h"
 #include "core/view/view_record_files.h"
 #include "explorer/qt/Unit2.h"
 #include "explorer/explorer_orbit.h"
 #include "explorer/qt/maskedit.h"
+#include "platform/files.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
 #include "platform/qt/imagecontrol.h"
@@ -188,7 +190,11 @@ void TForm1::ConnectHandlers()
 void TForm1::ConnectViewActions()
 {
     InstallViewRecordActions(*this, {[this] { GoBack(); }, [this] { GoForward(); },
-                                     [this] { return std::optional<ViewRecord>(PaneRecord(workedOn_)); },
+                                     [this]() -> std::optional<ViewRecord> {
+                                         if (const std::optional<ExplorerRecord> record = CopiedRecord())
+                                             return *record;
+                                         return std::nullopt;
+                                     },
                                      [this](const ViewRecord& record) { ApplyRecord(record); }});
 }
 
@@ -206,23 +212,34 @@ EscapePicture EscapePictureOf(const ExplorerViews& views, ExplorerPicture pictur
     return {views.mandel, std::nullopt, size, size};
 }
 
-ProbedPicture ProbedEscapePicture(ImageControl* image, std::function<EscapePicture()> picture)
+ProbedPicture ProbedEscapePicture(ImageControl* image, const ViewsOnScreen<ExplorerRecord>& views)
 {
+    const auto pictureAt = [image, &views](int x, int y) -> std::optional<EscapePicture> {
+        const ExplorerRecord* record = views.At(x, y, image->width());
+        if (!record)
+            return std::nullopt;
+        return EscapePictureOf(ViewsOf(*record), record->picture, record->size);
+    };
     ProbedPicture probed;
     probed.image = image;
-    probed.point = [picture](int x, int y) { return BoxLines(EscapePointText(picture(), x, y, DecimalSeparator())); };
-    probed.orbit = [picture](int x, int y) { return Probed(EscapePixelOrbit(picture(), x, y)); };
+    probed.point = [pictureAt](int x, int y) -> std::optional<QStringList> {
+        if (const std::optional<EscapePicture> picture = pictureAt(x, y))
+            return BoxLines(EscapePointText(*picture, x, y, DecimalSeparator()));
+        return std::nullopt;
+    };
+    probed.orbit = [pictureAt](int x, int y) -> std::optional<ProbedOrbit> {
+        if (const std::optional<EscapePicture> picture = pictureAt(x, y))
+            return Probed(EscapePixelOrbit(*picture, x, y));
+        return std::nullopt;
+    };
     return probed;
 }
 
-// The panes' pixels stand for the views their pictures were rendered for.
+// The panes' pixels stand for the views their pictures show.
 void TForm1::ConnectPointProbe()
 {
-    const auto pane = [this](ExplorerPicture picture) {
-        return [this, picture] { return EscapePictureOf(controller_.ShownViews(), picture, kPaneSize); };
-    };
-    probe_ = InstallPointProbe(*this, {ProbedEscapePicture(Image2, pane(ExplorerPicture::Mandel)),
-                                       ProbedEscapePicture(Image3, pane(ExplorerPicture::Julia))});
+    probe_ = InstallPointProbe(*this, {ProbedEscapePicture(Image2, mandelViews_),
+                                       ProbedEscapePicture(Image3, juliaViews_)});
 }
 
 void TForm1::FormCreate()
@@ -230,23 +247,25 @@ void TForm1::FormCreate()
     controller_.Start();
 }
 
+// The pane a handler works on is the one a copy names once the handler has
+// shown its picture; a handler that fails leaves the copy as it was.
 void TForm1::Image2MouseDown(Qt::MouseButton button, int x, int y)
 {
     const LeftPaneMode mode = RadioButton2->isChecked() ? LeftPaneMode::PickParameter : LeftPaneMode::Zoom;
-    workedOn_ = mode == LeftPaneMode::Zoom ? ExplorerPicture::Mandel : ExplorerPicture::Julia;
     controller_.LeftPanePress(mode, ToMouseButton(button), x, y, Image2->width(), Image2->height());
+    workedOn_ = mode == LeftPaneMode::Zoom ? ExplorerPicture::Mandel : ExplorerPicture::Julia;
 }
 
 void TForm1::Image3MouseDown(Qt::MouseButton button, int x, int y)
 {
-    workedOn_ = ExplorerPicture::Julia;
     controller_.RightPanePress(ToMouseButton(button), x, y, Image3->width(), Image3->height());
+    workedOn_ = ExplorerPicture::Julia;
 }
 
 void TForm1::Button3Click()
 {
-    workedOn_ = ExplorerPicture::Julia;
     controller_.Go(MaskEdit1->Text().toStdString(), MaskEdit2->Text().toStdString());
+    workedOn_ = ExplorerPicture::Julia;
 }
 
 void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image, const std::optional<ExplorerRecord>& record)
@@ -259,18 +278,22 @@ void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image, const s
         SaveRaster(image.Raster(), fileName);
         return;
     }
-    if (image.HasPicture() && record)
+    if (!image.HasPicture())
+        return;
+    if (record)
         SavePngWithRecord(image.Raster().Current(), *record, fileName);
+    else
+        WriteFileReplacing(EncodePng(image.Raster().Current()), fileName);
 }
 
 void TForm1::Button2Click()
 {
-    SavePictureAs(*SavePictureDialog1, *Image2, PaneRecord(ExplorerPicture::Mandel));
+    SavePictureAs(*SavePictureDialog1, *Image2, ShownRecord(ExplorerPicture::Mandel));
 }
 
 void TForm1::Button1Click()
 {
-    SavePictureAs(*SavePictureDialog1, *Image3, PaneRecord(ExplorerPicture::Julia));
+    SavePictureAs(*SavePictureDialog1, *Image3, ShownRecord(ExplorerPicture::Julia));
 }
 
 void TForm1::Button4Click()
@@ -296,6 +319,35 @@ void TForm1::GoForward(XxlScreen* xxl)
 ExplorerRecord TForm1::PaneRecord(ExplorerPicture picture) const
 {
     return controller_.Record(picture, kPaneSize);
+}
+
+const ViewsOnScreen<ExplorerRecord>& TForm1::PaneViewsOf(ExplorerPicture pane) const
+{
+    return pane == ExplorerPicture::Mandel ? mandelViews_ : juliaViews_;
+}
+
+std::optional<ExplorerRecord> TForm1::ShownRecord(ExplorerPicture pane) const
+{
+    const ExplorerRecord* named = PaneViewsOf(pane).Whole();
+    if (!named)
+        return std::nullopt;
+    ExplorerRecord record = *named;
+    if (pane == ExplorerPicture::Julia) {
+        if (const ExplorerRecord* mandel = mandelViews_.Whole())
+            record.mandelView = mandel->mandelView;
+    } else if (const ExplorerRecord* julia = juliaViews_.Whole()) {
+        record.juliaView = julia->juliaView;
+        record.parameterRe = julia->parameterRe;
+        record.parameterIm = julia->parameterIm;
+    }
+    return record;
+}
+
+std::optional<ExplorerRecord> TForm1::CopiedRecord() const
+{
+    if (std::optional<ExplorerRecord> record = ShownRecord(workedOn_))
+        return record;
+    return ShownRecord(workedOn_ == ExplorerPicture::Mandel ? ExplorerPicture::Julia : ExplorerPicture::Mandel);
 }
 
 void TForm1::ApplyRecord(const ViewRecord& record, XxlScreen* xxl)
@@ -347,6 +399,11 @@ void TForm1::ShowStrips(const Picture& mandelStrip, const Picture& juliaStrip)
 bool TForm1::Shows(Pane) const
 {
     return true;
+}
+
+ViewsOnScreen<ExplorerRecord>* TForm1::PaneViews(Pane pane)
+{
+    return pane == Pane::Mandel ? &mandelViews_ : &juliaViews_;
 }
 
 void TForm1::Busy(bool busy)

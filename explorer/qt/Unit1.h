@@ -92,12 +92,20 @@ public:
     // Ctrl+Shift+V or a PNG file dropped: the record shown
     // (core/view/qt/view_record_actions.h).
     void ApplyRecord(const ViewRecord& record, XxlScreen* xxl = nullptr);
-    // The record a copy (Ctrl+Shift+C) or a PNG save of a pane holds. A copy
-    // holds both panes' views and the parameter; the picture it names is the
-    // pane last worked on (the left pane at start; a pick, a press on the
-    // right pane or "Go" make it the right one, a zoom of the left pane the
-    // left one again), at 380 pixels.
+    // The record of the state's views for a pane, at 380 pixels.
     ExplorerRecord PaneRecord(ExplorerPicture picture) const;
+    // The record of what the panes show, naming `pane`'s picture: the views
+    // its pixels stand for, with the other pane's views as that pane shows
+    // them where it shows one whole picture. None while `pane` shows no
+    // view's whole picture (the start colour, or parts of two views after a
+    // render that failed). A PNG save of a pane holds it.
+    std::optional<ExplorerRecord> ShownRecord(ExplorerPicture pane) const;
+    // What Ctrl+Shift+C copies: the ShownRecord of the pane last worked on
+    // (the left pane at start; a pick, a press on the right pane or "Go"
+    // make it the right one, a zoom of the left pane the left one again,
+    // each once its picture is shown), or of the other pane while that one
+    // shows no whole picture; none while neither does.
+    std::optional<ExplorerRecord> CopiedRecord() const;
 
     // F2 and F3 (platform/qt/point_probe.h).
     PointProbe& Probe() const { return *probe_; }
@@ -117,9 +125,14 @@ private:
     void ShowStrips(const Picture& mandelStrip, const Picture& juliaStrip) override;
     bool Shows(Pane pane) const override;
     void Busy(bool busy) override;
+    ViewsOnScreen<ExplorerRecord>* PaneViews(Pane pane) override;
+    const ViewsOnScreen<ExplorerRecord>& PaneViewsOf(ExplorerPicture pane) const;
 
     ExplorerController controller_;
     ExplorerPicture workedOn_ = ExplorerPicture::Mandel; // the pane a copy names
+    // What the panes' pixels stand for.
+    ViewsOnScreen<ExplorerRecord> mandelViews_;
+    ViewsOnScreen<ExplorerRecord> juliaViews_;
     PointProbe* probe_ = nullptr;
 };
 
@@ -130,10 +143,12 @@ extern TForm1* Form1;
 
 // The "Save" of both explorer windows: asks for a name in the window's
 // picture-save dialog and writes the image's picture there: as a PNG file
-// that carries `record` when the dialog's choice is PNG (its PNG filter, or a
-// name ending in ".png"), else as BMP whatever the name's extension. Nothing
-// is written when the dialog is cancelled or the image has no picture yet,
-// and no PNG file without a record.
+// when the dialog's choice is PNG (its PNG filter, or a name ending in
+// ".png"), else as BMP whatever the name's extension. The PNG file carries
+// `record`, the view of the picture; a picture that no view describes (no
+// record: the start colour, parts of two views) is written without one.
+// Nothing is written when the dialog is cancelled, nor as PNG while the
+// image has no picture yet.
 void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image, const std::optional<ExplorerRecord>& record);
 
 // What the pixels of a picture stand for: the views and parameter of
@@ -141,10 +156,11 @@ void SavePictureAs(SavePictureDialog& dialog, const ImageControl& image, const s
 // (the XXL window's Julia picture takes it as stored).
 EscapePicture EscapePictureOf(const ExplorerViews& views, ExplorerPicture picture, int size);
 
-// The pointer's point and the orbit of `image`'s pixels, for the picture
-// that `picture` gives at the moment of asking.
+// The pointer's point and the orbit of `image`'s pixels, each standing for
+// the picture `views` gives for it at the moment of asking (none: nothing a
+// view describes is drawn there).
 struct ProbedPicture;
-ProbedPicture ProbedEscapePicture(ImageControl* image, std::function<EscapePicture()> picture);
+ProbedPicture ProbedEscapePicture(ImageControl* image, const ViewsOnScreen<ExplorerRecord>& views);
 
 // The font of both explorer windows.
 QFont ExplorerFont();

@@ -59,13 +59,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     InstallViewRecordActions(*this, {[this] { Form1->GoBack(this); }, [this] { Form1->GoForward(this); },
                                      [this] { return ShownRecord(); },
                                      [this](const ViewRecord& record) { Form1->ApplyRecord(record, this); }});
-    // The pixels stand for the view the picture was rendered for (before the
-    // first render, the start view of the Mandelbrot picture; no pixel is
-    // under the pointer then, as the window is hidden).
-    InstallPointProbe(*this, {ProbedEscapePicture(Image1, [this] {
-                              const ExplorerRecord record = record_.value_or(ExplorerRecord{});
-                              return EscapePictureOf(ViewsOf(record), record.picture, kXXLSize);
-                          })});
+    // The pixels stand for the views the picture shows.
+    InstallPointProbe(*this, {ProbedEscapePicture(Image1, views_)});
 }
 
 TForm2::~TForm2()
@@ -103,16 +98,22 @@ void TForm2::Busy(bool busy)
     SetWaitCursor(busy);
 }
 
-void TForm2::SetRecord(const ExplorerRecord& record)
+// What the pixels stand for is known once the render has ended
+// (PictureViews).
+void TForm2::SetRecord(const ExplorerRecord&) {}
+
+std::optional<ExplorerRecord> TForm2::Record() const
 {
-    record_ = record;
+    if (const ExplorerRecord* record = views_.Whole())
+        return *record;
+    return std::nullopt;
 }
 
 std::optional<ViewRecord> TForm2::ShownRecord() const
 {
-    if (!record_)
-        return std::nullopt;
-    return *record_;
+    if (const std::optional<ExplorerRecord> record = Record())
+        return *record;
+    return std::nullopt;
 }
 
 void TForm2::CopyView()
@@ -123,5 +124,5 @@ void TForm2::CopyView()
 
 void TForm2::Image1Click()
 {
-    SavePictureAs(*SavePictureDialog1, *Image1, record_);
+    SavePictureAs(*SavePictureDialog1, *Image1, Record());
 }

@@ -33,12 +33,15 @@ public:
 
     // A click of the primary button on the picture: save it.
     void Image1Click();
-    // Ctrl+Shift+C: the record of the picture as text (nothing before the
-    // first render).
+    // Ctrl+Shift+C: the record of the picture as text (nothing while it is
+    // not one view's whole picture: before the first render, or when a render
+    // that failed left parts of two).
     void CopyView();
     std::optional<ViewRecord> ShownRecord() const;
-    // The view the picture was last rendered for, if any.
-    const std::optional<ExplorerRecord>& Record() const { return record_; }
+    // The view whose whole picture the window shows, if any; a render that
+    // failed before its first pixel leaves the picture and its view as they
+    // were.
+    std::optional<ExplorerRecord> Record() const;
 
     // What the main window's "XXL" handlers show here (explorer_controller.h):
     // the window comes to the front, then its picture is rendered.
@@ -47,10 +50,12 @@ public:
     void PictureDone() override;
     void Busy(bool busy) override;
     void SetRecord(const ExplorerRecord& record) override;
+    ViewsOnScreen<ExplorerRecord>* PictureViews() override { return &views_; }
 
 private:
     bool shownBefore_ = false;
-    std::optional<ExplorerRecord> record_;
+    // What the picture's pixels stand for.
+    ViewsOnScreen<ExplorerRecord> views_;
 };
 
 extern TForm2* Form2;

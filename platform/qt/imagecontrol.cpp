@@ -67,6 +67,7 @@ void ImageControl::paintEvent(QPaintEvent*)
 
 void ImageControl::mouseMoveEvent(QMouseEvent* event)
 {
+    pointerOnScreen_ = event->globalPosition();
     const QPoint p = event->position().toPoint();
     emit pointerMoved(p.x(), p.y());
     QWidget::mouseMoveEvent(event);
@@ -74,8 +75,20 @@ void ImageControl::mouseMoveEvent(QMouseEvent* event)
 
 void ImageControl::leaveEvent(QEvent* event)
 {
+    pointerOnScreen_.reset();
     emit pointerLeft();
     QWidget::leaveEvent(event);
+}
+
+// Scrolling moves the control and leaves the pointer where it is; no mouse
+// event comes, so the pointer's new place on the control is told here.
+void ImageControl::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (!pointerOnScreen_)
+        return;
+    const QPoint p = mapFromGlobal(*pointerOnScreen_).toPoint();
+    emit pointerMoved(p.x(), p.y());
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event)

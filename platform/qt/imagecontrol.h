@@ -5,6 +5,8 @@
 // pointer's point, an orbit), which never changes the picture's pixels.
 #pragma once
 
+#include <optional>
+
 #include <QImage>
 #include <QWidget>
 
@@ -38,7 +40,9 @@ signals:
     // A press and a release of the same button, both on the control.
     void clicked(Qt::MouseButton button);
     // The pointer over the control at (x, y), with or without a button held,
-    // and the pointer gone from it.
+    // and the pointer gone from it. A control that moves under a pointer
+    // that stays (the picture of a scrolled window, scrolled by the wheel or
+    // the keys) reports the pointer at its new place on the control.
     void pointerMoved(int x, int y);
     void pointerLeft();
     // ShowPicture has shown a new picture.
@@ -51,10 +55,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     PictureRaster raster_;
     QImage shown_;
     PictureOverlay overlay_;
     Qt::MouseButton pressedButton_ = Qt::NoButton;
+    // Where on the screen the pointer was last seen over the control, while
+    // it is there.
+    std::optional<QPointF> pointerOnScreen_;
 };

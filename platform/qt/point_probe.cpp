@@ -48,7 +48,7 @@ public:
             return;
         const Position at = *over_;
         RunHandler([this, at] {
-            ProbedOrbit orbit = pictures_[at.picture].orbit(at.x, at.y);
+            ProbedOrbit orbit = pictures_[at.picture].orbit(at.x, at.y).value_or(NothingDrawnHere(at));
             pinned_ = at.picture;
             orbits_[at.picture] = std::move(orbit.drawing);
             Paint(at.picture);
@@ -122,11 +122,21 @@ private:
     QStringList PointLines(const Position& at) const
     {
         try {
-            return pictures_[at.picture].point(at.x, at.y);
+            return pictures_[at.picture].point(at.x, at.y).value_or(QStringList{NothingDrawnText()});
         } catch (const std::exception& error) {
             // Moving the pointer is no handler: the reason stands in the box.
             return {QString::fromUtf8(error.what())};
         }
+    }
+
+    // The orbit's place over a pixel that shows nothing to trace: its ring
+    // and the box that says so.
+    static ProbedOrbit NothingDrawnHere(const Position& at)
+    {
+        ProbedOrbit nothing;
+        nothing.drawing.pixel = QPointF(at.x + 0.5, at.y + 0.5);
+        nothing.drawing.outcome = {NothingDrawnText()};
+        return nothing;
     }
 
     // The overlay of one picture from what is shown where.
@@ -145,6 +155,11 @@ private:
     std::optional<std::size_t> pinned_;
     std::vector<std::optional<OrbitDrawing>> orbits_;
 };
+
+QString NothingDrawnText()
+{
+    return QStringLiteral("Hier ist noch nichts gezeichnet");
+}
 
 QStringList BoxLines(const PointLines& lines)
 {

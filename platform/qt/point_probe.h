@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QStringList>
@@ -33,15 +34,21 @@ struct ProbedOrbit {
     std::exception_ptr fault;
 };
 
-// A picture of the window and what its pixels stand for. Both functions take
-// a pixel of the picture and may throw the platform's errors (a point that
+// A picture of the window and what its pixels stand for, as the picture on
+// screen shows them (core/view/views_on_screen.h). Both functions take a
+// pixel of the picture and give no value where it shows nothing that a view
+// describes (no picture yet, a start colour); the boxes then say so
+// (NothingDrawnText). They may throw the platform's errors (a point that
 // cannot be formed): for the point, the box then shows the message; for the
 // orbit, the error box shows it and nothing is drawn.
 struct ProbedPicture {
     ImageControl* image = nullptr;
-    std::function<QStringList(int x, int y)> point;
-    std::function<ProbedOrbit(int x, int y)> orbit;
+    std::function<std::optional<QStringList>(int x, int y)> point;
+    std::function<std::optional<ProbedOrbit>(int x, int y)> orbit;
 };
+
+// What the point's box and the orbit's box say over such a pixel.
+QString NothingDrawnText();
 
 // The pure forms as the probe takes them: the box's two lines, and an
 // orbit with its fault (thrown as the reference loop throws it).

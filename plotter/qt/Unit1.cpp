@@ -165,22 +165,34 @@ void TForm1::ConnectHandlers()
 void TForm1::ConnectViewActions()
 {
     InstallViewRecordActions(*this, {[this] { GoBack(); }, [this] { GoForward(); },
-                                     [this] { return std::optional<ViewRecord>(controller_.Record()); },
+                                     [this]() -> std::optional<ViewRecord> {
+                                         if (const std::optional<PlotterRecord> record = controller_.ShownRecord())
+                                             return *record;
+                                         return std::nullopt;
+                                     },
                                      [this](const ViewRecord& record) { controller_.ApplyRecord(record); }});
 }
 
-// The point and the orbit of a pixel of the picture as last drawn: its view
-// and the step it was drawn with.
+// The point and the orbit of a pixel of the picture on screen: the view and
+// the step its pixel was drawn with, which a draw that failed does not
+// change where it set no pixel.
 void TForm1::ConnectPointProbe()
 {
     ProbedPicture picture;
     picture.image = Image1;
-    picture.point = [this](int x, int y) {
-        return BoxLines(PlotPointText(variant_, PlotView, x, y, Image1->width(), Image1->height(), DecimalSeparator()));
+    picture.point = [this](int x, int y) -> std::optional<QStringList> {
+        const PlotShown* shown = views_.At(x, y, Image1->width());
+        if (!shown)
+            return std::nullopt;
+        return BoxLines(
+            PlotPointText(variant_, shown->view, x, y, Image1->width(), Image1->height(), DecimalSeparator()));
     };
-    picture.orbit = [this](int x, int y) {
-        return Probed(PlotPixelOrbit(variant_, PlotView, controller_.DrawnStepText(), DecimalSeparator(), x, y,
-                                        Image1->width(), Image1->height()));
+    picture.orbit = [this](int x, int y) -> std::optional<ProbedOrbit> {
+        const PlotShown* shown = views_.At(x, y, Image1->width());
+        if (!shown)
+            return std::nullopt;
+        return Probed(PlotPixelOrbit(variant_, shown->view, shown->stepText, DecimalSeparator(), x, y,
+                                     Image1->width(), Image1->height()));
     };
     probe_ = InstallPointProbe(*this, {std::move(picture)});
 }

@@ -90,8 +90,11 @@ private:
     void PictureDone() override;
     void SetZoomLabel(const std::string& text) override;
     void Busy(bool busy) override;
+    ViewsOnScreen<PlotShown>* PictureViews() override { return &views_; }
 
     PlotVariant variant_;
+    // What the picture's pixels stand for.
+    ViewsOnScreen<PlotShown> views_;
     PlotterController controller_;
     // The label's designed font, and the room it has before the file name
     // field begins.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/image/picture_files.h"
+#include "core/view/same_bits.h"
+#include "escape/count_colour.h"
 #include "explorer/explorer_controller.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
@@ -57,8 +59,17 @@ public:
     void PictureDone() override { log.push_back("show XXL"); }
     void Busy(bool busy) override { log.push_back(busy ? "busy" : "idle"); }
     void SetRecord(const ExplorerRecord& record) override { xxlRecord = record; }
+    ViewsOnScreen<ExplorerRecord>* PaneViews(Pane pane) override
+    {
+        return !tellsViews ? nullptr : pane == Pane::Mandel ? &mandelViews : &juliaViews;
+    }
+    ViewsOnScreen<ExplorerRecord>* PictureViews() override { return tellsViews ? &xxlViews : nullptr; }
 
     bool showsPanes = true;
+    bool tellsViews = false;
+    ViewsOnScreen<ExplorerRecord> mandelViews;
+    ViewsOnScreen<ExplorerRecord> juliaViews;
+    ViewsOnScreen<ExplorerRecord> xxlViews;
     ExplorerRecord xxlRecord;
     std::vector<std::string> log;
     PictureRaster mandel;
@@ -417,6 +428,57 @@ TEST_F(ExplorerHandlers, XxlRendersCarryTheirRecord)
     controller.RightPanePress(mbLeft, 0, 0, kPaneSize, kPaneSize);
     controller.JuliaXXL(screen);
     EXPECT_TRUE(SameRecord(screen.xxlRecord, controller.Record(ExplorerPicture::JuliaXXL, kXXLSize)));
+}
+
+// What the pictures' pixels stand for follows the pictures shown: the start
+// colour stands for no view; a render that fails before its first pixel
+// leaves the picture and its view as they were; one that fails later in the
+// row stands for its own view exactly up to the pixel where it failed.
+TEST_F(ExplorerHandlers, ThePicturesTellWhatTheirPixelsStandFor)
+{
+    screen.tellsViews = true;
+    controller.Start(folder_.string());
+    const auto mandelViewAt = [&](int x, int y) -> std::optional<TPaneView> {
+        const ExplorerRecord* record = screen.mandelViews.At(x, y, kPaneSize);
+        EXPECT_TRUE(!record || record->picture == ExplorerPicture::Mandel);
+        return record ? std::optional(record->mandelView) : std::nullopt;
+    };
+    ASSERT_NE(screen.mandelViews.Whole(), nullptr);
+    EXPECT_TRUE(SameBits(*mandelViewAt(379, 379), kMandelStartView));
+    EXPECT_EQ(screen.juliaViews.At(190, 190, kPaneSize), nullptr);
+
+    state.MandelView = {0, 0, 0x1p16380L}; // every point beyond the range
+    EXPECT_THROW(controller.LeftPanePress(LeftPaneMode::Zoom, mbMiddle, 0, 0, kPaneSize, kPaneSize), EOverflow);
+    ASSERT_NE(screen.mandelViews.Whole(), nullptr);
+    EXPECT_TRUE(SameBits(screen.mandelViews.Whole()->mandelView, kMandelStartView));
+
+    // Pixel (0, 0) is the point 0; along the row the points grow past the
+    // double range the modulus is rounded to, from column 342 on.
+    const Picture before = screen.mandel.Current();
+    const TPaneView far{1e308L, 1e308L, 1e308L};
+    state.MandelView = far;
+    EXPECT_THROW(controller.LeftPanePress(LeftPaneMode::Zoom, mbMiddle, 0, 0, kPaneSize, kPaneSize), EOverflow);
+    EXPECT_EQ(screen.mandelViews.Whole(), nullptr);
+    const Picture& shown = screen.mandel.Current();
+    for (int x = 0; x < 342; ++x) {
+        ASSERT_TRUE(SameBits(*mandelViewAt(x, 0), far)) << x;
+        ASSERT_EQ(shown.At(x, 0), CountColour(state.MandelStrip, MandelCount(PixelToPoint(far, x, 0, 380, 380))));
+    }
+    EXPECT_THROW(MandelCount(PixelToPoint(far, 342, 0, 380, 380)), EOverflow);
+    for (const auto& [x, y] : {std::pair{342, 0}, {379, 0}, {0, 1}, {379, 379}}) {
+        EXPECT_TRUE(SameBits(*mandelViewAt(x, y), kMandelStartView)) << x << " " << y;
+        EXPECT_EQ(shown.At(x, y), before.At(x, y));
+    }
+
+    // The XXL picture: a Julia render that fails at its first pixel (the
+    // parameter as stored, far beyond the range) leaves the Mandelbrot one.
+    state.MandelView = kMandelStartView;
+    controller.MandelXXL(screen);
+    state.JuliaParameter = {1e3000L, 0};
+    EXPECT_THROW(controller.JuliaXXL(screen), EOverflow);
+    ASSERT_NE(screen.xxlViews.Whole(), nullptr);
+    EXPECT_EQ(screen.xxlViews.Whole()->picture, ExplorerPicture::MandelXXL);
+    EXPECT_EQ(screen.xxlViews.Whole()->size, 64);
 }
 
 // A screen that runs renders that cannot fail later gets each one with the

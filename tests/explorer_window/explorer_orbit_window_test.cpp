@@ -5,12 +5,18 @@
 // change.
 #include <memory>
 
+#include <QClipboard>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "explorer/qt/Unit1.h"
 #include "explorer/qt/Unit2.h"
+#include "core/view/view_record.h"
 #include "explorer/explorer_orbit.h"
+#include "platform/qt/view_actions.h"
 #include "explorer/qt/maskedit.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
@@ -43,7 +49,9 @@ private slots:
         fixture_.reset();
     }
 
-    // Both panes show the point under the pointer, each of its own view.
+    // Both panes show the point under the pointer, each of its own view; the
+    // right pane's start colour stands for no point until its first render,
+    // and F3 says so instead of tracing an orbit nobody drew.
     void pointerPointInBothPanes()
     {
         TForm1& f = *form_;
@@ -52,10 +60,85 @@ private slots:
         QCOMPARE(f.Image2->Overlay().pointer->lines, (QStringList{"Re -1,447", "Im -0,737"}));
         MoveTo(f.Image3, {100, 120});
         QVERIFY(!f.Image2->Overlay().pointer);
+        QCOMPARE(f.Image3->Overlay().pointer->lines, QStringList{NothingDrawnText()});
+        QTest::keyClick(&f, Qt::Key_F3);
+        QVERIFY(f.Image3->Overlay().orbit);
+        QVERIFY(f.Image3->Overlay().orbit->path.empty());
+        QCOMPARE(f.Image3->Overlay().orbit->outcome, QStringList{NothingDrawnText()});
+
+        ClickAt(f.Image3, Qt::MiddleButton, {100, 120}); // the same view, now rendered
+        QVERIFY(!f.Image3->Overlay().orbit);
         const EscapePicture julia =
             EscapePictureOf(ViewsOf(f.PaneRecord(ExplorerPicture::Julia)), ExplorerPicture::Julia, kPaneSize);
         QCOMPARE(f.Image3->Overlay().pointer->lines, BoxLines(EscapePointText(julia, 100, 120, ',')));
+        QTest::keyClick(&f, Qt::Key_F3);
+        QCOMPARE(f.Image3->Overlay().orbit->outcome, Probed(EscapePixelOrbit(julia, 100, 120)).drawing.outcome);
         QVERIFY(fixture_->errors.empty());
+    }
+
+    // A Julia XXL render that fails at its first pixel (the stored parameter
+    // far beyond the range) leaves the Mandelbrot picture in the XXL window:
+    // F2, F3 and Ctrl+Shift+C go on describing that picture.
+    void aFailedXxlRenderLeavesThePictureItDescribes()
+    {
+        TForm1& f = *form_;
+        TForm2& w = *xxl_;
+        f.Button4->click();
+        const std::optional<ExplorerRecord> mandel = w.Record();
+        QVERIFY(mandel && mandel->picture == ExplorerPicture::MandelXXL);
+        ExplorerViews huge;
+        huge.parameter = {1e3000L, 0};
+        f.ApplyRecord(RecordOf(huge, ExplorerPicture::Julia, kPaneSize));
+        const Picture before = ShownPicture(w.Image1);
+        f.Button5->click();
+        QCOMPARE(fixture_->errors.size(), std::size_t{1});
+        QCOMPARE(fixture_->errors[0].text, QString::fromUtf8("Gleitkommaüberlauf."));
+        QVERIFY(SamePixels(ShownPicture(w.Image1), before));
+
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const EscapePicture shown = EscapePictureOf(ViewsOf(*mandel), ExplorerPicture::MandelXXL, kXXLSize);
+        MoveTo(w.Image1, {900, 700});
+        QTest::keyClick(&w, Qt::Key_F2);
+        QCOMPARE(w.Image1->Overlay().pointer->lines, BoxLines(EscapePointText(shown, 900, 700, ',')));
+        QTest::keyClick(&w, Qt::Key_F3);
+        QCOMPARE(w.Image1->Overlay().orbit->path, Probed(EscapePixelOrbit(shown, 900, 700)).drawing.path);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        const ViewRecord copied = ReadViewRecord(ClipboardText());
+        QVERIFY(std::get<ExplorerRecord>(copied).picture == ExplorerPicture::MandelXXL);
+        QVERIFY(SameViews(ViewsOf(std::get<ExplorerRecord>(copied)), ViewsOf(*mandel)));
+        QCOMPARE(fixture_->errors.size(), std::size_t{1});
+    }
+
+    // The wheel scrolls the XXL picture under a pointer that stays where it
+    // is: the F2 box follows to the pixel now under the pointer.
+    void pointerPointFollowsAScrolledPicture()
+    {
+        TForm1& f = *form_;
+        TForm2& w = *xxl_;
+        f.Button4->click();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F2);
+        const QPoint inWindow = w.Image1->mapTo(&w, QPoint(700, 800));
+        QTest::mouseMove(w.windowHandle(), inWindow);
+        QCOMPARE(w.Image1->Overlay().pointer->at, QPoint(700, 800));
+
+        // The picture leaves the wheel to the scroll area's viewport, which
+        // scrolls (a wheel event made here does not travel up by itself).
+        const int scrolled = w.ScrollArea->verticalScrollBar()->value();
+        QWidget* viewport = w.ScrollArea->viewport();
+        const QPoint inViewport = viewport->mapFrom(&w, inWindow);
+        QWheelEvent wheel(inViewport, viewport->mapToGlobal(inViewport), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        const int down = w.ScrollArea->verticalScrollBar()->value() - scrolled;
+        QVERIFY(down > 0);
+        const QPoint now(700, 800 + down);
+        QCOMPARE(w.Image1->Overlay().pointer->at, now);
+        const EscapePicture picture = EscapePictureOf(ViewsOf(*w.Record()), ExplorerPicture::MandelXXL, kXXLSize);
+        QCOMPARE(w.Image1->Overlay().pointer->lines, BoxLines(EscapePointText(picture, now.x(), now.y(), ',')));
     }
 
     // A typed parameter beyond 5: the Julia pane's orbit uses the clamped

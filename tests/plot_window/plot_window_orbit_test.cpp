@@ -3,8 +3,11 @@
 // pixel under the pointer, and the picture itself never changes.
 #include "tests/plot_window/plot_window_fixture.h"
 
+#include "core/view/view_record.h"
 #include "plotter/plot_orbit.h"
+#include "plotter/plotter_record.h"
 #include "platform/qt/point_probe.h"
+#include "platform/qt/view_actions.h"
 
 namespace {
 
@@ -129,25 +132,38 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
     }
 
-    // An iteration that overflows: the path up to the fault stays drawn and
-    // the error box names the fault, as for any error of a handler.
-    void faultIsReportedAndThePathShown()
+    // A zoom whose draw fails before its first pixel (far out, with the step
+    // 1E306 the first step overflows) keeps the view it zoomed to, but the
+    // picture stays the one drawn before at "0,33": F2, F3 and Ctrl+Shift+C
+    // describe that picture, not the zoomed view nor the step that failed.
+    void aFailedDrawLeavesThePictureItDescribes()
     {
         ErrorBoxes boxes;
         TForm1 form(PlotVariant::EulerA);
         QVERIFY(ShowAndWait(form));
-        PlotView = TPlotView{0.0, 0.0, 1024.0};
-        form.ComboBox1->setEditText("1E306");
+        const TPlotView drawnView{0.0, 0.0, 1024.0};
+        PlotView = drawnView;
         form.Button1->click();
-        boxes.texts.clear();
+        QVERIFY(boxes.texts.isEmpty());
         const Picture before = ShownPicture(form);
+        form.ComboBox1->setEditText("1E306");
+        ClickAt(form, Qt::LeftButton, {300, 200});
+        QCOMPARE(boxes.texts, QStringList{QString::fromUtf8("Gleitkommaüberlauf.")});
+        QVERIFY(!SameView(PlotView, drawnView));
+        QVERIFY(SamePicture(ShownPicture(form), before));
 
         MoveTo(form, {1, 1});
+        Key(form, Qt::Key_F2);
+        QCOMPARE(form.Image1->Overlay().pointer->lines,
+                 BoxLines(PlotPointText(PlotVariant::EulerA, drawnView, 1, 1, 480, 480, ',')));
         Key(form, Qt::Key_F3);
-        QCOMPARE(boxes.texts, QStringList{QString::fromUtf8("Gleitkommaüberlauf.")});
-        QVERIFY(form.Image1->Overlay().orbit);
-        QCOMPARE(form.Image1->Overlay().orbit->path.size(), std::size_t{1});
-        QCOMPARE(form.Image1->Overlay().orbit->outcome, QStringList{QString::fromUtf8("Gleitkommaüberlauf bei Schritt 1")});
+        const ProbedOrbit drawn = Probed(PlotPixelOrbit(PlotVariant::EulerA, drawnView, "0,33", ',', 1, 1, 480, 480));
+        QCOMPARE(form.Image1->Overlay().orbit->path, drawn.drawing.path);
+        QCOMPARE(form.Image1->Overlay().orbit->outcome, drawn.drawing.outcome);
+        QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        const ViewRecord copied = ReadViewRecord(ClipboardText());
+        QVERIFY(SameRecord(copied, PlotterRecordOf(PlotVariant::EulerA, drawnView, "0,33", ',', 480)));
+        QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(SamePicture(ShownPicture(form), before));
     }
 };

@@ -11,6 +11,8 @@
 #include "platform/errors.h"
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
+#include "core/view/same_bits.h"
+#include "plotter/plot_orbit.h"
 #include "plotter/plotter_controller.h"
 #include "plotter/plotter_record.h"
 #include "tests/support/test_support.h"
@@ -41,7 +43,9 @@ public:
         log.push_back("set step " + text);
         step = text;
     }
+    ViewsOnScreen<PlotShown>* PictureViews() override { return &views; }
 
+    ViewsOnScreen<PlotShown> views;
     int size = 48;
     std::string step = "0,33";
     mutable std::vector<std::string> log;
@@ -286,6 +290,49 @@ TEST_F(PlotHandlers, ApplyingARecordSetsTheStepAndShowsTheView)
     EXPECT_THROW(plotter.ApplyRecord(record), EViewRecordError);
     EXPECT_THROW(plotter.ApplyRecord(ExplorerRecord{}), EViewRecordError);
     EXPECT_TRUE(screen.log.empty());
+}
+
+// What the picture's pixels stand for, which F2, F3 and a copy tell: the view
+// and step of the draw that made them. A step chosen in the list but not yet
+// drawn, or a draw that fails before its first pixel, changes nothing; one
+// that fails later stands for its own view exactly up to the first pixel
+// whose iteration fails.
+TEST_F(PlotHandlers, ThePictureTellsWhatItsPixelsStandFor)
+{
+    PlotterController euler(PlotVariant::EulerA, view, screen, 2);
+    euler.Reset();
+    screen.step = "0,05";
+    ASSERT_TRUE(euler.ShownRecord());
+    EXPECT_EQ(euler.ShownRecord()->stepText, "0,33");
+    screen.step = "abc";
+    EXPECT_THROW(euler.ZoomAt(mbLeft, 10, 10, 48, 48), EConvertError);
+    ASSERT_TRUE(euler.ShownRecord());
+    EXPECT_EQ(euler.ShownRecord()->stepText, "0,33");
+    EXPECT_TRUE(SameBits(euler.ShownRecord()->view, kStartView));
+    EXPECT_EQ(euler.ShownRecord()->size, 48);
+
+    PlotterController newton(PlotVariant::NewtonB, view, screen, 2);
+    newton.Reset();
+    const TPlotView far{1e150, 1e150, 1e150};
+    EXPECT_THROW(newton.ShowView(far), EOverflow);
+    EXPECT_FALSE(newton.ShownRecord());
+    bool failed = false;
+    int farPixels = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            if (!failed) {
+                try {
+                    failed = PlotPixelOrbit(PlotVariant::NewtonB, far, "", ',', x, y, 48, 48).fault != FloatFault::None;
+                } catch (const EMathError&) {
+                    failed = true;
+                }
+            }
+            const PlotShown* shown = screen.views.At(x, y, 48);
+            ASSERT_NE(shown, nullptr);
+            ASSERT_TRUE(SameBits(shown->view, failed ? kStartView : far)) << x << " " << y;
+            farPixels += failed ? 0 : 1;
+        }
+    EXPECT_GT(farPixels, 0);
 }
 
 // The step text shown for a record gives its step under the reading locale.
