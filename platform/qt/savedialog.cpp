@@ -39,15 +39,49 @@ QStringList NameFilters(bool offerPng)
     return {kBmpFilter, kAllFilesFilter};
 }
 
+SaveFilter FilterNamed(const QString& name)
+{
+    if (name == kBmpFilter)
+        return SaveFilter::Bitmaps;
+    if (name == kPngFilter)
+        return SaveFilter::Png;
+    return SaveFilter::AllFiles;
+}
+
+const QString& NameOf(SaveFilter filter)
+{
+    switch (filter) {
+    case SaveFilter::Bitmaps:
+        return kBmpFilter;
+    case SaveFilter::Png:
+        return kPngFilter;
+    case SaveFilter::AllFiles:
+        break;
+    }
+    return kAllFilesFilter;
+}
+
+// The extension a filter gives a name that has none: the file type the
+// user picked ("xxl1" with "Bitmaps" is "xxl1.bmp"); none for "Alle Dateien".
+QString SuffixOf(SaveFilter filter)
+{
+    switch (filter) {
+    case SaveFilter::Bitmaps:
+        return QStringLiteral("bmp");
+    case SaveFilter::Png:
+        return QStringLiteral("png");
+    case SaveFilter::AllFiles:
+        break;
+    }
+    return QString();
+}
+
 // QFileDialog appends its default suffix to a name without one before it
 // asks whether to replace an existing file, so the suffix follows the
-// selected filter: ".png" for PNG files, none otherwise (a bitmap keeps the
-// name as typed, as it always did).
+// selected filter.
 void SuffixFollowsFilter(QFileDialog& dialog)
 {
-    const auto follow = [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter == kPngFilter ? QStringLiteral("png") : QString());
-    };
+    const auto follow = [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOf(FilterNamed(filter))); };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
     follow(dialog.selectedNameFilter());
 }
@@ -62,8 +96,7 @@ std::optional<SaveDialogChoice> AskWithRealDialog(QWidget* parent, const SaveDia
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(NameFilters(request.offerPng));
-    if (request.offerPng && request.pngFilter)
-        dialog.selectNameFilter(kPngFilter);
+    dialog.selectNameFilter(NameOf(request.filter));
     SuffixFollowsFilter(dialog);
     if (request.startName.isEmpty())
         dialog.setDirectory(StartFolder());
@@ -71,34 +104,36 @@ std::optional<SaveDialogChoice> AskWithRealDialog(QWidget* parent, const SaveDia
         dialog.selectFile(request.startName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return SaveDialogChoice{dialog.selectedFiles().front(), dialog.selectedNameFilter() == kPngFilter};
+    return SaveDialogChoice{dialog.selectedFiles().front(), FilterNamed(dialog.selectedNameFilter())};
 }
 
 // The dialog's rule for its default suffix, for names that did not come
 // through it (the test hook): added when the file name has no '.' at all.
-QString WithPngSuffix(const QString& fileName)
+QString WithSuffixOf(SaveFilter filter, const QString& fileName)
 {
-    if (QFileInfo(fileName).fileName().contains(QLatin1Char('.')))
+    const QString suffix = SuffixOf(filter);
+    if (suffix.isEmpty() || QFileInfo(fileName).fileName().contains(QLatin1Char('.')))
         return fileName;
-    return fileName + QStringLiteral(".png");
+    return fileName + QLatin1Char('.') + suffix;
 }
 
 } // namespace
 
 bool SavePictureDialog::Execute()
 {
-    const SaveDialogRequest request{fileName_, offerPng_, pngFilter_};
+    const SaveDialogRequest request{fileName_, offerPng_, filter_};
     const auto chosen = CurrentFunction() ? CurrentFunction()(parent_, request) : AskWithRealDialog(parent_, request);
     if (!chosen || chosen->fileName.isEmpty())
         return false;
-    pngFilter_ = offerPng_ && chosen->pngFilter;
-    fileName_ = pngFilter_ ? WithPngSuffix(chosen->fileName) : chosen->fileName;
+    filter_ = chosen->filter == SaveFilter::Png && !offerPng_ ? SaveFilter::Bitmaps : chosen->filter;
+    fileName_ = WithSuffixOf(filter_, chosen->fileName);
     return true;
 }
 
 SavedFormat SavePictureDialog::Format() const
 {
-    if (offerPng_ && (pngFilter_ || fileName_.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)))
+    if (offerPng_
+        && (filter_ == SaveFilter::Png || fileName_.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)))
         return SavedFormat::Png;
     return SavedFormat::Bmp;
 }
@@ -119,6 +154,6 @@ void SetSaveDialogFunction(SaveDialogFunction function)
         const std::optional<QString> name = function(parent, request.startName);
         if (!name)
             return std::nullopt;
-        return SaveDialogChoice{*name, false};
+        return SaveDialogChoice{*name, SaveFilter::Bitmaps};
     };
 }

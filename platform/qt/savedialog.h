@@ -13,6 +13,10 @@ class QWidget;
 // The file format the user asked for.
 enum class SavedFormat : std::uint8_t { Bmp, Png };
 
+// The dialog's filters: "Bitmaps (*.bmp)", "PNG-Bilder (*.png)" (where PNG
+// is offered), "Alle Dateien (*)".
+enum class SaveFilter : std::uint8_t { Bitmaps, Png, AllFiles };
+
 class SavePictureDialog {
 public:
     // Without `offerPng` the filters are "Bitmaps (*.bmp)" and "Alle Dateien
@@ -20,9 +24,11 @@ public:
     // the bitmap filter selected at first.
     explicit SavePictureDialog(QWidget* parent, bool offerPng = false) : parent_(parent), offerPng_(offerPng) {}
     // Opens the dialog; true when the user confirmed a name. The dialog
-    // starts with the name and the filter chosen last. With the PNG filter
-    // selected, a name without a '.' in its last part gets ".png" appended
-    // (before the dialog asks whether to replace an existing file).
+    // starts with the name and the filter chosen last. A name without a '.'
+    // in its last part gets the selected filter's extension appended, ".bmp"
+    // or ".png" (before the dialog asks whether to replace an existing
+    // file); with "Alle Dateien" it stays as typed, as does every name with
+    // an extension.
     bool Execute();
     // The name confirmed last, as chosen (empty before the first).
     QString FileName() const { return fileName_; }
@@ -34,23 +40,23 @@ public:
 private:
     QWidget* parent_;
     bool offerPng_;
-    bool pngFilter_ = false; // the PNG filter was selected at the last confirmation
+    SaveFilter filter_ = SaveFilter::Bitmaps; // the filter selected at the last confirmation
     QString fileName_;
 };
 
 // What a dialog asks: the name to start with, whether PNG is offered and
-// whether the PNG filter was the one chosen last (then it starts selected).
+// the filter chosen last (it starts selected).
 struct SaveDialogRequest {
     QString startName;
     bool offerPng = false;
-    bool pngFilter = false;
+    SaveFilter filter = SaveFilter::Bitmaps;
 };
 
-// What the user confirmed: the file name as the dialog returns it and
-// whether the PNG filter was selected.
+// What the user confirmed: the file name as the dialog returns it and the
+// filter selected.
 struct SaveDialogChoice {
     QString fileName;
-    bool pngFilter = false;
+    SaveFilter filter = SaveFilter::Bitmaps;
 };
 
 // What actually asks for the name; no value when the user cancels. Tests
@@ -59,6 +65,7 @@ using SaveChoiceFunction = std::function<std::optional<SaveDialogChoice>(QWidget
 void SetSaveChoiceFunction(SaveChoiceFunction function);
 
 // The same for tests that need only the name: the answer counts as chosen
-// with the bitmap filter selected (so only a ".png" name makes it PNG).
+// with the bitmap filter selected (so only a ".png" name makes it PNG, and
+// a name without an extension gets ".bmp").
 using SaveDialogFunction = std::function<std::optional<QString>(QWidget* parent, const QString& startName)>;
 void SetSaveDialogFunction(SaveDialogFunction function);

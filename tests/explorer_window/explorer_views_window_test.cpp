@@ -102,6 +102,7 @@ private slots:
     void onlyASingleLocalFileIsTaken_data();
     void onlyASingleLocalFileIsTaken();
     void pngSavesCarryThePaneRecord();
+    void copiesAndSavesDescribeWhatIsShown();
     void xxlWindowCopiesAndSavesItsRecord();
     void xxlWindowTakesTheViewKeys();
 
@@ -411,7 +412,8 @@ void ExplorerViewsWindowTest::pngSavesCarryThePaneRecord()
     QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
     PressLeft(Qt::LeftButton, {120, 260});
     const Shown saved = ShownBy(f);
-    std::vector<SaveDialogChoice> answers{{fixture_->QPath("left"), true}, {fixture_->QPath("right.PNG"), false}};
+    std::vector<SaveDialogChoice> answers{{fixture_->QPath("left"), SaveFilter::Png},
+                                         {fixture_->QPath("right.PNG"), SaveFilter::Bitmaps}};
     SetSaveChoiceFunction([&answers](QWidget*, const SaveDialogRequest&) -> std::optional<SaveDialogChoice> {
         if (answers.empty())
             return std::nullopt;
@@ -440,6 +442,37 @@ void ExplorerViewsWindowTest::pngSavesCarryThePaneRecord()
     QVERIFY2(fixture_->errors.empty(), qPrintable(ErrorTexts()));
 }
 
+// A copy and a PNG save describe what the panes show. Back at the start, the
+// right pane shows its start colour again: a copy then names the left pane,
+// and a failed "Go" changes neither that nor, with the real part it stored,
+// the copy's parameter. A PNG file of the start colour carries no record, as
+// no view draws it.
+void ExplorerViewsWindowTest::copiesAndSavesDescribeWhatIsShown()
+{
+    TForm1& f = *form_;
+    Back();
+    QCOMPARE(ShownPicture(f.Image3).At(190, 190), JuliaColour(0));
+    const ExplorerRecord start = RecordOf(ExplorerViews{}, ExplorerPicture::Mandel, kPaneSize);
+    Copy();
+    QVERIFY(SameRecord(ReadViewRecord(ClipboardText().toStdString()), start));
+    TypeInto(f.MaskEdit1, " 05000");
+    f.MaskEdit2->SetText(QString());
+    f.Button3->click();
+    QCOMPARE(fixture_->errors.size(), std::size_t{1});
+    QCOMPARE(Explorer.JuliaParameter.re, 0.5L);
+    Copy();
+    QVERIFY(SameRecord(ReadViewRecord(ClipboardText().toStdString()), start));
+
+    SetSaveChoiceFunction([this](QWidget*, const SaveDialogRequest&) -> std::optional<SaveDialogChoice> {
+        return SaveDialogChoice{fixture_->QPath("start"), SaveFilter::Png};
+    });
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    const QString saved = fixture_->QPath("start.png");
+    QVERIFY(SamePixels(FromPngFile(saved), ShownPicture(f.Image3)));
+    QVERIFY_THROWS_EXCEPTION(EViewRecordError, LoadViewRecordFromPng(saved.toStdString()));
+    QCOMPARE(fixture_->errors.size(), std::size_t{1});
+}
+
 // The XXL window copies and saves the record of the view its picture was
 // rendered for, at its size; it has nothing to copy before its first render.
 void ExplorerViewsWindowTest::xxlWindowCopiesAndSavesItsRecord()
@@ -462,7 +495,7 @@ void ExplorerViewsWindowTest::xxlWindowCopiesAndSavesItsRecord()
     QVERIFY(SameRecord(ReadViewRecord(ClipboardText().toStdString()), expected));
 
     SetSaveChoiceFunction([this](QWidget*, const SaveDialogRequest&) -> std::optional<SaveDialogChoice> {
-        return SaveDialogChoice{fixture_->QPath("xxl.png"), true};
+        return SaveDialogChoice{fixture_->QPath("xxl.png"), SaveFilter::Png};
     });
     QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(600, 600));
     QVERIFY(SameRecord(LoadViewRecordFromPng(fixture_->Path("xxl.png")), expected));

@@ -3,7 +3,11 @@
 // the XXL renders, checked against the core's pictures and texts.
 #include <memory>
 
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,6 +44,8 @@ private slots:
     void goKeepsRealPartWhenImaginaryPartFails();
     void savesShareOneDialogAndWriteBmp();
     void failedSaveShowsCreateError();
+    void theRealDialogGivesATypedNameTheFiltersExtension_data();
+    void theRealDialogGivesATypedNameTheFiltersExtension();
     void xxlRendersViewsAndKeepsItsWindow();
     void xxlPictureSavesOnPrimaryClickOnly();
     void inputDuringAHandlerWaitsItsTurn();
@@ -344,10 +350,11 @@ void ExplorerWindowTest::savesShareOneDialogAndWriteBmp()
 {
     TForm1& f = *form_;
     ExplorerFixture& x = *fixture_;
-    // With the bitmap filter, any name but one ending in ".png" is a BMP file.
+    // With the bitmap filter, any name but one ending in ".png" is a BMP file;
+    // a name without an extension gets ".bmp".
     const QString left = x.QPath("left.jpg");
-    const QString right = x.QPath("right");
-    x.dialogAnswers = {left, right, std::nullopt};
+    const QString right = x.QPath("right.bmp");
+    x.dialogAnswers = {left, x.QPath("right"), std::nullopt};
 
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     QVERIFY(StartsWithBM(left.toStdString()));
@@ -377,6 +384,49 @@ void ExplorerWindowTest::failedSaveShowsCreateError()
     QCOMPARE(x.errors.size(), std::size_t{1});
     QCOMPARE(x.errors[0].text, QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(name));
     QCOMPARE(x.errors[0].title, QStringLiteral("explorer_window_test"));
+}
+
+void ExplorerWindowTest::theRealDialogGivesATypedNameTheFiltersExtension_data()
+{
+    QTest::addColumn<int>("filter"); // steps down the list of file types
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<SavedFormat>("format");
+    QTest::newRow("Bitmaps") << 0 << "xxl1" << "xxl1.bmp" << SavedFormat::Bmp;
+    QTest::newRow("PNG-Bilder") << 1 << "xxl1" << "xxl1.png" << SavedFormat::Png;
+    QTest::newRow("Alle Dateien") << 2 << "xxl1" << "xxl1" << SavedFormat::Bmp;
+    QTest::newRow("an extension stays") << 0 << "xxl1.jpg" << "xxl1.jpg" << SavedFormat::Bmp;
+    QTest::newRow("even a foreign one") << 1 << "bild.bmp" << "bild.bmp" << SavedFormat::Png;
+}
+
+// The platform's own dialog, typed into as the user does: a name without an
+// extension gets that of the file type chosen, a name with one stays as
+// typed, and so does any name under "Alle Dateien".
+void ExplorerWindowTest::theRealDialogGivesATypedNameTheFiltersExtension()
+{
+    QFETCH(int, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(SavedFormat, format);
+    SetSaveDialogFunction({});
+    SavePictureDialog dialog(form_.get(), true);
+    bool typedIn = false;
+    QTimer::singleShot(0, [&] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(open);
+        auto* types = open->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(types && name);
+        for (int i = 0; i < filter; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        QTest::keyClicks(name, typed);
+        typedIn = true;
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QVERIFY(dialog.Execute());
+    QVERIFY(typedIn);
+    QCOMPARE(QFileInfo(dialog.FileName()).fileName(), chosen);
+    QCOMPARE(dialog.Format(), format);
 }
 
 void ExplorerWindowTest::xxlRendersViewsAndKeepsItsWindow()
