@@ -2,24 +2,12 @@
 
 #include <exception>
 
+#include "platform/busy_while.h"
 #include "platform/numtext.h"
 
 namespace {
 
 using Pane = ExplorerScreen::Pane;
-
-// Marks a computation on a screen for as long as it runs.
-template <class Screen>
-class BusyWhile {
-public:
-    explicit BusyWhile(Screen& screen) : screen_(screen) { screen_.Busy(true); }
-    ~BusyWhile() { screen_.Busy(false); }
-    BusyWhile(const BusyWhile&) = delete;
-    BusyWhile& operator=(const BusyWhile&) = delete;
-
-private:
-    Screen& screen_;
-};
 
 // Shows a pane's picture when its render ends, also when it ends with an
 // error: the pixels set before the error are part of the picture.
@@ -139,28 +127,27 @@ void ExplorerController::Go(const std::string& reText, const std::string& imText
 void ExplorerController::MandelXXL(XxlScreen& xxl)
 {
     lastXxl_ = ExplorerPicture::MandelXXL;
-    const TPaneView view = state_.MandelView;
+    // The views as the button was pressed: showing the window comes first.
+    const ExplorerViews views = Views();
     xxl.SetRecord(Record(ExplorerPicture::MandelXXL, kXXLSize));
     xxl.ShowInFront();
     BusyWhile busy(xxl);
     XxlDoneAtEnd done(xxl);
-    RenderXxlNow(xxl, ExplorerPicture::MandelXXL, [&](Picture& picture) {
-        RenderMandelXXL(view.CenterRe, view.CenterIm, view.HalfWidth, picture, state_.MandelStrip, threads_);
-    });
+    RenderXxlNow(xxl, ExplorerPicture::MandelXXL,
+                 [&](Picture& picture) { RenderPicture(ExplorerPicture::MandelXXL, views, picture); });
 }
 
 void ExplorerController::JuliaXXL(XxlScreen& xxl)
 {
     lastXxl_ = ExplorerPicture::JuliaXXL;
-    const TPaneView view = state_.JuliaView;
+    // The views as the button was pressed: showing the window comes first.
+    const ExplorerViews views = Views();
     xxl.SetRecord(Record(ExplorerPicture::JuliaXXL, kXXLSize));
     xxl.ShowInFront();
     BusyWhile busy(xxl);
     XxlDoneAtEnd done(xxl);
-    RenderXxlNow(xxl, ExplorerPicture::JuliaXXL, [&](Picture& picture) {
-        RenderJuliaXXL(state_.JuliaParameter, view.CenterRe, view.CenterIm, view.HalfWidth, picture, state_.JuliaStrip,
-                       threads_);
-    });
+    RenderXxlNow(xxl, ExplorerPicture::JuliaXXL,
+                 [&](Picture& picture) { RenderPicture(ExplorerPicture::JuliaXXL, views, picture); });
 }
 
 // The XXL picture's render, over the picture the window has (created on
@@ -178,14 +165,9 @@ void ExplorerController::RenderXxlNow(XxlScreen& xxl, ExplorerPicture picture, c
 // what its pixels then stand for.
 void ExplorerController::RenderNow(Pane pane)
 {
-    const auto render = [this, pane](Picture& picture) {
-        if (pane == Pane::Mandel)
-            RenderMandel(state_, picture, threads_);
-        else
-            RenderJulia(state_, state_.JuliaParameter, picture, threads_);
-    };
-    Picture& canvas = screen_.Canvas(pane);
     const ExplorerPicture picture = pane == Pane::Mandel ? ExplorerPicture::Mandel : ExplorerPicture::Julia;
+    const auto render = [this, picture, views = Views()](Picture& target) { RenderPicture(picture, views, target); };
+    Picture& canvas = screen_.Canvas(pane);
     RenderTracked(
         screen_.PaneViews(pane), Record(picture, canvas.width), canvas.width, canvas.height, [&] { render(canvas); },
         render);
@@ -255,11 +237,11 @@ void ExplorerController::Open(const ExplorerShown& shown, XxlScreen* xxl, Explor
     ParameterTexts texts;
     {
         BusyWhile busy(screen_);
-        RenderMandelView(views.mandel, state_.MandelStrip, mandel, threads_);
+        RenderPicture(ExplorerPicture::Mandel, views, mandel);
         mandelCaption = ZoomCaption(views.mandel.HalfWidth, separator);
         texts = JuliaParameterTexts(views.parameter, separator);
         if (shown.juliaRendered)
-            RenderJuliaView(ClampParameter(views.parameter), views.julia, state_.JuliaStrip, julia, threads_);
+            RenderPicture(ExplorerPicture::Julia, views, julia);
         else
             FillJuliaStart(state_, julia);
         juliaCaption = ZoomCaption(views.julia.HalfWidth, separator);
@@ -301,13 +283,28 @@ void ExplorerController::Open(const ExplorerShown& shown, XxlScreen* xxl, Explor
 Picture ExplorerController::XxlPicture(const ExplorerViews& views, ExplorerPicture picture, PictureSize size) const
 {
     Picture large = MakeWhitePicture(size.width, size.height);
-    if (picture == ExplorerPicture::JuliaXXL)
-        RenderJuliaXXL(views.parameter, views.julia.CenterRe, views.julia.CenterIm, views.julia.HalfWidth, large,
-                       state_.JuliaStrip, threads_);
-    else
-        RenderMandelXXL(views.mandel.CenterRe, views.mandel.CenterIm, views.mandel.HalfWidth, large,
-                        state_.MandelStrip, threads_);
+    RenderPicture(picture, views, large);
     return large;
+}
+
+// The one way the controller renders: the picture's view of `views` with its
+// strip, as the designed renders do (RenderMandel and RenderJulia for the
+// panes, the Julia pane with the clamped parameter; RenderMandelXXL and
+// RenderJuliaXXL, the parameter unclamped).
+void ExplorerController::RenderPicture(ExplorerPicture picture, const ExplorerViews& views, Picture& target) const
+{
+    switch (picture) {
+    case ExplorerPicture::Mandel:
+    case ExplorerPicture::MandelXXL:
+        RenderMandelView(views.mandel, state_.MandelStrip, target, threads_);
+        return;
+    case ExplorerPicture::Julia:
+        RenderJuliaView(ClampParameter(views.parameter), views.julia, state_.JuliaStrip, target, threads_);
+        return;
+    case ExplorerPicture::JuliaXXL:
+        RenderJuliaView(views.parameter, views.julia, state_.JuliaStrip, target, threads_);
+        return;
+    }
 }
 
 void ExplorerController::RedrawMandelPane()
@@ -369,14 +366,10 @@ bool ExplorerController::RendersNow(Pane pane, bool mayFail)
     if (mayFail)
         return true;
     // The render as it would run now, with the views as they are now.
-    std::function<void(Picture&)> render;
-    if (pane == Pane::Mandel)
-        render = [view = state_.MandelView, &strip = state_.MandelStrip, threads = threads_](Picture& picture) {
-            RenderMandelView(view, strip, picture, threads);
-        };
-    else
-        render = [c = ClampParameter(state_.JuliaParameter), view = state_.JuliaView, &strip = state_.JuliaStrip,
-                  threads = threads_](Picture& picture) { RenderJuliaView(c, view, strip, picture, threads); };
+    const ExplorerPicture picture = pane == Pane::Mandel ? ExplorerPicture::Mandel : ExplorerPicture::Julia;
+    std::function<void(Picture&)> render = [this, picture, views = Views()](Picture& target) {
+        RenderPicture(picture, views, target);
+    };
     return !screen_.DrawLater(pane, std::move(render));
 }
 

@@ -225,6 +225,7 @@ private:
     };
     static PictureSize SizeOf(const Picture& picture);
     Picture XxlPicture(const ExplorerViews& views, ExplorerPicture picture, PictureSize size) const;
+    void RenderPicture(ExplorerPicture picture, const ExplorerViews& views, Picture& target) const;
 
     ExplorerState& state_;
     ExplorerScreen& screen_;

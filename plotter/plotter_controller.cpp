@@ -2,24 +2,9 @@
 
 #include "core/image/picture_files.h"
 #include "core/view/same_bits.h"
+#include "platform/busy_while.h"
 #include "platform/numtext.h"
 #include "plotter/plotter_record.h"
-
-namespace {
-
-// Marks a computation on the screen for as long as it runs.
-class BusyWhile {
-public:
-    explicit BusyWhile(PlotScreen& screen) : screen_(screen) { screen_.Busy(true); }
-    ~BusyWhile() { screen_.Busy(false); }
-    BusyWhile(const BusyWhile&) = delete;
-    BusyWhile& operator=(const BusyWhile&) = delete;
-
-private:
-    PlotScreen& screen_;
-};
-
-} // namespace
 
 bool SamePlotShown::operator()(const PlotShown& a, const PlotShown& b) const
 {
