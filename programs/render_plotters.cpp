@@ -244,7 +244,18 @@ int RunPlotter(const PlotterCommand& command)
                 plotter.ZoomAt(action.button, action.x, action.y, kPlotPictureSize, kPlotPictureSize);
             });
     }
-    return FinishReplay(replay.Failed(), command.output, plotter.Record(),
+    const ViewRecord record = plotter.Record();
+    // A step text can make the record too long to be read back, and then the
+    // writer refuses it; the picture's file, when it carries the record, is
+    // refused with it, and so is --print-view, before anything is written.
+    if (command.output.printView) {
+        try {
+            WriteViewRecord(record);
+        } catch (const EViewRecordError& error) {
+            return ReportFailure(error);
+        }
+    }
+    return FinishReplay(replay.Failed(), command.output, record,
                         [&]() -> const PictureRaster& { return screen.Raster(); });
 }
 

@@ -548,6 +548,11 @@ std::string WriteViewRecord(const ViewRecord& record)
         if ((key.programs & kind) != 0)
             if (const std::optional<std::string> value = key.write(record))
                 text += std::string(key.name) + ' ' + *value + '\n';
+    // What is written must read back: a text beyond the reader's limit (a
+    // step text of some 64 KiB, or one read near the limit, to which the
+    // exact numbers add a few bytes) is refused here rather than there.
+    if (text.size() > kMaxViewRecordSize)
+        throw EViewRecordError("Die Ansicht wäre länger als " + std::to_string(kMaxViewRecordSize) + " Bytes");
     return text;
 }
 

@@ -116,7 +116,10 @@ void RequireProgram(const ViewRecord& record, ViewProgram program,
 // for a record that no reader would take back: a plotter record naming the
 // explorer, a Newton record with a step or step text, a size outside 1 to
 // kMaxRecordedPictureSize, an infinity or NaN, a negative half-width, a
-// value outside the enums.
+// value outside the enums. Throws EViewRecordError ("Die Ansicht wäre länger
+// als 65536 Bytes") for a text that would be longer than kMaxViewRecordSize,
+// which only a step text of that order makes: what is written always reads
+// back, so a record too long for the reader is written nowhere.
 std::string WriteViewRecord(const ViewRecord& record);
 
 // Reads a record. Throws EViewRecordError for anything the writer does not

@@ -307,6 +307,44 @@ TEST(ViewRecordTest, WriterRefusesWhatTheReaderWouldRefuse)
         EXPECT_THROW(WriteViewRecord(record), std::invalid_argument);
 }
 
+// What the writer writes, the reader reads: a text that would pass the
+// reader's limit is refused when written, whether its step text is that
+// long or it was read near the limit and its exact numbers made it longer.
+TEST(ViewRecordTest, WriterRefusesATextBeyondTheReadersLimit)
+{
+    const auto refusal = [](const ViewRecord& record) -> std::string {
+        try {
+            WriteViewRecord(record);
+        } catch (const EViewRecordError& error) {
+            return error.Message();
+        }
+        return "(written)";
+    };
+    const std::string tooLong = "Die Ansicht wäre länger als 65536 Bytes";
+    const std::size_t base = WriteViewRecord(Plotter(ViewProgram::EulerPlotA, kStartView, "", std::nullopt, 480)).size();
+    const ViewRecord atLimit =
+        Plotter(ViewProgram::EulerPlotA, kStartView, std::string(kMaxViewRecordSize - base, 'x'), std::nullopt, 480);
+    const std::string written = WriteViewRecord(atLimit);
+    EXPECT_EQ(written.size(), kMaxViewRecordSize);
+    EXPECT_TRUE(SameRecord(ReadViewRecord(written), atLimit));
+    EXPECT_EQ(refusal(Plotter(ViewProgram::EulerPlotA, kStartView, std::string(kMaxViewRecordSize - base + 1, 'x'),
+                              std::nullopt, 480)),
+              tooLong);
+    EXPECT_EQ(refusal(Plotter(ViewProgram::EulerPlotB, kStartView, "0,33" + std::string(70000, '0'), 0.33, 480)),
+              tooLong);
+    // A control byte is written as four: the text as typed may be far shorter.
+    EXPECT_EQ(refusal(Plotter(ViewProgram::EulerPlotA, kStartView, std::string(17000, '\x1b'), std::nullopt, 480)),
+              tooLong);
+
+    // 65530 bytes that read; their numbers, written exactly, pass the limit.
+    std::ifstream seed(std::filesystem::path(PLANEPLOT_SOURCE_DIR) / "fuzz" / "view_record_corpus" /
+                           "typed-euler-b-near-limit",
+                       std::ios::binary);
+    const std::string nearLimit{std::istreambuf_iterator<char>(seed), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(nearLimit.size(), 65530u);
+    EXPECT_EQ(refusal(ReadViewRecord(nearLimit)), tooLong);
+}
+
 TEST(ViewRecordTest, NamesAndComparison)
 {
     const struct {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/image/picture_files.h"
+#include "core/image/png_codec.h"
 #include "tests/render/render_runs.h"
 #include "tests/support/test_support.h"
 
@@ -117,6 +118,46 @@ TEST_F(PngOutput, AFailedPngWriteReportsLikeABmpWriteAndKeepsTheEarlierFile)
         EXPECT_EQ(test_support::FolderEntries(Work()), before);
         EXPECT_EQ(test_support::ReadFileBytes(Work() / "old.png"), earlier);
         EXPECT_EQ(test_support::ReadFileBytes(Work() / "old.bmp"), earlier);
+    }
+}
+
+// Whatever plane_render writes, it reads back: a record longer than the
+// reader takes (a step text of some 64 KiB, or a record read near that limit
+// whose exact numbers make it longer) is refused where it would be written,
+// in a PNG file or by --print-view, with nothing written; a BMP file carries
+// no record and is written as usual.
+TEST_F(PngOutput, ARecordTooLongToReadBackIsNotWritten)
+{
+    const std::string longStep = "0.33" + std::string(70000, '0');
+    std::string nearLimit = "planeplot-view 1\nprogram euler_plot_b\nview 0 0 1\nstep-text \"0.33\"\nsize 8\n";
+    nearLimit.insert(nearLimit.find("\"\nsize"), 65500 - nearLimit.size(), '0');
+    ASSERT_EQ(nearLimit.size(), 65500u);
+    test_support::WriteFileBytes(Work() / "near.png", EncodePng(test_support::NumberedPicture(8, 8), nearLimit));
+    const std::string tooLong = "Die Ansicht wäre länger als 65536 Bytes.\n";
+    const struct {
+        std::string args;
+        int status;
+        std::string err;
+        const char* written; // the file that is there afterwards, or nullptr
+    } cases[] = {
+        {"euler_a --step " + longStep + " --size 8 -o out.png", 1, tooLong, nullptr},
+        {"euler_a --step " + longStep + " --size 8 --print-view -o out.bmp", 1, tooLong, nullptr},
+        {"euler_a --step " + longStep + " --size 8 --print-view", 1, tooLong, nullptr},
+        {"--from near.png -o out.png", 1, tooLong, nullptr},
+        {"euler_a --step " + longStep + " --size 8 -o out.bmp", 0, "", "out.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.substr(0, 40));
+        const test_support::ProgramRun r = Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        std::vector<std::string> expected = {"near.png"};
+        if (c.written != nullptr)
+            expected.insert(expected.end(), c.written);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(test_support::FolderEntries(Work()), expected); // no temporary file either
+        fs::remove(Work() / "out.bmp");
     }
 }
 
