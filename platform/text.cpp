@@ -82,6 +82,28 @@ std::string HexByteEscape(unsigned char byte)
     return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
 }
 
+namespace {
+
+// Appends the character at `at` to `out`, escaped when it is a control
+// character or a byte that is no UTF-8; returns where the next one starts.
+std::size_t AppendEscaped(std::string& out, std::string_view text, std::size_t at)
+{
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t length = Utf8Length(text, at);
+    if (length == 0 || IsControlByte(byte)) {
+        out += HexByteEscape(byte);
+        return at + 1;
+    }
+    if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
+        out += "\\u00" + HexByteEscape(static_cast<unsigned char>(text[at + 1])).substr(2);
+        return at + 2;
+    }
+    out.append(text.substr(at, length));
+    return at + length;
+}
+
+} // namespace
+
 std::string Quoted(std::string_view text)
 {
     std::string quoted = "'";
@@ -91,18 +113,16 @@ std::string Quoted(std::string_view text)
             quoted += "…";
             break;
         }
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const std::size_t length = Utf8Length(text, at);
-        if (length == 0 || IsControlByte(byte)) {
-            quoted += HexByteEscape(byte);
-            ++at;
-        } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
-            quoted += "\\u00" + HexByteEscape(static_cast<unsigned char>(text[at + 1])).substr(2);
-            at += 2;
-        } else {
-            quoted.append(text.substr(at, length));
-            at += length;
-        }
+        at = AppendEscaped(quoted, text, at);
     }
     return quoted + "'";
+}
+
+std::string EscapedText(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();)
+        at = AppendEscaped(escaped, text, at);
+    return escaped;
 }

@@ -33,3 +33,9 @@ inline constexpr std::size_t kQuotedCharacters = 40;
 // (C0, DEL, C1) and bytes that are no UTF-8 written as escapes, so that a
 // message never breaks a line or a terminal.
 std::string Quoted(std::string_view text);
+
+// The same escapes on a whole text, uncut, and nothing else changed: for a
+// message that already quotes a text in its own words (the platform's
+// "'%s' ist kein gültiger Gleitkommawert") and goes to a terminal. A text
+// without control characters comes back unchanged.
+std::string EscapedText(std::string_view text);

@@ -19,6 +19,7 @@
 #include "newton/newton_orbit.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "platform/text.h"
 #include "plotter/plot_draw.h"
 #include "plotter/plotter_record.h"
 #include "programs/orbit_lines.h"
@@ -347,6 +348,9 @@ int RunOrbitCommand(const std::vector<std::string>& words)
             return RunPlotterOrbit(*plotter, command);
         return RunExplorerOrbit(command);
     } catch (const Exception& error) {
-        return ReportFailure(error);
+        // The message of a step text that is no number quotes it, and a
+        // record's file may fill it with any byte: its control characters
+        // show as escapes on the terminal, a printable text as it is.
+        return ReportFailure(Exception(EscapedText(error.Message())));
     }
 }

@@ -10,6 +10,7 @@
 #include "core/view/view_record.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "platform/text.h"
 #include "plotter/plotter_controller.h"
 #include "plotter/plotter_record.h"
 #include "programs/render_common.h"
@@ -230,19 +231,31 @@ int RunPlotter(const PlotterCommand& command)
     TPlotView view = kStartView;
     PlotterController plotter(command.variant, view, screen, command.output.threads);
     HandlerReplay replay;
+    // Each handler as the window runs it. A step text that is no number is
+    // quoted by its message, and a record's file or the command line can
+    // fill it with any byte: on the terminal its control characters show as
+    // escapes, as in the record reader's messages (a printable text stays as
+    // it is, word for word the window's message).
+    const auto handle = [&replay](auto&& body) {
+        replay.Handle([&] {
+            try {
+                body();
+            } catch (const EConvertError& error) {
+                throw EConvertError(EscapedText(error.Message()));
+            }
+        });
+    };
     // FormCreate, or the view given in its place, then the actions; releases
     // are in the window's 480 x 480 picture whatever size is drawn.
     if (command.view)
-        replay.Handle([&] { plotter.ShowView(*command.view); });
+        handle([&] { plotter.ShowView(*command.view); });
     else
-        replay.Handle([&] { plotter.Reset(); });
+        handle([&] { plotter.Reset(); });
     for (const PlotAction& action : command.actions) {
         if (action.reset)
-            replay.Handle([&] { plotter.Reset(); });
+            handle([&] { plotter.Reset(); });
         else
-            replay.Handle([&] {
-                plotter.ZoomAt(action.button, action.x, action.y, kPlotPictureSize, kPlotPictureSize);
-            });
+            handle([&] { plotter.ZoomAt(action.button, action.x, action.y, kPlotPictureSize, kPlotPictureSize); });
     }
     const ViewRecord record = plotter.Record();
     // A step text can make the record too long to be read back, and then the

@@ -204,6 +204,29 @@ TEST_F(ViewOptions, ViewNumbersIgnoreTheLocaleAndBadOnesAreUsageErrors)
     }
 }
 
+// A record's step text can hold any byte (escaped in the record); the
+// message that quotes it shows its control characters as escapes, so that
+// they never reach the terminal, for a picture and for an orbit alike.
+TEST_F(ViewOptions, ControlBytesOfARecordsStepTextStayOffTheTerminal)
+{
+    const std::string record = "planeplot-view 1\nprogram euler_plot_a\nview 0 0 1\n"
+                               "step-text \"\\x1b]0;title\\x07\\x1b[31mred\\xc2\\x9b\\xff\"\nsize 8\n";
+    test_support::WriteFileBytes(Path("hostile.png"), EncodePng(test_support::NumberedPicture(8, 8), record));
+    const std::string message = "'\\x1b]0;title\\x07\\x1b[31mred\\u009b\\xff' ist kein gültiger Gleitkommawert.\n";
+    for (const char* args : {"--from hostile.png -o out.png", "orbit --from hostile.png --pixel 1 1"}) {
+        SCOPED_TRACE(args);
+        const ProgramRun r = Run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+    // A printable text is quoted as the window quotes it, whole.
+    const std::string typed(60, 'x');
+    const ProgramRun r = Run("euler_a --step " + typed + " -o out.bmp");
+    EXPECT_EQ(r.err, "'" + typed + "' ist kein gültiger Gleitkommawert.\n");
+}
+
 // A negative half-width is no view of any program: refused like a file
 // without a fitting record, before anything is drawn. Zero is a view (clicks
 // reach it), and its designed error follows.
