@@ -42,13 +42,8 @@ PixelOrbit EscapePixelOrbit(const EscapePicture& picture, int x, int y)
 {
     const TExtComplex p = PixelPoint(picture, x, y);
     const EscapeOrbit orbit = picture.parameter ? TraceJuliaOrbit(*picture.parameter, p) : TraceMandelOrbit(p);
-    PixelOrbit drawn;
+    PixelOrbit drawn = OrbitPath(orbit, [&picture](const TExtComplex& z) { return EscapePosition(picture, z); });
     drawn.pixel = EscapePosition(picture, p);
-    drawn.path.reserve(orbit.iterates.size() + 1);
-    drawn.path.push_back(EscapePosition(picture, orbit.start));
-    for (const TExtComplex& z : orbit.iterates)
-        drawn.path.push_back(EscapePosition(picture, z));
-    drawn.fault = orbit.fault;
     drawn.outcome =
         orbit.fault == FloatFault::None ? CountOutcome(orbit) : std::vector{FaultOutcomeText(orbit.fault, orbit.iterates.size())};
     return drawn;

@@ -30,6 +30,22 @@ struct PixelOrbit {
     FloatFault fault = FloatFault::None;
 };
 
+// The path of an orbit as drawn: its start, then every iterate, each placed
+// on the picture by `position(z)`, and the fault that ended it (`pixel` and
+// `outcome` are the caller's). `Orbit` has `start`, `iterates` and `fault`,
+// as the programs' tracers give them.
+template <class Orbit, class Position>
+PixelOrbit OrbitPath(const Orbit& orbit, const Position& position)
+{
+    PixelOrbit drawn;
+    drawn.path.reserve(orbit.iterates.size() + 1);
+    drawn.path.push_back(position(orbit.start));
+    for (const auto& z : orbit.iterates)
+        drawn.path.push_back(position(z));
+    drawn.fault = orbit.fault;
+    return drawn;
+}
+
 // The position of fractional pixel coordinates (column, row) on a width x
 // height picture, the centre of pixel (column, row) being the point's own
 // place. A position very far outside the picture is moved towards the

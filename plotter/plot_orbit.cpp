@@ -85,13 +85,9 @@ std::vector<std::string> FaultOutcome(FloatFault fault, std::size_t iterates)
 template <class Orbit>
 PixelOrbit PathOf(PlotVariant variant, const TPlotView& view, const Orbit& orbit, int width, int height)
 {
-    PixelOrbit drawn;
-    drawn.path.reserve(orbit.iterates.size() + 1);
-    drawn.pixel = PlotPosition(variant, view, orbit.start, width, height);
-    drawn.path.push_back(drawn.pixel);
-    for (const TComplex& z : orbit.iterates)
-        drawn.path.push_back(PlotPosition(variant, view, z, width, height));
-    drawn.fault = orbit.fault;
+    PixelOrbit drawn =
+        OrbitPath(orbit, [&](const TComplex& z) { return PlotPosition(variant, view, z, width, height); });
+    drawn.pixel = drawn.path.front();
     return drawn;
 }
 
