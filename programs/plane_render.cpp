@@ -66,7 +66,7 @@ const std::string& GeneralUsage()
         "usage: plane_render COMMAND [OPTION...] -o OUT.bmp|OUT.png\n"
         "       plane_render --from FILE.png [OPTION...] -o OUT.bmp|OUT.png\n"
         "       plane_render orbit [PROGRAM] START [OPTION...]\n"
-        "       plane_render film --from A.png --to B.png --frames N [OPTION...] -o DIR/|FILM.mp4\n"
+        "       plane_render film --from A.png --to B.png --frames N [OPTION...] -o DIR/|FILM.mp4|FILM.webm\n"
         "Renders the pictures of the planeplot programs exactly as their windows\n"
         "show them, and writes them as BMP files, or PNG files when the name ends\n"
         "in .png.\n"

@@ -83,9 +83,9 @@ TPaneView ParsePaneView(const std::vector<std::string>& args, std::size_t& i)
 {
     const std::string& option = args[i];
     TPaneView view;
-    view.CenterRe = ParseViewExtended(option, NextValue(args, i));
-    view.CenterIm = ParseViewExtended(option, NextValue(args, i));
-    view.HalfWidth = ParseViewExtended(option, NextValue(args, i));
+    view.CenterRe = ParseViewExtended(option, NextNumber(args, i, option, 0, 3));
+    view.CenterIm = ParseViewExtended(option, NextNumber(args, i, option, 1, 3));
+    view.HalfWidth = ParseViewExtended(option, NextNumber(args, i, option, 2, 3));
     RequireShowableHalfWidth(option, view.HalfWidth);
     return view;
 }
@@ -129,8 +129,8 @@ void TakeParameter(const CommandWords& args, std::size_t& i, ExplorerCommand& co
 {
     const std::string& word = args[i];
     TExtComplex parameter;
-    parameter.re = ParseViewExtended(word, NextValue(args, i));
-    parameter.im = ParseViewExtended(word, NextValue(args, i));
+    parameter.re = ParseViewExtended(word, NextNumber(args, i, word, 0, 2));
+    parameter.im = ParseViewExtended(word, NextNumber(args, i, word, 1, 2));
     command.parameter = parameter;
 }
 

@@ -13,7 +13,25 @@ int ParsePositive(const std::string& option, const std::string& text)
     return *value;
 }
 
+// A word that is an option's name, not a value: "-" and a letter, or "--".
+bool IsOptionName(const std::string& word)
+{
+    return word.size() >= 2 && word[0] == '-'
+           && (word[1] == '-' || (word[1] >= 'a' && word[1] <= 'z') || (word[1] >= 'A' && word[1] <= 'Z'));
+}
+
 } // namespace
+
+const std::string& NextNumber(const CommandWords& args, std::size_t& i, const std::string& option, int index,
+                              int count)
+{
+    static const char* const kCounts[] = {"", "", "two", "three"}; // options take two or three
+    static const char* const kOrdinals[] = {"first", "second", "third"};
+    if (i + 1 >= args.size() || IsOptionName(args[i + 1]))
+        throw std::invalid_argument(option + " needs " + kCounts[count] + " numbers, the " + kOrdinals[index] +
+                                    " is missing");
+    return args[++i];
+}
 
 std::string OptionUsage(const char* name, const char* values, const char* help, std::size_t helpColumn)
 {

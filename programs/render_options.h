@@ -67,6 +67,15 @@ void ApplyOptions(std::span<const RenderOption<Command>> options, const CommandW
     }
 }
 
+// The value number `index` (0 for the first) of the `count` numbers (two or
+// three) that the option `option` takes, the word after args[i]; advances i. A number is
+// missing where the command line ends or another option stands in its place
+// ("-o", "--size": no number starts with a letter or a second "-"), and
+// that is a usage error naming the option and the number it lacks:
+// "--view needs three numbers, the third is missing".
+const std::string& NextNumber(const CommandWords& args, std::size_t& i, const std::string& option, int index,
+                              int count);
+
 // The options every command takes, on its OutputOptions.
 void TakeSize(const CommandWords& args, std::size_t& i, OutputOptions& output);
 void TakeThreads(const CommandWords& args, std::size_t& i, OutputOptions& output);

@@ -53,8 +53,8 @@ NumberPair TakePair(const CommandWords& args, std::size_t& i)
 {
     NumberPair pair;
     pair.option = args[i];
-    pair.re = NextValue(args, i);
-    pair.im = NextValue(args, i);
+    pair.re = NextNumber(args, i, pair.option, 0, 2);
+    pair.im = NextNumber(args, i, pair.option, 1, 2);
     return pair;
 }
 
@@ -97,9 +97,10 @@ int ParsePixelCoordinate(const std::string& text)
 
 void TakePixel(const CommandWords& args, std::size_t& i, OrbitCommand& command)
 {
-    SetStart(command, StartKind::Pixel, args[i]);
-    command.pixelX = ParsePixelCoordinate(NextValue(args, i));
-    command.pixelY = ParsePixelCoordinate(NextValue(args, i));
+    const std::string& option = args[i];
+    SetStart(command, StartKind::Pixel, option);
+    command.pixelX = ParsePixelCoordinate(NextNumber(args, i, option, 0, 2));
+    command.pixelY = ParsePixelCoordinate(NextNumber(args, i, option, 1, 2));
 }
 
 using OrbitOption = RenderOption<OrbitCommand>;

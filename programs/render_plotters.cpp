@@ -59,9 +59,9 @@ TPlotView ParsePlotView(const std::vector<std::string>& args, std::size_t& i)
 {
     const std::string& option = args[i];
     TPlotView view{};
-    view.CenterRe = ParseViewDouble(option, NextValue(args, i));
-    view.CenterIm = ParseViewDouble(option, NextValue(args, i));
-    view.HalfWidth = ParseViewDouble(option, NextValue(args, i));
+    view.CenterRe = ParseViewDouble(option, NextNumber(args, i, option, 0, 3));
+    view.CenterIm = ParseViewDouble(option, NextNumber(args, i, option, 1, 3));
+    view.HalfWidth = ParseViewDouble(option, NextNumber(args, i, option, 2, 3));
     RequireShowableHalfWidth(option, view.HalfWidth);
     return view;
 }

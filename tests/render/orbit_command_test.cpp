@@ -195,6 +195,30 @@ TEST_F(OrbitCommand, UsageErrorsExitWithTwo)
     EXPECT_EQ(help.out.rfind("usage: plane_render orbit", 0), 0u);
 }
 
+// A start with a number too few says which number is missing, not that the
+// last one given needs a value.
+TEST_F(OrbitCommand, AMissingNumberIsNamed)
+{
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"orbit euler_a --point 1", "--point needs two numbers, the second is missing"},
+        {"orbit euler_a --point", "--point needs two numbers, the first is missing"},
+        {"orbit euler_a --point 1 --step 0,5", "--point needs two numbers, the second is missing"},
+        {"orbit explorer --mandel-point -0.75", "--mandel-point needs two numbers, the second is missing"},
+        {"orbit explorer --julia-point 0 0 --parameter 1", "--parameter needs two numbers, the second is missing"},
+        {"orbit euler_a --pixel 3 --from a.png", "--pixel needs two numbers, the second is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const test_support::ProgramRun r = Run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("plane_render: ") + c.message);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 // --pixel takes the point of the record's picture that its render takes:
 // the outcome is the colour the picture shows there.
 TEST_F(OrbitCommand, PixelOfARecordIsThePicturesPoint)

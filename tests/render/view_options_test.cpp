@@ -204,6 +204,33 @@ TEST_F(ViewOptions, ViewNumbersIgnoreTheLocaleAndBadOnesAreUsageErrors)
     }
 }
 
+// A view option with a number too few says which is missing, also where the
+// next option stands in its place; a negative number is a number.
+TEST_F(ViewOptions, AMissingNumberIsNamed)
+{
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"euler_a --view 1 2 -o x.bmp", "--view needs three numbers, the third is missing"},
+        {"euler_a --view 1 2", "--view needs three numbers, the third is missing"},
+        {"newton_b --view --size 8 -o x.bmp", "--view needs three numbers, the first is missing"},
+        {"explorer --mandel-view 0 --picture mandel -o x.bmp", "--mandel-view needs three numbers, the second is missing"},
+        {"explorer --julia-view 0 0 --picture julia -o x.bmp", "--julia-view needs three numbers, the third is missing"},
+        {"explorer --parameter -0.5 -o x.bmp --picture julia", "--parameter needs two numbers, the second is missing"},
+        {"euler_a --view -1 -0x1p-3 -.5 -o x.bmp",
+         "Die halbe Breite von --view ist negativ: so eine Ansicht zeigt kein Programm."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ProgramRun r = Run(std::string(c.args) + " --palettes pal");
+        EXPECT_EQ(r.status, 2);
+        const std::string first = r.err.substr(0, r.err.find('\n'));
+        EXPECT_TRUE(first == std::string("plane_render: ") + c.message || first == c.message) << first;
+        EXPECT_FALSE(fs::exists(Path("x.bmp")));
+    }
+}
+
 // A record's step text can hold any byte (escaped in the record); the
 // message that quotes it shows its control characters as escapes, so that
 // they never reach the terminal, for a picture and for an orbit alike.
