@@ -1,64 +1,27 @@
 // The escape-time loop of a whole picture row, fast, with exactly the counts
 // of MandelCount and JuliaCount (escape/escape.h).
 //
-// Why it is faster than the one-pixel kernel:
-//  * no square root: the modulus test is done on the sum of squares with a
-//    threshold proven equivalent (below);
-//  * the squares of z that the test needs are the squares the next iterate is
-//    built from (the same products of the same operands, so the same
-//    rounding), so each iteration forms them once;
-//  * one iteration is a chain of about three dependent x87 operations of
-//    several cycles each, so a single pixel leaves the unit mostly idle. The
-//    x87 kernel iterates two pixels of the row at once, and a lane that
-//    finishes takes the row's next pixel at once.
+// What it offers: the x87 row kernel EscapeRowX87, which iterates two pixels
+// of a row at once, and its plain C++ twin EscapeRowPlain; the work list they
+// share (EscapeLane, EscapeRowParams), with pauses at an iterate for the
+// certificates of escape/trapped_orbit.h; the escape thresholds of the sum of
+// squares; the x87 steps that the vector lanes leave open (EscapeX87Steps).
 //
-// The row kernels start from the first iterate z1 = z0² + c, which the caller
-// computes with the reference arithmetic (ExtSquare, ExtAdd), or, for the
-// Mandelbrot iteration, from z0 = 0 itself; the kernels compute the iterates
-// up to z256 and the sums of squares of z1 ... z256, test those of
-// z1 ... z255, and write each pixel's count. They never throw: a floating-
-// point fault leaves its flag in the x87 status word. They compute every
-// operation the reference computes for a pixel (and a few more after a pixel
-// has escaped), so when they raise no fault flag, the reference raises none
-// either and the counts are the same; when they do raise one, the caller
-// recomputes the row with the reference kernel, which finds the first fault.
-// The Mandelbrot count's rounding of the modulus to double can overflow (a
-// modulus beyond the double range); the kernels perform that very rounding of
-// the square root of the sum of squares of the escaping iterate, so its
-// overflow raises the same flag.
+// What it guarantees: the kernels compute every operation the reference
+// computes for a pixel and never throw; when they raise no fault flag, the
+// reference raises none either and the counts are the same; when they raise
+// one, the caller recomputes the row with the reference kernel.
 //
-// Thresholds. Let s be the extended sum of squares of an iterate and
-// m = X(√s) the reference's modulus, correctly rounded to extended (64-bit
-// significand, nearest, ties to even).
-//
-//  * Julia tests m < 4. Claim: m < 4 exactly when s < 16.
-//    If s ≥ 16 then √s ≥ 4 and, rounding being monotone and 4 representable,
-//    m ≥ 4. If s < 16 then s ≤ 16 − 2⁻⁶⁰ (the extended spacing in [8, 16) is
-//    2⁻⁶⁰), so √s ≤ 4·√(1 − 2⁻⁶⁴) < 4 − 2⁻⁶³, which lies below the midpoint
-//    4 − 2⁻⁶³ between 4 and its predecessor 4 − 2⁻⁶² (spacing 2⁻⁶² in
-//    [2, 4)); so m ≤ 4 − 2⁻⁶² < 4.
-//
-//  * Mandelbrot tests D(m) < 4, D rounding to double (nearest, ties to
-//    even). Claim: D(m) < 4 exactly when s < 16 − 2⁻⁴⁹ (a double: 2⁴ times
-//    the largest double below 1).
-//    The double below 4 is 4 − 2⁻⁵¹; the midpoint 4 − 2⁻⁵² is a tie whose
-//    even neighbour is 4 (4 − 2⁻⁵¹ has an odd significand). So D(m) < 4
-//    exactly when m < 4 − 2⁻⁵², i.e. (m being extended) m ≤ a with
-//    a = 4 − 2⁻⁵² − 2⁻⁶². Rounding to nearest, m ≤ a exactly when √s lies
-//    below the midpoint a + 2⁻⁶³ (√s never equals a midpoint: the midpoint
-//    has 65 significant bits and its square is no extended number). So the
-//    condition is s < (4 − δ)² with δ = 2⁻⁵² + 2⁻⁶³, and
-//    (4 − δ)² = 16 − 8δ + δ² = 16 − 2⁻⁴⁹ − 2⁻⁶⁰ + δ²,
-//    which lies strictly between the extended neighbours 16 − 2⁻⁴⁹ − 2⁻⁶⁰
-//    and 16 − 2⁻⁴⁹ (δ² < 2⁻¹⁰³). So s < (4 − δ)² exactly when
-//    s ≤ 16 − 2⁻⁴⁹ − 2⁻⁶⁰, that is s < 16 − 2⁻⁴⁹.
-//
-// Both claims are checked exhaustively near their boundaries by the tests.
+// Why the kernels are faster, why they decide and fault as the reference
+// does, and the proof of the thresholds that replace the square root: "Why
+// this is fast and exact" at the end of this header.
 #pragma once
 
 #include <cstdint>
 
-// The extended sum of squares from which on an iterate has escaped.
+// The extended sum of squares from which on an iterate has escaped: decides
+// exactly as the reference's modulus test (the proof: "Thresholds" at the
+// end of this header).
 inline constexpr double kJuliaEscapeSquare = 16.0;
 inline constexpr double kMandelEscapeSquare = 16.0 - 0x1p-49;
 
@@ -178,3 +141,59 @@ public:
 private:
     EscapeRowParams params_;
 };
+
+// ---- Why this is fast and exact -------------------------------------------
+//
+// Why it is faster than the one-pixel kernel:
+//  * no square root: the modulus test is done on the sum of squares with a
+//    threshold proven equivalent (below);
+//  * the squares of z that the test needs are the squares the next iterate is
+//    built from (the same products of the same operands, so the same
+//    rounding), so each iteration forms them once;
+//  * one iteration is a chain of about three dependent x87 operations of
+//    several cycles each, so a single pixel leaves the unit mostly idle. The
+//    x87 kernel iterates two pixels of the row at once, and a lane that
+//    finishes takes the row's next pixel at once.
+//
+// Counts and fault flags. The row kernels start from the first iterate
+// z1 = z0² + c, which the caller computes with the reference arithmetic
+// (ExtSquare, ExtAdd), or, for the Mandelbrot iteration, from z0 = 0 itself;
+// the kernels compute the iterates up to z256 and the sums of squares of
+// z1 ... z256, test those of z1 ... z255, and write each pixel's count. They
+// never throw: a floating-point fault leaves its flag in the x87 status word.
+// They compute every operation the reference computes for a pixel (and a few
+// more after a pixel has escaped), so when they raise no fault flag, the
+// reference raises none either and the counts are the same; when they do raise
+// one, the caller recomputes the row with the reference kernel, which finds
+// the first fault. The Mandelbrot count's rounding of the modulus to double
+// can overflow (a modulus beyond the double range); the kernels perform that
+// very rounding of the square root of the sum of squares of the escaping
+// iterate, so its overflow raises the same flag.
+//
+// Thresholds. Let s be the extended sum of squares of an iterate and
+// m = X(√s) the reference's modulus, correctly rounded to extended (64-bit
+// significand, nearest, ties to even).
+//
+//  * Julia tests m < 4. Claim: m < 4 exactly when s < 16.
+//    If s ≥ 16 then √s ≥ 4 and, rounding being monotone and 4 representable,
+//    m ≥ 4. If s < 16 then s ≤ 16 − 2⁻⁶⁰ (the extended spacing in [8, 16) is
+//    2⁻⁶⁰), so √s ≤ 4·√(1 − 2⁻⁶⁴) < 4 − 2⁻⁶³, which lies below the midpoint
+//    4 − 2⁻⁶³ between 4 and its predecessor 4 − 2⁻⁶² (spacing 2⁻⁶² in
+//    [2, 4)); so m ≤ 4 − 2⁻⁶² < 4.
+//
+//  * Mandelbrot tests D(m) < 4, D rounding to double (nearest, ties to
+//    even). Claim: D(m) < 4 exactly when s < 16 − 2⁻⁴⁹ (a double: 2⁴ times
+//    the largest double below 1).
+//    The double below 4 is 4 − 2⁻⁵¹; the midpoint 4 − 2⁻⁵² is a tie whose
+//    even neighbour is 4 (4 − 2⁻⁵¹ has an odd significand). So D(m) < 4
+//    exactly when m < 4 − 2⁻⁵², i.e. (m being extended) m ≤ a with
+//    a = 4 − 2⁻⁵² − 2⁻⁶². Rounding to nearest, m ≤ a exactly when √s lies
+//    below the midpoint a + 2⁻⁶³ (√s never equals a midpoint: the midpoint
+//    has 65 significant bits and its square is no extended number). So the
+//    condition is s < (4 − δ)² with δ = 2⁻⁵² + 2⁻⁶³, and
+//    (4 − δ)² = 16 − 8δ + δ² = 16 − 2⁻⁴⁹ − 2⁻⁶⁰ + δ²,
+//    which lies strictly between the extended neighbours 16 − 2⁻⁴⁹ − 2⁻⁶⁰
+//    and 16 − 2⁻⁴⁹ (δ² < 2⁻¹⁰³). So s < (4 − δ)² exactly when
+//    s ≤ 16 − 2⁻⁴⁹ − 2⁻⁶⁰, that is s < 16 − 2⁻⁴⁹.
+//
+// Both claims are checked exhaustively near their boundaries by the tests.

@@ -118,7 +118,8 @@ void Store(const Group& g, Row& row, __mmask8 lanes, int count)
     _mm256_mask_storeu_epi32(row.counts + g.first, lanes, _mm256_set1_epi32(count));
 }
 
-// Tests z_k of the group's active lanes and forms z_{k+1} (see the header).
+// Tests z_k of the group's active lanes and forms z_{k+1}
+// (docs/proofs/shadow_orbit.md).
 inline __attribute__((always_inline)) void Step(Group& g, Row& row)
 {
     if (g.k == kLastIterate) {

@@ -77,8 +77,9 @@ bool StepDisk(Disk& d, double cr, double ci, double parameterError)
     return d.modulus + radius <= kTrapModulus;
 }
 
-// L_j of a disk of the given radius (see the header): a double the
-// squared distance of an iterate from the centre must stay below.
+// L_j of a disk of the given radius (docs/proofs/trapped_orbit.md, "The
+// disks of a parameter"): a double the squared distance of an iterate from
+// the centre must stay below.
 double MembershipLimit(double radius)
 {
     const double inner = radius - 0x1p-48;
@@ -334,7 +335,7 @@ ParameterTrap FindParameterTrap(TExtComplex c)
 namespace {
 
 // Whether the extended iterate (re, im) lies in one of the proven disks
-// (the membership test of the header).
+// (the membership test of docs/proofs/trapped_orbit.md).
 bool InDisks(const TrapDisk* disks, int count, const long double& re, const long double& im)
 {
     if (!(BelowFour(re) && BelowFour(im)))

@@ -2,91 +2,23 @@
 // it has reached, never lets the orbit reach modulus 4 and raises no fault,
 // so that the pixel's count is 255 without iterating to the end.
 //
-// The loop (escape/escape.h) maps z to F(z) = z² + c with every operation
-// rounded to extended. OrbitTrapped(z_k, c) looks for a disk D_0 that holds
-// z_k and a period p ≤ kMaxTrapPeriod such that the disks D_1, ..., D_p
-// computed below satisfy:
-//   (a) F(w) lies in D_{j+1} for every w in D_j (whatever the roundings of
-//       the loop's extended arithmetic do);
-//   (b) D_p lies inside D_0;
-//   (c) every D_j (0 ≤ j ≤ p) lies inside the disk of radius kTrapModulus
-//       = 3.5 around 0.
-// Then, by induction over m, z_{k+mp+j} lies in D_j for every m ≥ 0 and
-// 0 ≤ j < p: z_k is in D_0; if z_{k+mp} is in D_0 then by (a) z_{k+mp+j} is
-// in D_j, and z_{k+(m+1)p} in D_p ⊂ D_0 by (b). So every later iterate,
-// z_k itself and the 256th included, has modulus at most 3.5.
+// What it offers: the search of an orbit (or of many side by side) for an
+// attracting cycle at the rows' checkpoints (OrbitTrapped, OrbitsTrapped);
+// a Julia parameter's disks, found once per picture (FindParameterTrap,
+// InParameterTrap); the Mandelbrot pixels decided at their first iterate
+// (FirstIterateTrapped, FirstIteratesTrapped) and a pixel's own cycle disks
+// (MandelCycleDisks, InCycleDisks).
 //
-// Why that decides the pixel exactly as the plain loop does, step by step:
-//  * The escape test. An iterate with |x|, |y| ≤ 3.5 has x² + y² ≤ 12.25;
-//    its extended sum of squares (three roundings of relative size 2^-64)
-//    and its extended modulus stay far below 16 and 4, and the Mandelbrot
-//    test's rounding of the modulus to double keeps it below 3.6. So no
-//    iterate from z_k on escapes; the iterates before z_k were tested by the
-//    loop that reached z_k. The count is therefore 255 (the 255th iterate
-//    not escaping), and the 256th iterate, still computed, is bounded too.
-//  * The fault flags. With |x|, |y| ≤ 3.5 and |c.re|, |c.im| < 4 (checked),
-//    every operation of a step (x·x, y·y, their difference and sum, x·2,
-//    (x·2)·y, the sums with c, the square root of the modulus, its rounding
-//    to double) has operands and results below 64 in magnitude: no overflow,
-//    no invalid operation (no infinity, no NaN, the square root of a
-//    non-negative number), no division. Underflow and inexact results are
-//    not faults. So the steps skipped would have raised no flag.
-//  * (a) with the loop's roundings. For w, w' in a disk of centre m and
-//    radius r, w² − m² = (w − m)(w + m), so |w² − m²| ≤ r(2|m| + r). The
-//    loop's result differs from the exact w² + c by at most kLoopError per
-//    step: each of its eight roundings errs by at most 2^-64 of its result
-//    (relative; an extended underflow errs by less than 2^-16445 absolute),
-//    and with |x|, |y| ≤ 3.5, |c.re|, |c.im| ≤ 4 the results are at most
-//    12.25 (squares, their difference, 2xy) and 16.25 (the sums with c);
-//    the real part errs by at most 2^-64·(3·12.25 + 16.25)·(1 + 2^-63) and
-//    the imaginary part by 2^-64·(12.25 + 16.25)·(1 + 2^-63), together less
-//    than 2^-57 < kLoopError = 2^-56.
-//  * The certificate's own arithmetic is in double, rounding to nearest:
-//    the centres are whatever the double operations give, and every radius
-//    adds a bound of the centre's rounding error (at most 8·2^-53 of the
-//    magnitudes involved plus an absolute 2^-500 for subnormal products),
-//    the distance of c to its double centre, and the loop's error, and is
-//    then multiplied by 1 + 2^-49, which covers the at most seven roundings
-//    of 2^-53 in forming it (no radius term is subnormal: every radius after
-//    the first step is at least 2^-56). Moduli and distances are bounded
-//    from above the same way.
-//  * The disk D_0 holds z_k itself: its radius exceeds an upper bound of
-//    the distance from its centre (a double) to z_k rounded to double,
-//    plus that rounding's error (at most 2^-53 of the double in each part).
-//    The centres of c's disks are c rounded to double, their radii the
-//    same bound of that rounding.
+// What it guarantees: a true answer for an iterate z_k means that every
+// later iterate, z_k itself and the 256th included, has modulus at most 3.5
+// whatever the roundings of the loop's extended arithmetic do, and that none
+// of the steps skipped would raise a fault flag; the count is then 255 (the
+// iterates before z_k having been tested by the loop that reached it). When
+// in doubt there is no certificate, and the pixel is simply iterated on.
 //
-// The disks of a parameter. Every orbit of one Julia picture has the same c,
-// and all its bounded orbits that settle (the interior of a Julia set whose
-// parameter has an attracting cycle) settle on the same cycle. So the
-// disks are found once per picture, from the orbit of 0, and kept: D_0 is
-// proven as above with D_p ⊂ D_0, and then every D_j (0 ≤ j < p) is a trap
-// by itself: an iterate in D_j has its next in D_{j+1}, and so on to D_p ⊂
-// D_0, from where the induction above goes on. An iterate z_k (both parts
-// below 4) is in D_j when, with w = z_k rounded to double, the double sum
-// S = (w.re − m.re)² + (w.im − m.im)² (m the centre) lies below
-// L_j = ((r_j − 2^-48)²)·(1 − 2^-45), formed in double: S errs by at most
-// four roundings, so the exact |w − m|² ≤ S/(1 − 2^-50); L_j is at most
-// (r_j − 2^-48)²·(1 − 2^-46) whatever its three roundings do; so
-// |w − m| < r_j − 2^-48, and |z_k − w| ≤ 2^-52·(4 + 4) < 2^-48. That test
-// costs a few operations, so a Julia pixel is looked at from its first
-// iterate on and no search of its own orbit is needed.
-//
-// When in doubt there is no certificate: z or c with a part of 4 or more
-// (read from the exponent field, so that no rounding to double can
-// overflow), a disk reaching modulus 3.5, disks that do not close into D_0,
-// a NaN anywhere (every comparison with a NaN fails). The pixel is then
-// simply iterated on.
-//
-// Finding p, the centre and the radius, which need no rigour (whatever they
-// propose is proven or refused as above): the orbit w_j of w_0 = z_k
-// rounded to double, in double with the derivative (F^j)' at w_0, several
-// orbits side by side; the first j whose return comes close to w_0 while
-// F^j contracts is the period p. Two Newton steps on F^p(w) − w from w_0
-// give the attracting cycle's point w*, the centre; the radius is
-// (1 − |(F^p)'(w*)|)/2, where F^p contracts most (for p = 1 exactly half the
-// room the square leaves), or an eighth, a sixty-fourth ... of it, down to
-// 2^-36, as long as it holds z_k.
+// Why this is exact (the disks D_0 ... D_p, the loop's roundings, the
+// certificate's own double arithmetic, the membership test L_j, how the
+// period, centre and radius are found): docs/proofs/trapped_orbit.md.
 #pragma once
 
 #include <span>
@@ -120,16 +52,18 @@ inline constexpr TrapCheckpoint kTrapCheckpoints[] = {
 // parameter c) provably stays below modulus 3.5 for ever, without a fault:
 // the pixel's count is then 255 provided z's predecessors were tested.
 // Periods up to longestPeriod (at most kMaxTrapPeriod) are looked for.
+// The proof: docs/proofs/trapped_orbit.md.
 bool OrbitTrapped(TExtComplex z, TExtComplex c, int longestPeriod = kMaxTrapPeriod);
 
 // The proven disks D_0 ... D_{period-1} of a parameter (period 0: none found,
 // for c outside the Mandelbrot set, on its boundary, or with a cycle too
-// long or too weakly attracting).
+// long or too weakly attracting). Why each is a trap by itself:
+// docs/proofs/trapped_orbit.md, "The disks of a parameter".
 struct TrapDisk {
     double re;
     double im;
     double radius;
-    double limit; // L_j above
+    double limit; // L_j of the membership test (docs/proofs/trapped_orbit.md)
 };
 struct ParameterTrap {
     int period = 0;
@@ -145,12 +79,13 @@ bool InParameterTrap(const ParameterTrap& trap, const long double& re, const lon
 // disks of its attracting cycle: such a pixel is decided before its first
 // step. From z_0 = 0 the loop forms z_1 = (0·0 − 0·0 + c.re, (0·2)·0 + c.im)
 // = c exactly (every product is +0, and +0 + v = v), without a flag; z_0
-// itself never escapes. The disks D_0, D_1 ... are proven as above for the
-// attracting cycle that formulas give: in the main cardioid the fixed point
-// w = (1 − √(1 − 4c))/2 with multiplier 2w, radius 0.9·(1 − |2w|); in the
-// disk of period 2 the cycle of w² + w + c + 1 = 0 with multiplier
-// 4(c + 1), radius 0.3·(1 − |4(c + 1)|). c is then tested like an iterate
-// against the disks of a parameter (above). Three fifths of the cardioid's
+// itself never escapes. The disks D_0, D_1 ... are proven as for any orbit
+// (docs/proofs/trapped_orbit.md) for the attracting cycle that formulas
+// give: in the main cardioid the fixed point w = (1 − √(1 − 4c))/2 with
+// multiplier 2w, radius 0.9·(1 − |2w|); in the disk of period 2 the cycle
+// of w² + w + c + 1 = 0 with multiplier 4(c + 1), radius
+// 0.3·(1 − |4(c + 1)|). c is then tested like an iterate against the disks
+// of a parameter (InParameterTrap above). Three fifths of the cardioid's
 // pixels and a half of the period-2 disk's pass; the others are searched
 // at the checkpoints as usual.
 bool FirstIterateTrapped(const long double& cre, const long double& cim);
@@ -176,8 +111,9 @@ bool FirstIteratesTrapped(const long double& creA, const long double& creB, cons
 // cardioid or the period-2 disk that FirstIterateTrapped does not decide
 // keeps them (period 0: none proven), and a later iterate z_k of its orbit
 // in one of them decides it, by the argument of a Julia parameter's disks
-// above (the map is the same, z ↦ z² + c with the pixel's c). So such a
-// pixel needs no search at the checkpoints: a few operations test it.
+// (docs/proofs/trapped_orbit.md; the map is the same, z ↦ z² + c with the
+// pixel's c). So such a pixel needs no search at the checkpoints: a few
+// operations test it.
 // Nearer the cardioid's edge than c itself may lie in the fixed point's
 // disk, the disk is still proven (0.9·(1 − |2w|) around w), for the later
 // iterates.

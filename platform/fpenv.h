@@ -113,10 +113,10 @@ struct Each {
 
 } // namespace FloatCheck
 
-// The kernels' arithmetic without barriers, for the fast rows (the argument
-// is in core/render/plot_rows.h): the compiler may schedule the operations
-// freely. Only for code whose flags are cleared before and tested after,
-// with its inputs and outputs passing through memory on either side of
+// The kernels' arithmetic without barriers, for the fast rows (the argument is
+// in core/render/plot_rows.h, "The fast rows"): the compiler may schedule the
+// operations freely. Only for code whose flags are cleared before and tested
+// after, with its inputs and outputs passing through memory on either side of
 // those tests.
 struct FreeOrder {
     template <class T>

@@ -7,35 +7,20 @@
 // PLANEPLOT_AVX512_BEGIN and PLANEPLOT_AVX512_END (chosen at run time, see
 // platform/cpu_features.h).
 //
-// Storing. An extended result (S, r) is the exact sum S + r, so the double
-// sum S + r, correctly rounded, is x87's rounding of the extended value to
-// double: one addition.
+// What it offers: a complex number per lane (CVec); the plotters' complex
+// operations, each as its x87 counterpart (NormOf, Mul, ScaledBy, AddOf,
+// SubOf, Reciprocal), built from products, sums and quotients of doubles and
+// extended values; exact comparisons of a norm with an extended threshold
+// (Above, Below); and Doubt, which collects per lane what a step leaves open.
 //
-// Products of doubles. X(a·b) of two doubles is exact in the lanes: the
-// product p = a·b and its error (by FMA) are the exact product, and
-// rounding an exact sum to the grid decides ties exactly.
+// What it guarantees: a lane that Doubt does not name has exactly x87's
+// values, up to the sign of a zero part, which changes no magnitude and no
+// colour; a lane it names (an operation near a tie, a stored value outside
+// the working range, a quotient by zero) has its step repeated on x87 by the
+// caller, from its state before the step.
 //
-// Quotients. X(a/d) of a double a by an extended d = dh + dl: q0 = a/dh,
-// the exact remainder a − q0·dh (FMA), less q0·dl, times 1/dh gives the
-// correction q1. Every one of these roundings, and taking dh for d, is
-// within 2^-51 of q1, and |q1| <= 2^-52·|q0|, so q0 + q1 is within 2^-103·|q|
-// (below 2^-39·u) of the quotient. An exact quotient is never a midpoint of
-// the extended grid (a would need more than 53 significant bits), so a lane
-// whose rounding lies within 2^-32·u of a midpoint is the only one left
-// undecided.
-//
-// Doubt. A step of an iteration collects per lane whether any of its
-// operations was left undecided, and whether any value it stored lies outside
-// the working range (see RangeCheck). Such a lane's step is repeated on x87
-// by the caller from its state before the step; so is every lane that could
-// fault, since faults need values far outside the range or a quotient by
-// zero.
-//
-// Zeros. A zero part may come out +0 in the lanes where x87 forms −0 or the
-// reverse (the lanes also leave out the products and sums with a constant's
-// zero part). The plotters' iterations never divide by a zero part alone
-// and compare only sums of squares, so the sign of a zero changes no
-// magnitude of any later value and no colour.
+// Why this is exact ("Storing", "Products of doubles", "Quotients", "Doubt",
+// "Zeros"): "Why this is exact" at the end of this header.
 #pragma once
 
 #include "core/lanes/ext80_avx512.h"
@@ -50,7 +35,8 @@ struct CVec {
     __m512d im;
 };
 
-// What a step leaves open, per lane.
+// What a step leaves open, per lane (why a lane it does not name is exact:
+// "Doubt" at the end of this header).
 class Doubt {
 public:
     // Written out, not left to the compiler: an implicit constructor would
@@ -105,7 +91,8 @@ private:
 };
 
 
-// D(v): the extended value rounded to double, range-checked.
+// D(v): the extended value rounded to double, range-checked (one addition:
+// "Storing" at the end of this header).
 inline __m512d Store(const Vec& v, Doubt& doubt)
 {
     const __m512d d = _mm512_add_pd(v.h, v.l);
@@ -113,7 +100,8 @@ inline __m512d Store(const Vec& v, Doubt& doubt)
     return d;
 }
 
-// X(a·b) of doubles: exact, never undecided.
+// X(a·b) of doubles: exact, never undecided ("Products of doubles" at the
+// end of this header).
 inline Vec ProductOf(__m512d a, __m512d b)
 {
     const __m512d p = _mm512_mul_pd(a, b);
@@ -165,6 +153,7 @@ inline Vec Minus(const Vec& a, const Vec& b, Doubt& doubt)
 // quotient of in-range parts by a norm can fall below the range (unlike the
 // products and sums of in-range values, which are zero only when exactly
 // zero): such lanes are open, as are those where it underflows to zero.
+// The error bound of the quotient: "Quotients" at the end of this header.
 inline Vec QuotientOf(__m512d a, const Vec& d, __m512d reciprocalHigh, Doubt& doubt)
 {
     const __m512d q0 = _mm512_div_pd(a, d.h);
@@ -194,7 +183,7 @@ inline CVec Mul(const CVec& a, const CVec& b, Doubt& doubt)
 
 // (k, 0)·z: the products with k's zero imaginary part are zeros that leave
 // the other product unchanged, up to the sign of a zero, so each part is one
-// product.
+// product ("Zeros" at the end of this header).
 inline CVec ScaledBy(__m512d k, const CVec& z, Doubt& doubt)
 {
     return {Store(ProductOf(k, z.re), doubt), Store(ProductOf(k, z.im), doubt)};
@@ -244,3 +233,35 @@ inline __mmask8 Below(const Vec& v, __m512d th, __m512d tl)
 } // namespace ext80
 
 PLANEPLOT_AVX512_END
+
+// ---- Why this is exact ------------------------------------------------------
+//
+// Storing. An extended result (S, r) is the exact sum S + r, so the double
+// sum S + r, correctly rounded, is x87's rounding of the extended value to
+// double: one addition.
+//
+// Products of doubles. X(a·b) of two doubles is exact in the lanes: the
+// product p = a·b and its error (by FMA) are the exact product, and
+// rounding an exact sum to the grid decides ties exactly.
+//
+// Quotients. X(a/d) of a double a by an extended d = dh + dl: q0 = a/dh,
+// the exact remainder a − q0·dh (FMA), less q0·dl, times 1/dh gives the
+// correction q1. Every one of these roundings, and taking dh for d, is
+// within 2^-51 of q1, and |q1| <= 2^-52·|q0|, so q0 + q1 is within 2^-103·|q|
+// (below 2^-39·u) of the quotient. An exact quotient is never a midpoint of
+// the extended grid (a would need more than 53 significant bits), so a lane
+// whose rounding lies within 2^-32·u of a midpoint is the only one left
+// undecided.
+//
+// Doubt. A step of an iteration collects per lane whether any of its
+// operations was left undecided, and whether any value it stored lies outside
+// the working range (see RangeCheck). Such a lane's step is repeated on x87
+// by the caller from its state before the step; so is every lane that could
+// fault, since faults need values far outside the range or a quotient by
+// zero.
+//
+// Zeros. A zero part may come out +0 in the lanes where x87 forms −0 or the
+// reverse (the lanes also leave out the products and sums with a constant's
+// zero part). The plotters' iterations never divide by a zero part alone
+// and compare only sums of squares, so the sign of a zero changes no
+// magnitude of any later value and no colour.

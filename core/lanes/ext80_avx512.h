@@ -5,59 +5,23 @@
 // PLANEPLOT_AVX512_BEGIN and PLANEPLOT_AVX512_END, which the callers choose
 // at run time (platform/cpu_features.h).
 //
-// Representation. An extended value v is held as two doubles, v = h + l
-// exactly, with |l| <= ulp(h) (the 53-bit ulp). Every extended value whose
-// magnitude lies in the working range (below) has such a form; the converse
-// sum h + l of a result is again an extended value, so h + l converts back
-// to `long double` exactly.
+// What it offers: an extended value per lane as two doubles, v = h + l
+// exactly (Vec), which converts back to `long double` exactly; its products,
+// squares, sums and differences rounded to the extended grid (Mul, Square,
+// Add, Sub, through RoundToGrid); the escape test decided from high parts
+// (DecideEscape).
 //
-// Rounding to the 64-bit grid. Every operation first forms its exact result
-// as an unevaluated sum hi + t of two doubles, exactly or (products, and sums
-// of very unequal addends) with a tiny known error, and then rounds that sum
-// to the extended grid:
-//   S = hi + t rounded toward zero (embedded rounding). Rounding toward zero
-//     never crosses a power of two upwards, so S lies in the binade of the
-//     result and its 53-bit significand is the result's significand cut
-//     after 53 bits; u, the weight of the 64th significand bit, is
-//     2^(exponent of S) · 2^-63.
-//   w = t − (S − hi), the part below S's last bit (S − hi is exact: S and hi
-//     are within a factor two, or the terms are too few bits apart to be
-//     rounded); 0 <= |w| < 2^11·u and w has the sign of the result.
-//   r = (w + C) − C with C = 1.5·2^52·u rounds w to a multiple of u, nearest,
-//     ties to even: w + C lies in a binade whose last bit weighs u, and the
-//     parity it rounds to is the parity of the extended significand of S + r
-//     (S/u is a multiple of 2^11, C/u is even).
-//   The result is (S, r); S + r can be the next power of two, which is the
-//     correctly rounded value then too.
+// What it guarantees: every rounded result is exactly the x87 result, ties
+// included, or its lane is reported undecided (NearTie), and the caller then
+// computes that lane's operation on x87. This holds for operands that are 0
+// or of magnitude in [kLaneRangeLow, kLaneRangeHigh], the working range of
+// core/lanes/lane_range.h (TinyNonZero finds lanes below it). A zero result
+// may carry the other sign than x87's zero, which changes no later
+// magnitude, sum or comparison, so no count.
 //
-// Exactness and ties. Where hi + t is the exact result, (S, r) is exactly the
-// x87 result, ties included. Where it carries an error e, the rounding can
-// differ only when the exact result lies within |e| of a midpoint between two
-// grid points; the operations bound |e| below 2^-36·u and report a lane whose
-// w lies within 2^-32·u of a midpoint (`miss` >= (1/2 − 2^-32)·u) as
-// undecided. The caller computes such a lane's operation on x87 instead.
-//
-//  * Product a·b: p = ah·bh and its exact error by FMA, plus the cross terms
-//    al·bh and ah·bl by FMA; al·bl (below 2^-104·|ab|) is dropped. The three
-//    roundings and the dropped term stay below 2^-101·|ab| <= 2^-37·u, so
-//    products are checked for ties always.
-//  * Sum a + b: the high parts ordered by magnitude, their exact sum
-//    (Fast2Sum), and the tails added to its error. All terms are multiples
-//    of the smaller operand's last-bit weight and below 4·ulp(larger), so
-//    when the binades of the addends are at most 40 apart every step is
-//    exact and so is the result (exact ties, frequent there, come out right
-//    by the rounding above). Only a smaller addend below 2^-34 times the
-//    result's binade can carry an error, and only such lanes are checked.
-//
-// Working range (core/lanes/lane_range.h): both parts must stay normal doubles
-// throughout, with room for products of two values and their error terms.
-// Every operand must be 0 or of magnitude in [kLaneRangeLow,
-// kLaneRangeHigh]; products then lie in [2^-800, 2^800], their error terms
-// above 2^-930.
-//
-// Zero: a zero result is +0 or −0 as the lanes happen to form it, where x87
-// may give the other sign. The sign of a zero changes no later magnitude, sum
-// or comparison, so it changes no count.
+// Why this is exact (the representation, the rounding to the 64-bit grid,
+// the errors of products and sums, the working range, zeros):
+// docs/proofs/ext80_avx512.md.
 #pragma once
 
 #include <immintrin.h>
@@ -131,7 +95,8 @@ inline __m512d SubOnFmaPipe(__m512d a, __m512d b)
     return _mm512_fmsub_pd(a, Broadcast(1.0), b);
 }
 
-// hi + t rounded to the extended grid (see the header comment).
+// hi + t rounded to the extended grid (why exactly so:
+// docs/proofs/ext80_avx512.md, "Rounding to the 64-bit grid").
 inline Rounded RoundToGrid(__m512d hi, __m512d t)
 {
     const __m512d s = _mm512_fmadd_round_pd(hi, Broadcast(1.0), t, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -144,7 +109,8 @@ inline Rounded RoundToGrid(__m512d hi, __m512d t)
 }
 
 // Lanes whose exact tail may lie on the other side of a midpoint than the
-// computed one: miss within 2^-32·u of u/2.
+// computed one: miss within 2^-32·u of u/2 (docs/proofs/ext80_avx512.md,
+// "Exactness and ties").
 inline __mmask8 NearTie(const Rounded& r)
 {
     const __m512d bound = _mm512_mul_pd(r.scale, Broadcast((0.5 - 0x1p-32) * 0x1p-63));
@@ -161,7 +127,8 @@ inline __mmask8 NearTie(const RoundedSum& s)
     return _mm512_mask_cmp_pd_mask(inexact, s.r.miss, bound, _CMP_GT_OQ);
 }
 
-// X(a·b).
+// X(a·b), with an error below 2^-37·u before the rounding, so always to be
+// checked for ties (docs/proofs/ext80_avx512.md, "Exactness and ties").
 inline Rounded Mul(const Vec& a, const Vec& b)
 {
     const __m512d p = _mm512_mul_pd(a.h, b.h);
@@ -191,7 +158,9 @@ inline Vec Twice(const Vec& a)
 }
 
 // X(a + b) from the high parts ah, bh and the sum of the tails' contribution
-// `tails` (al + bl, or al − bl for a difference, with bh negated).
+// `tails` (al + bl, or al − bl for a difference, with bh negated). Exact
+// unless the smaller addend lies far below the result (why:
+// docs/proofs/ext80_avx512.md, "Exactness and ties").
 inline RoundedSum SumParts(__m512d ah, __m512d bh, __m512d al, __m512d blSigned)
 {
     // Ordered by magnitude (imm 0x07/0x06: the larger/smaller magnitude with

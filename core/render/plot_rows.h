@@ -2,18 +2,14 @@
 // one RunChecked) and the machinery of the fast rows that each plotter family
 // builds on (euler/euler_rows.h, newton/newton_rows.h).
 //
-// The fast rows: the steps are the reference templates themselves (euler/euler.h,
-// newton/newton.h), instantiated with the policy FreeOrder: the same
-// operations on the same operands in the same order of values, each rounded
-// where the reference rounds, but without the barrier after every operation
-// that the checked policies put there. That lets the compiler schedule the
-// operations freely, and lets two pixels of the row be stepped in the same
-// loop (InterleavedRow): one pixel's step is a long chain of dependent
-// operations and roundings to double, so a second, independent chain fills
-// the gaps. The stop tests compare sums of squares instead of moduli, with
-// thresholds that decide the same (see "Moduli without square roots" below), so no square
-// root is taken per step.
+// What it offers: the reference (PlotPixelColour, DrawPlot); sums of squares
+// in place of moduli (ModulusOfSquare, LastSquareBelow); the Euler rows' test
+// for a repeated iterate (SameBits, CountAfterRepeat); kernels run one pixel
+// at a time, two interleaved or in vector lanes (SequentialRow,
+// InterleavedRow, KernelLaneSteps); a fast row with its fallback
+// (ChosenPlotRow, FastPlotRowWith).
 //
+// What it guarantees: a fast row's colours are the reference's, bit for bit.
 // Faults: the row runs with cleared flags, from forming the points to the
 // last colour. No flag raised means no pixel of the row faults in the
 // reference either (every operation of the reference that can fault ran here
@@ -21,27 +17,10 @@
 // again one pixel at a time with the reference's checked kernel, which
 // throws the first fault at its pixel, exactly like the plain loop.
 //
-// Exact repetition (see "Exact repetition" below) ends the Euler pixels
-// whose iterate comes back bit for bit: at step size 1E-120 almost every
-// iterate is fixed after the first step (about 3 steps a pixel instead of
-// 300), at "1,40" an eighth of the start view settles on the fixed point 1
-// (1.27x fewer steps, 2.1x zoomed in near 1), at "2,30" Euler A has 2-cycles
-// (1.21x); the other steps of the list and the start views repeat almost
-// never, and there the test costs two compares per step of some fifteen complex
-// operations. Cycles longer than two were looked for with Brent's method
-// (a saved iterate at every power of two) over all steps of the list, the
-// start views and views zoomed in near 1: none came up, and Brent's method
-// finds a fixed point only about twice as late as a compare with the
-// previous iterate (1.06x instead of 1.27x fewer steps at "1,40"), so the
-// rows compare with the two iterates before. The Newton rows do not look
-// for repetition: their stop at a move of at most 1e-5 ends a fixed point
-// one step after it is reached, as a compare would, and a cycle of two or
-// more iterates further apart than 1e-5 came up in none of the measured
-// pictures (the start views of both variants at 480 x 480 and 405 zoom-outs
-// of A: 0 pixels of 464,896 repeat before they settle).
-//
-// Three or four interleaved pixels are no faster than two: the x87 unit is
-// then busy.
+// Why this is exact: "Why this is exact" after the declarations, with "The
+// fast rows" (the policy FreeOrder and the interleaved pixels), "Moduli
+// without square roots" and "Exact repetition" (with the measurements that
+// chose what the rows compare).
 #pragma once
 
 #include <bit>
@@ -88,15 +67,6 @@ void DrawPlot(Picture& target, const TPlotView& view, TRowMapping mapping, const
         threads);
 }
 
-// Moduli without square roots. The reference tests moduli r = D(X(√s)),
-// s the extended sum of squares of a TComplex (ComplexAbs). s ↦ D(X(√s)) is
-// non-decreasing (a correctly rounded square root and a rounding to double
-// are), so for a bound b the set {s : D(X(√s)) ≤ b} is all s up to one
-// largest value, and r ≤ b exactly when s ≤ that value (likewise for <, ≥,
-// >). Each family finds its thresholds once by bisection over the extended
-// numbers with the reference's own operations (LastSquareBelow); the tests
-// check every extended number within many units of each.
-//
 // Faults: D(X(√s)) overflows only when √s exceeds the double range (s near
 // 2^2048 and beyond); below kHugeSquare = 2^2044 it cannot. Where s
 // may be that large, the kernels perform the reference's rounding of the
@@ -118,7 +88,9 @@ inline void RaiseModulusFlags(long double s)
 }
 
 // The largest extended s >= 0 with ModulusOfSquare(s) <= bound (strict:
-// < bound), by bisection; ModulusOfSquare is non-decreasing.
+// < bound), by bisection; ModulusOfSquare is non-decreasing. Why a sum of
+// squares tested against it decides as the modulus: "Moduli without square
+// roots" below.
 template <class Below>
 inline long double LastSquareBelow(Below below)
 {
@@ -135,42 +107,8 @@ inline long double LastSquareBelow(Below below)
     }
 }
 
-// Exact repetition. An Euler pixel's step is a function of its iterate z
-// alone: h and the constants are fixed for the row, and the sum of squares
-// s (the modulus r) is a function of z. So when the step that makes z_i
-// also makes it equal to z_j, j < i, bit for bit, the rest is known: with
-// p = i − j, z_{k+p} = z_k for every k >= j.
-//  * No stop can fire any more: before each step the loop tests the step
-//    cap and r of the iterate it holds. Every member z_j … z_{i−1} of the
-//    cycle had its r tested and passed, provided j >= 1 — r starts at 1,
-//    not at |z_0|, so z_0 was never tested and is never the member compared
-//    with. So from z_i on only the cap i >= 300 ends the loop.
-//  * The state at the cap is known: z_300 = z_{i'} for i' = 300 − (300 − i)
-//    mod p, the largest count <= 300 that lies a multiple of p after i, and
-//    r is its modulus. The kernel sets its count to i' and takes the
-//    (fewer than p) steps left as usual.
-//  * No fault is skipped: each skipped step repeats a step already taken,
-//    the same operations on operands of the same bits (the step from z_k
-//    and the step from z_{k+p} are one computation), so it raises no flag
-//    that was not raised already. A fast row tests its flags after its last
-//    pixel; no flag means that no step of the reference faults either, and
-//    a raised flag sends the whole row to the checked reference loop, which
-//    takes no shortcut.
-// Bits, not values, are compared: equal bits are the same value, so the
-// argument holds; +0 and −0 count as different (no repetition found is
-// always safe: the pixel is then iterated). The rows compare z_i with z_{i−1}
-// (p = 1, i >= 2) and with z_{i−2} (p = 2, i >= 3); see the measurements at
-// the top.
-//
-// The vector lanes compare their own iterates the same way and hand a lane
-// whose new iterate repeats to x87 for that step, which decides as above.
-// A lane's iterates are the x87 kernel's up to the signs of zero parts, and
-// the plotters' steps map values equal up to those signs to values equal up
-// to those signs, with the same flags (core/lanes/complex_avx512.h, "Zeros"), so
-// the argument holds for the classes of values equal up to zero signs, and
-// with it for the x87 kernel's own sequence: the same moduli, the same stops
-// and flags, the same colour.
-
+// Whether two iterates have the same bits: an Euler pixel whose iterate
+// repeats is decided without its remaining steps ("Exact repetition" below).
 inline bool SameBits(TComplex a, TComplex b)
 {
     return ((std::bit_cast<std::uint64_t>(a.re) ^ std::bit_cast<std::uint64_t>(b.re)) |
@@ -217,7 +155,8 @@ std::uint64_t SequentialRow(const Kernel& kernel, const TComplex* points, int wi
 
 // Two pixels at a time: each lane steps its pixel and, when it is done,
 // colours it and takes the row's next pixel. A lane with no pixel left waits
-// for the other. Returns the steps taken.
+// for the other. Returns the steps taken. Three or four interleaved pixels are
+// no faster than two: the x87 unit is then busy.
 template <class Kernel>
 std::uint64_t InterleavedRow(const Kernel& kernel, const TComplex* points, int width, TColor* out)
 {
@@ -314,6 +253,84 @@ void ChosenPlotRow(RowKernelChoice& choice, bool lanesTake, const TPlotView& vie
 template <class Runner, class ReferenceColour>
 void FastPlotRowWith(const TPlotView& view, TRowMapping mapping, int y, int width, int height, const Runner& run,
                      const ReferenceColour& reference, std::span<TColor> row, int& done);
+
+// ---- Why this is exact ---------------------------------------------------------
+//
+// The fast rows: the steps are the reference templates themselves
+// (euler/euler.h, newton/newton.h), instantiated with the policy FreeOrder:
+// the same operations on the same operands in the same order of values, each
+// rounded where the reference rounds, but without the barrier after every
+// operation that the checked policies put there. That lets the compiler
+// schedule the operations freely, and lets two pixels of the row be stepped in
+// the same loop (InterleavedRow): one pixel's step is a long chain of
+// dependent operations and roundings to double, so a second, independent chain
+// fills the gaps. The stop tests compare sums of squares instead of moduli,
+// with thresholds that decide the same ("Moduli without square roots" below),
+// so no square root is taken per step.
+//
+// Moduli without square roots. The reference tests moduli r = D(X(√s)),
+// s the extended sum of squares of a TComplex (ComplexAbs). s ↦ D(X(√s)) is
+// non-decreasing (a correctly rounded square root and a rounding to double
+// are), so for a bound b the set {s : D(X(√s)) ≤ b} is all s up to one
+// largest value, and r ≤ b exactly when s ≤ that value (likewise for <, ≥,
+// >). Each family finds its thresholds once by bisection over the extended
+// numbers with the reference's own operations (LastSquareBelow); the tests
+// check every extended number within many units of each.
+//
+// Exact repetition. An Euler pixel's step is a function of its iterate z
+// alone: h and the constants are fixed for the row, and the sum of squares
+// s (the modulus r) is a function of z. So when the step that makes z_i
+// also makes it equal to z_j, j < i, bit for bit, the rest is known: with
+// p = i − j, z_{k+p} = z_k for every k >= j.
+//  * No stop can fire any more: before each step the loop tests the step
+//    cap and r of the iterate it holds. Every member z_j … z_{i−1} of the
+//    cycle had its r tested and passed, provided j >= 1 — r starts at 1,
+//    not at |z_0|, so z_0 was never tested and is never the member compared
+//    with. So from z_i on only the cap i >= 300 ends the loop.
+//  * The state at the cap is known: z_300 = z_{i'} for i' = 300 − (300 − i)
+//    mod p, the largest count <= 300 that lies a multiple of p after i, and
+//    r is its modulus. The kernel sets its count to i' and takes the
+//    (fewer than p) steps left as usual.
+//  * No fault is skipped: each skipped step repeats a step already taken,
+//    the same operations on operands of the same bits (the step from z_k
+//    and the step from z_{k+p} are one computation), so it raises no flag
+//    that was not raised already. A fast row tests its flags after its last
+//    pixel; no flag means that no step of the reference faults either, and
+//    a raised flag sends the whole row to the checked reference loop, which
+//    takes no shortcut.
+// Bits, not values, are compared: equal bits are the same value, so the
+// argument holds; +0 and −0 count as different (no repetition found is
+// always safe: the pixel is then iterated). The rows compare z_i with z_{i−1}
+// (p = 1, i >= 2) and with z_{i−2} (p = 2, i >= 3); see the measurements
+// below.
+//
+// The vector lanes compare their own iterates the same way and hand a lane
+// whose new iterate repeats to x87 for that step, which decides as above.
+// A lane's iterates are the x87 kernel's up to the signs of zero parts, and
+// the plotters' steps map values equal up to those signs to values equal up
+// to those signs, with the same flags (core/lanes/complex_avx512.h, "Zeros"), so
+// the argument holds for the classes of values equal up to zero signs, and
+// with it for the x87 kernel's own sequence: the same moduli, the same stops
+// and flags, the same colour.
+//
+// Measurements. Exact repetition ends the Euler pixels whose iterate comes
+// back bit for bit: at step size 1E-120 almost every iterate is fixed after
+// the first step (about 3 steps a pixel instead of 300), at "1,40" an eighth
+// of the start view settles on the fixed point 1 (1.27x fewer steps, 2.1x
+// zoomed in near 1), at "2,30" Euler A has 2-cycles (1.21x); the other steps
+// of the list and the start views repeat almost never, and there the test
+// costs two compares per step of some fifteen complex operations. Cycles
+// longer than two were looked for with Brent's method (a saved iterate at
+// every power of two) over all steps of the list, the start views and views
+// zoomed in near 1: none came up, and Brent's method finds a fixed point only
+// about twice as late as a compare with the previous iterate (1.06x instead of
+// 1.27x fewer steps at "1,40"), so the rows compare with the two iterates
+// before. The Newton rows do not look for repetition: their stop at a move of
+// at most 1e-5 ends a fixed point one step after it is reached, as a compare
+// would, and a cycle of two or more iterates further apart than 1e-5 came up
+// in none of the measured pictures (the start views of both variants at
+// 480 x 480 and 405 zoom-outs of A: 0 pixels of 464,896 repeat before they
+// settle).
 
 // ---- Implementation ------------------------------------------------------------
 
