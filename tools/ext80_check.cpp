@@ -1,7 +1,7 @@
 // Checks the vector lanes' arithmetic against x87 operand by operand: the
 // escape-time kernels' extended arithmetic (core/lanes/ext80_avx512.h) and the
 // plotters' complex operations (core/lanes/complex_avx512.h), the table in
-// core/lanes/lane_check.cpp:
+// tools/lane_check/lane_check.cpp:
 //     build/tools/ext80_check --pairs 100000000 [--seed N]
 // Prints per operation the pairs checked, how many the lanes leave to x87
 // (open: undecided roundings, values outside the working range) and the
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/lanes/lane_check.h"
+#include "tools/lane_check/lane_check.h"
 #include "euler/euler_rows.h"
 #include "newton/newton_rows.h"
 #include "platform/cpu_features.h"
