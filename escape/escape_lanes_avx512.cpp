@@ -393,7 +393,7 @@ void RowVector(EscapeLane* lanes, int width, const EscapeRowParams& params, cons
             column[count] = i;
             ++count;
         } else {
-            EscapeRowPlain(&lane, 1, params);
+            EscapeRowSequential(&lane, 1, params);
             ++tally.x87Pixels;
         }
     }

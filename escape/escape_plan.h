@@ -29,7 +29,7 @@
 //  9  ParameterDisks     a Julia pixel in the parameter's disks at   trap.period > 0                            escape/trapped_orbit.h
 //                        a checkpoint
 // 10  Kernel             the row kernel's count: x87, vector lanes   always; RowKernelChoice::Pick              escape/escape_x87.h,
-//                        or plain C++                                (core/render/row_kernel_choice.h)          escape/escape_lanes.h
+//                        or sequential C++                           (core/render/row_kernel_choice.h)          escape/escape_lanes.h
 // 11  FaultReference     every pixel of a row whose fast run raised  always                                     escape/escape_rows.h
 //                        a fault flag, by the checked loop
 //

@@ -163,8 +163,8 @@ void RunKernel(RowKernelChoice& choice, std::vector<EscapeLane>& lanes, int widt
     case LaneKernel::X87:
         EscapeRowX87(lanes.data(), width, params);
         break;
-    case LaneKernel::Plain:
-        EscapeRowPlain(lanes.data(), width, params);
+    case LaneKernel::Sequential:
+        EscapeRowSequential(lanes.data(), width, params);
         break;
     }
     const std::int64_t elapsed = RowClockNanoseconds() - start;

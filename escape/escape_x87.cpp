@@ -69,7 +69,7 @@ int StepToEndOrPause(EscapeScalarLane& s, const EscapeRowParams& params, std::ui
 
 } // namespace
 
-void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params)
+void EscapeRowSequential(EscapeLane* lanes, int width, const EscapeRowParams& params)
 {
     std::uint64_t steps = 0;
     for (int i = 0; i < width; ++i) {

@@ -2,7 +2,7 @@
 // of MandelCount and JuliaCount (escape/escape.h).
 //
 // What it offers: the x87 row kernel EscapeRowX87, which iterates two pixels
-// of a row at once, and its plain C++ twin EscapeRowPlain; the work list they
+// of a row at once, and its sequential C++ twin EscapeRowSequential; the work list they
 // share (EscapeLane, EscapeRowParams), with pauses at an iterate for the
 // certificates of escape/trapped_orbit.h; the escape thresholds of the sum of
 // squares; the x87 steps that the vector lanes leave open (EscapeX87Steps).
@@ -115,9 +115,9 @@ protected:
 // and the operations computed are still those of the reference.
 void EscapeRowX87(EscapeLane* lanes, int width, const EscapeRowParams& params);
 
-// The same in plain C++, one pixel at a time: the reference the x87 kernel
+// The same in sequential C++, one pixel at a time: the reference the x87 kernel
 // is tested against (and a portable fallback).
-void EscapeRowPlain(EscapeLane* lanes, int width, const EscapeRowParams& params);
+void EscapeRowSequential(EscapeLane* lanes, int width, const EscapeRowParams& params);
 
 // One pixel between single steps, as the vector lanes hand it to x87:
 // z_k = (x, y), the real part of c, and k.

@@ -237,7 +237,7 @@ private:
 };
 
 // Row y of a width x height picture of `view` on the kernel `choice` picks:
-// `kernel` on x87 (two pixels interleaved, or one at a time for Plain), or
+// `kernel` on x87 (two pixels interleaved, or one at a time for Sequential), or
 // `laneRow(points, width, out) -> LaneStats` in vector lanes where
 // `lanesTake`; falling back to `reference` (a point colour for
 // PlotPixelColour) when the row raises a fault flag. Colours are painted

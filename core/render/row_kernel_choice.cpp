@@ -125,7 +125,7 @@ LaneKernel RowKernelChoice::Pick(bool lanesTake)
 {
     switch (kernel_) {
     case RowKernel::Reference:
-        return LaneKernel::Plain;
+        return LaneKernel::Sequential;
     case RowKernel::X87:
         return LaneKernel::X87;
     case RowKernel::Vector:
@@ -197,7 +197,7 @@ std::int64_t RowKernelChoice::Winsorized(const Cost& cost, std::int64_t nanoseco
 void RowKernelChoice::Record(LaneKernel ran, std::int64_t nanoseconds, std::uint64_t steps, int width,
                              const LaneStats& lanes)
 {
-    if (kernel_ != RowKernel::Auto || ran == LaneKernel::Plain || width <= 0)
+    if (kernel_ != RowKernel::Auto || ran == LaneKernel::Sequential || width <= 0)
         return;
     ThreadState& thread = Thread();
     thread.stepClass = StepClassOf(steps, width);

@@ -3,7 +3,7 @@
 //
 // Every kernel gives the same pixels and the same first fault: the x87
 // kernels (two pixels interleaved on the x87 unit), the vector kernels
-// (AVX-512 lanes, where the kernels may use them) and the plain one-pixel
+// (AVX-512 lanes, where the kernels may use them) and the sequential one-pixel
 // loops. So the choice is a matter of speed only, and the default measures
 // rather than guesses: which kernel is faster depends on the processor (the
 // lanes gain up to 3x over x87 on one x86 vendor's cores and little on the
@@ -23,7 +23,7 @@
 #include "platform/cpu_features.h"
 
 // What one row runs on.
-enum class LaneKernel : std::uint8_t { X87, Vector, Plain };
+enum class LaneKernel : std::uint8_t { X87, Vector, Sequential };
 
 // What a render draws: a render starts only from the measurements of an
 // earlier render of the same family (the explorer's two pictures alternate,
@@ -56,7 +56,7 @@ inline constexpr int kRowFamilies = 7;
 class RowKernelChoice {
 public:
     // `kernel`: Auto measures; X87 and Vector force (Vector on a processor
-    // without AVX-512 runs X87); Reference runs the plain one-pixel rows.
+    // without AVX-512 runs X87); Reference runs the sequential one-pixel rows.
     // `vectorAvailable`: whether the processor runs the vector kernels; the
     // policy's tests give it, so that they run on every processor (they only
     // feed made-up costs, no row runs).

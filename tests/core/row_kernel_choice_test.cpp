@@ -82,7 +82,7 @@ TEST_F(RowKernelChoiceTest, ForcedKernelsIgnoreTheMeasurements)
         } cases[] = {
             {RowKernel::X87, LaneKernel::X87, LaneKernel::X87},
             {RowKernel::Vector, lanes ? LaneKernel::Vector : LaneKernel::X87, LaneKernel::X87},
-            {RowKernel::Reference, LaneKernel::Plain, LaneKernel::Plain},
+            {RowKernel::Reference, LaneKernel::Sequential, LaneKernel::Sequential},
         };
         for (const auto& c : cases) {
             RowKernelChoice choice(c.kernel, RowFamily::Other, lanes);

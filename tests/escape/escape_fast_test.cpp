@@ -123,7 +123,7 @@ std::vector<int> BothKernels(const KernelRow& row)
     ClearFloatFlags();
     EscapeRowX87(fast.data(), width, row.params);
     EXPECT_FALSE(FloatFaultPending());
-    EscapeRowPlain(plain.data(), width, row.params);
+    EscapeRowSequential(plain.data(), width, row.params);
     EXPECT_FALSE(FloatFaultPending());
     std::vector<int> counts;
     for (int i = 0; i < width; ++i) {
@@ -140,7 +140,7 @@ std::vector<int> BothKernels(const KernelRow& row)
         for (EscapeLane& lane : fastZero)
             lane.x = lane.y = 1e9L; // not read
         EscapeRowX87(fastZero.data(), width, fromZero);
-        EscapeRowPlain(plainZero.data(), width, fromZero);
+        EscapeRowSequential(plainZero.data(), width, fromZero);
         EXPECT_FALSE(FloatFaultPending());
         for (int i = 0; i < width; ++i) {
             EXPECT_EQ(fastZero[static_cast<std::size_t>(i)].count, counts[static_cast<std::size_t>(i)]) << i;
@@ -269,13 +269,13 @@ TEST(EscapeKernels, FaultFlagsWhereTheReferenceFaults)
         for (bool x87 : {true, false}) {
             KernelRow mandel = MandelKernelRow({0.1L, c.re, -0.1L}, 0);
             ClearFloatFlags();
-            (x87 ? EscapeRowX87 : EscapeRowPlain)(mandel.lanes.data(), 3, mandel.params);
+            (x87 ? EscapeRowX87 : EscapeRowSequential)(mandel.lanes.data(), 3, mandel.params);
             EXPECT_EQ(FloatFaultPending(), c.mandelFaults) << c.re << " " << x87;
 
             ClearFloatFlags();
             KernelRow julia = JuliaKernelRow({0, 0}, {TExtComplex{0.1L, 0}, TExtComplex{std::sqrt(c.re), 0}});
             const bool firstIterateFaults = FloatFaultPending();
-            (x87 ? EscapeRowX87 : EscapeRowPlain)(julia.lanes.data(), 2, julia.params);
+            (x87 ? EscapeRowX87 : EscapeRowSequential)(julia.lanes.data(), 2, julia.params);
             EXPECT_EQ(firstIterateFaults || FloatFaultPending(), c.juliaFaults) << c.re << " " << x87;
             ClearFloatFlags();
         }

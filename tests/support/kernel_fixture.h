@@ -4,7 +4,7 @@
 // without it, or a run held to a lower target), and each test starts in
 // the programs' floating-point environment with the lanes' totals at zero.
 // RowKernel::Reference leaves the process's kernel alone: a test instantiated
-// with it runs the plain one-pixel rows of the row kernels itself.
+// with it runs the sequential one-pixel rows of the row kernels itself.
 //
 // Link planeplot_core.
 #pragma once
@@ -48,7 +48,7 @@ inline std::string KernelTestName(const ::testing::TestParamInfo<RowKernel>& inf
     case RowKernel::Reference:
         break;
     }
-    return "PlainRows";
+    return "SequentialRows";
 }
 
 } // namespace test_support
