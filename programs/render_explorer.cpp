@@ -264,7 +264,11 @@ bool IsXxl(ExplorerPicture picture)
 // waits (DrawLater) until something draws into the pane or the picture is
 // written, and a later such render replaces it unseen: a dive of many clicks
 // costs one render.
-class HeadlessExplorer : public ExplorerScreen, public XxlScreen {
+//
+// Final, and its destructor not virtual: the screens' interfaces have
+// protected destructors, so nothing deletes it through them, and nothing
+// derives from it.
+class HeadlessExplorer final : public ExplorerScreen, public XxlScreen {
 public:
     explicit HeadlessExplorer(const ExplorerCommand& command)
         : picture_(command.picture),

@@ -176,7 +176,9 @@ PlotterCommand ParsePlotterCommand(PlotVariant variant, const CommandWords& args
 
 // The plot window's screen without a window: the picture drawn at `size`,
 // the step list's text as given, no label.
-class HeadlessPlotScreen : public PlotScreen {
+// Final, and its destructor not virtual: PlotScreen's destructor is
+// protected, so nothing deletes it through the interface.
+class HeadlessPlotScreen final : public PlotScreen {
 public:
     HeadlessPlotScreen(const PlotterCommand& command, char separator)
         : stepText_(command.stepGiven ? command.stepText : StartingStepText(command.variant, separator)),
