@@ -2,7 +2,7 @@
 """Checks that the product reads the environment in one file per concern:
 the renders' switches (PLANEPLOT_KERNEL, PLANEPLOT_SHORTCUTS) in
 core/render/render_switches.cpp, and the PATH that the video tool is looked
-up on in programs/film_video.cpp. Any other read of the environment in the
+up on in programs/plane_render/film_video.cpp. Any other read of the environment in the
 product's folders is reported: a switch that only one file reads is one a
 newcomer finds, and one the manual pages can name.
 
@@ -15,7 +15,7 @@ import sys
 PRODUCT = ["platform", "core", "escape", "euler", "newton", "explorer", "plotter", "programs"]
 READERS = {
     "core/render/render_switches.cpp",
-    "programs/film_video.cpp",
+    "programs/plane_render/film_video.cpp",
 }
 # The C library's and Qt's ways to read the environment.
 READ = re.compile(r"\b(getenv|secure_getenv|environ|qgetenv|qEnvironmentVariable\w*|QProcessEnvironment)\b")

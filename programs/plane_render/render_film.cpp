@@ -1,4 +1,4 @@
-#include "programs/render_film.h"
+#include "programs/plane_render/render_film.h"
 
 #include <atomic>
 #include <cerrno>
@@ -26,12 +26,12 @@
 #include "core/view/view_record.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "programs/ending_signals.h"
-#include "programs/film_path.h"
-#include "programs/film_video.h"
-#include "programs/render_common.h"
-#include "programs/render_options.h"
-#include "programs/render_progress.h"
+#include "programs/plane_render/ending_signals.h"
+#include "programs/plane_render/film_path.h"
+#include "programs/plane_render/film_video.h"
+#include "programs/plane_render/render_common.h"
+#include "programs/plane_render/render_options.h"
+#include "programs/plane_render/render_progress.h"
 
 namespace {
 

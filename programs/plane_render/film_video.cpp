@@ -1,4 +1,4 @@
-#include "programs/film_video.h"
+#include "programs/plane_render/film_video.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "programs/render_options.h"
+#include "programs/plane_render/render_options.h"
 
 #include <algorithm>
 #include <optional>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/render_common.h"
+#include "programs/plane_render/render_common.h"
 
 using CommandWords = std::vector<std::string>;
 

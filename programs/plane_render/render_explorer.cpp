@@ -12,8 +12,8 @@
 #include "explorer/explorer_controller.h"
 #include "explorer/explorer_views.h"
 #include "platform/errors.h"
-#include "programs/render_common.h"
-#include "programs/render_options.h"
+#include "programs/plane_render/render_common.h"
+#include "programs/plane_render/render_options.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "programs/ending_signals.h"
+#include "programs/plane_render/ending_signals.h"
 
 #include <cerrno>
 

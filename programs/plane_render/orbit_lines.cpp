@@ -1,4 +1,4 @@
-#include "programs/orbit_lines.h"
+#include "programs/plane_render/orbit_lines.h"
 
 #include <cstdio>
 #include <type_traits>

@@ -1,4 +1,4 @@
-#include "programs/film_path.h"
+#include "programs/plane_render/film_path.h"
 
 #include <cmath>
 #include <variant>

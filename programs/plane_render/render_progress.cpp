@@ -1,4 +1,4 @@
-#include "programs/render_progress.h"
+#include "programs/plane_render/render_progress.h"
 
 #include <atomic>
 #include <chrono>

@@ -22,9 +22,9 @@
 #include "platform/text.h"
 #include "plotter/plot_draw.h"
 #include "plotter/plotter_record.h"
-#include "programs/orbit_lines.h"
-#include "programs/render_common.h"
-#include "programs/render_options.h"
+#include "programs/plane_render/orbit_lines.h"
+#include "programs/plane_render/render_common.h"
+#include "programs/plane_render/render_options.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "core/view/view_record.h"
 #include "platform/fpenv.h"
 #include "platform/numtext.h"
-#include "programs/render_common.h"
-#include "programs/render_film.h"
-#include "programs/render_options.h"
-#include "programs/render_progress.h"
+#include "programs/plane_render/render_common.h"
+#include "programs/plane_render/render_film.h"
+#include "programs/plane_render/render_options.h"
+#include "programs/plane_render/render_progress.h"
 
 #ifdef PLANEPLOT_LOCALE_FROM_QT
 #include "platform/qt/locale_separator.h"

@@ -1,4 +1,4 @@
-#include "programs/render_common.h"
+#include "programs/plane_render/render_common.h"
 
 #include <charconv>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include "core/view/view_record_files.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "programs/ending_signals.h"
+#include "programs/plane_render/ending_signals.h"
 
 namespace {
 

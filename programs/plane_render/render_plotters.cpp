@@ -13,8 +13,8 @@
 #include "platform/text.h"
 #include "plotter/plotter_controller.h"
 #include "plotter/plotter_record.h"
-#include "programs/render_common.h"
-#include "programs/render_options.h"
+#include "programs/plane_render/render_common.h"
+#include "programs/plane_render/render_options.h"
 
 namespace {
 
