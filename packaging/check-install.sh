@@ -7,8 +7,9 @@
 #     that the explorer's entry starts it where its palette files are;
 #   - the AppStream metainfo (appstreamcli validate --no-net);
 #   - every icon at every size, a PNG of that size; a manual page per program;
-#   - the installed plane_render: BMP and PNG files of the same render hold
-#     the same pixels (read by Pillow), for each command.
+#   - the installed plane_render: it loads no Qt library (it runs where only
+#     the C and C++ libraries, libpng and zlib are), and BMP and PNG files of
+#     the same render hold the same pixels (read by Pillow), for each command.
 # Usage: packaging/check-install.sh BUILD_FOLDER
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -67,7 +68,10 @@ for metainfo in "$root"/share/metainfo/*.metainfo.xml; do
 done
 [ "$(ls "$root"/share/metainfo | wc -l)" -eq 6 ] || fail "metainfo files are missing"
 
-echo "-- installed plane_render: BMP and PNG pixels"
+echo "-- installed plane_render: no Qt library; BMP and PNG pixels"
+if ldd "$root/bin/plane_render" | grep -q 'libQt'; then
+  fail "plane_render loads a Qt library"
+fi
 work="$stage/work"
 mkdir -p "$work"
 commands=("newton_a" "newton_b" "euler_a" "euler_b --step 0.33"

@@ -19,7 +19,8 @@ char DecimalSeparator();
 void SetDecimalSeparator(char separator);
 
 // The decimal separator of the user's locale as the C library reads it from
-// the environment (LC_ALL, LC_NUMERIC, LANG), for programs built without Qt.
+// the environment (LC_ALL, LC_NUMERIC, LANG), for plane_render, which links
+// no Qt.
 // The same rule as the Qt side: a separator that is not one ASCII character,
 // and a locale the C library does not know, give '.'. The process's own
 // numeric locale is left as it was, so that no other conversion changes.

@@ -16,10 +16,6 @@
 #include "programs/plane_render/render_options.h"
 #include "programs/plane_render/render_progress.h"
 
-#ifdef PLANEPLOT_LOCALE_FROM_QT
-#include "platform/qt/locale_separator.h"
-#endif
-
 namespace {
 
 // The options every command takes, as the general usage describes them;
@@ -97,17 +93,6 @@ const std::string& GeneralUsage()
     return usage;
 }
 
-// The decimal separator of the user's locale: as the windows read it where
-// Qt is there, else from the C library.
-char LocaleDecimalSeparator()
-{
-#ifdef PLANEPLOT_LOCALE_FROM_QT
-    return SystemDecimalSeparator();
-#else
-    return CLibraryDecimalSeparator();
-#endif
-}
-
 bool WantsHelp(const std::vector<std::string>& args)
 {
     for (const auto& a : args)
@@ -167,7 +152,10 @@ int RunOrbit(const std::vector<std::string>& args)
 int main(int argc, char** argv)
 {
     SetFloatEnvironment();
-    SetDecimalSeparator(LocaleDecimalSeparator());
+    // The user's locale through the C library, so that plane_render loads no
+    // Qt library: for every locale the system has installed it is the
+    // separator the windows read through Qt.
+    SetDecimalSeparator(CLibraryDecimalSeparator());
     ShowRenderProgressOnTerminal();
 
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -105,6 +105,34 @@ TEST_F(OrbitCommand, EulerLinesAreTheTracersIterates)
     }
 }
 
+// The separator comes from the first of LC_ALL, LC_NUMERIC and LANG that is
+// set, as the windows read it; the other categories do not count.
+TEST_F(OrbitCommand, SeparatorFollowsTheFirstLocaleVariableSet)
+{
+    const std::string comma = std::string(kComma);
+    for (const auto& [environment, separator] : {
+             std::pair{"LC_NUMERIC=" + comma, ','},
+             std::pair{"LANG=" + comma, ','},
+             std::pair{"LC_NUMERIC=" + comma + " LANG=C", ','},
+             std::pair{"LC_NUMERIC=C LANG=" + comma, '.'},
+             std::pair{"LC_ALL=C LC_NUMERIC=" + comma, '.'},
+             std::pair{"LC_ALL=" + comma + " LC_NUMERIC=C", ','},
+             std::pair{"LC_ALL= LANG=" + comma, ','},
+             std::pair{"LC_MESSAGES=" + comma, '.'},
+             std::pair{std::string("LC_ALL=no_SUCH.LOCALE LC_NUMERIC=") + comma, '.'},
+         }) {
+        const std::string step = std::string("0") + separator + "05";
+        const test_support::ProgramRun r = test_support::RunProgram(
+            "env -u LC_ALL -u LC_NUMERIC -u LANG " + environment + " " + test_support::ShellQuote(render_runs::kRenderer) +
+                " orbit euler_b --step " + step + " --point 0.5 0x1p-2",
+            folder_);
+        ASSERT_EQ(r.status, 0) << environment << ": " << r.err;
+        const std::vector<std::string> lines = Lines(r.out);
+        ASSERT_GE(lines.size(), 2u) << environment;
+        EXPECT_EQ(lines[1], "step 0x1.999999999999ap-5  " + step) << environment;
+    }
+}
+
 TEST_F(OrbitCommand, OutcomesInWords)
 {
     struct Case {
