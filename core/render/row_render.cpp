@@ -9,11 +9,10 @@
 #include <exception>
 #include <mutex>
 #include <sched.h>
-#include <system_error>
 #include <thread>
 #include <vector>
 
-#include "platform/fpenv.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
@@ -105,7 +104,7 @@ int HardwareThreads()
 //
 // Everything but the pixels and the slots is guarded by one mutex; the
 // slots are owned by the worker of their row from taking it until it ends,
-// and the join hands everything to the calling thread.
+// and the end of RunShared hands everything to the calling thread.
 class RowWindow {
 public:
     RowWindow(Picture& target, int window)
@@ -245,21 +244,7 @@ void RenderRows(Picture& target, const RowFunction& rowFunction, int threads)
         // Reports Finished when it goes out of scope, after the workers (and
         // also when the failure is rethrown below).
         ProgressReport progress(g_progress.load(), height);
-        std::vector<std::jthread> pool;
-        pool.reserve(static_cast<std::size_t>(workers - 1));
-        try {
-            for (int i = 1; i < workers; ++i) {
-                pool.emplace_back([&] {
-                    SetFloatEnvironment();
-                    RenderWorker(target, rowFunction, rows, progress);
-                });
-            }
-        } catch (const std::system_error&) {
-            // No more threads to be had: the ones started and this one share
-            // the rows all the same.
-        }
-        RenderWorker(target, rowFunction, rows, progress);
-        pool.clear(); // joins
+        RunShared(workers, [&] { RenderWorker(target, rowFunction, rows, progress); });
         rows.FinishOnCallingThread();
     }
 }

@@ -240,4 +240,54 @@ TEST(RenderRows, EmptyPicturesCallNothingAndChangeNothing)
     }
 }
 
+// The workers are kept from render to render and shared: a render drawn from
+// inside another one's row (on a worker, or on the calling thread), and
+// renders started from several threads at once, each get their own pixels,
+// and none waits for another.
+TEST(RenderRows, RendersInsideRendersAndSideBySideGetTheirOwnPixels)
+{
+    constexpr int kInner = 6;
+    const auto innerPicture = [](int outerRow) {
+        Picture inner = NumberedPicture(kInner, kInner);
+        RenderRows(
+            inner,
+            [&](int y, std::span<TColor> row, int& done) {
+                for (int x = 0; x < kInner; ++x, ++done)
+                    row[static_cast<std::size_t>(x)] = NewColour(x, y) + static_cast<TColor>(outerRow);
+            },
+            4);
+        return inner;
+    };
+    const auto outerRender = [&](TColor tag) {
+        Picture outer = NumberedPicture(3, 40);
+        RenderRows(
+            outer,
+            [&](int y, std::span<TColor> row, int& done) {
+                const Picture inner = innerPicture(y);
+                for (int x = 0; x < 3; ++x, ++done) // the inner picture's diagonal
+                    row[static_cast<std::size_t>(x)] = inner.pixels[static_cast<std::size_t>(x * (kInner + 1))] + tag;
+            },
+            3);
+        return outer;
+    };
+    const auto expected = [](TColor tag) {
+        Picture picture = NumberedPicture(3, 40);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 3; ++x)
+                picture.pixels[static_cast<std::size_t>(y) * 3 + x] = NewColour(x, x) + static_cast<TColor>(y) + tag;
+        return picture;
+    };
+    std::vector<Picture> got(4);
+    {
+        std::vector<std::jthread> callers;
+        for (int i = 0; i < 4; ++i)
+            callers.emplace_back([&, i] { got[static_cast<std::size_t>(i)] = outerRender(static_cast<TColor>(i) << 20); });
+    }
+    for (int i = 0; i < 4; ++i) {
+        const Picture want = expected(static_cast<TColor>(i) << 20);
+        EXPECT_EQ(got[static_cast<std::size_t>(i)].pixels, want.pixels)
+            << i << ": " << test_support::FirstDifference(got[static_cast<std::size_t>(i)], want);
+    }
+}
+
 } // namespace
