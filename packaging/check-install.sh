@@ -8,8 +8,9 @@
 #   - the AppStream metainfo (appstreamcli validate --no-net);
 #   - every icon at every size, a PNG of that size; a manual page per program;
 #   - the installed plane_render: it loads no Qt library (it runs where only
-#     the C and C++ libraries, libpng and zlib are), and BMP and PNG files of
-#     the same render hold the same pixels (read by Pillow), for each command.
+#     the C and C++ libraries, libpng, libdeflate and zlib are), and BMP and
+#     PNG files of the same render hold the same pixels (read by Pillow), for
+#     each command.
 # Usage: packaging/check-install.sh BUILD_FOLDER
 set -euo pipefail
 build="$(cd "$1" && pwd)"

@@ -1,22 +1,27 @@
 #include "core/image/png_codec.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
 #include "platform/errors.h"
 
-// libpng reports an error by longjmp out of its own frames. So every call
-// into it that can fail is made from a small function that calls setjmp and
-// holds no C++ object with a destructor; the callbacks below never let an
-// exception into libpng; and what has to be released afterwards (the libpng
-// structures, buffers) lives in the caller's frame.
+// The files are written here, chunk by chunk, around one zlib stream from
+// libdeflate; libpng reads them. libpng reports an error by longjmp out of
+// its own frames. So every call into it that can fail is made from a small
+// function that calls setjmp and holds no C++ object with a destructor; the
+// callbacks below never let an exception into libpng; and what has to be
+// released afterwards (the libpng structures, buffers) lives in the caller's
+// frame.
 
 namespace {
 
@@ -29,79 +34,136 @@ namespace {
 void IgnoreWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
 // ---- writing
+//
+// How the pixels are compressed was chosen by measuring the programs' own
+// pictures (docs/speed.md, "PNG files"): rows without a filter (filter type
+// 0) compressed by libdeflate at level 2 give files no larger than zlib's
+// default level with libpng's adaptive filters gave them (a deep zoom of the
+// Mandelbrot set 2 % larger, most a tenth to a fifth smaller), in a fifth to a
+// third of the time. The filters libpng tries on each row (sub, up, paeth)
+// only cost time here: the pictures are areas of one colour and bands, which
+// deflate's matches take as they are.
+constexpr int kDeflateLevel = 2;
 
-// One row as red, green, blue bytes. A TColor keeps red in its low byte.
-void RgbRow(const TColor* pixels, int width, png_byte* out)
+// The image data is cut into IDAT chunks of this size, so that no reader
+// has to take one chunk as long as the whole compressed picture.
+constexpr std::size_t kIdatChunk = std::size_t{1} << 20;
+
+void PutBigEndian(std::uint8_t* out, std::uint32_t value)
 {
-    for (int x = 0; x < width; ++x) {
-        const TColor c = pixels[x];
-        *out++ = static_cast<png_byte>(c & 0xFF);
-        *out++ = static_cast<png_byte>((c >> 8) & 0xFF);
-        *out++ = static_cast<png_byte>((c >> 16) & 0xFF);
-    }
+    out[0] = static_cast<std::uint8_t>(value >> 24);
+    out[1] = static_cast<std::uint8_t>(value >> 16);
+    out[2] = static_cast<std::uint8_t>(value >> 8);
+    out[3] = static_cast<std::uint8_t>(value);
 }
 
-// libpng's output: appends to the vector behind the io pointer.
-void AppendToFile(png_structp png, png_bytep data, std::size_t size)
-{
-    auto* file = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    bool stored = true;
-    try {
-        file->insert(file->end(), data, data + size);
-    } catch (...) { // out of memory: nothing may unwind through libpng
-        stored = false;
-    }
-    if (!stored)
-        png_error(png, "out of memory"); // outside the handler: it leaves by longjmp
-}
-void FlushNothing(png_structp /*png*/) {}
-
-// The libpng structures of one file being written, released on every path.
-class PngWriteStructs {
+// Puts the chunks one after the other into a file of the right size.
+class ChunkWriter {
 public:
-    PngWriteStructs()
-    {
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopOnError, IgnoreWarning);
-        if (png_ != nullptr)
-            info_ = png_create_info_struct(png_);
-        if (info_ == nullptr) {
-            png_destroy_write_struct(&png_, nullptr);
-            throw EWriteError();
-        }
-    }
-    ~PngWriteStructs() { png_destroy_write_struct(&png_, &info_); }
-    PngWriteStructs(const PngWriteStructs&) = delete;
-    PngWriteStructs& operator=(const PngWriteStructs&) = delete;
+    explicit ChunkWriter(std::uint8_t* at) : at_(at) {}
 
-    png_structp png() const { return png_; }
-    png_infop info() const { return info_; }
+    void Put(std::span<const std::uint8_t> bytes)
+    {
+        if (!bytes.empty())
+            std::memcpy(at_, bytes.data(), bytes.size());
+        at_ += bytes.size();
+    }
+
+    // One chunk: its length, type, data and the CRC of type and data.
+    void Chunk(const char (&type)[5], std::span<const std::uint8_t> data)
+    {
+        PutBigEndian(at_, static_cast<std::uint32_t>(data.size()));
+        std::uint8_t* const typeAt = at_ + 4;
+        std::memcpy(typeAt, type, 4);
+        at_ += 8;
+        Put(data);
+        PutBigEndian(at_, static_cast<std::uint32_t>(libdeflate_crc32(0, typeAt, data.size() + 4)));
+        at_ += 4;
+    }
 
 private:
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
+    std::uint8_t* at_;
 };
 
-// The whole file through libpng's output function; false when libpng failed.
-// The settings are those of libpng's simplified writer for 8-bit RGB, which
-// wrote planeplot's PNG files before they could carry a view: a file without
-// a view text keeps exactly the bytes it had then.
-bool WriteRgbPng(png_structp png, png_infop info, const Picture& picture, const png_text* viewText, png_byte* row)
+// A chunk's bytes beside its data: length, type, CRC.
+constexpr std::size_t kChunkFrame = 12;
+
+// The image data before compression: each row a filter type byte (0, none)
+// and its pixels as red, green, blue bytes. A TColor keeps red in its low
+// byte.
+void RawRows(const Picture& picture, std::uint8_t* out)
 {
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_benign_errors(png, 0);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    if (viewText != nullptr)
-        png_set_text(png, info, viewText, 1); // png_write_info writes it before the image data
-    png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
-        RgbRow(picture.Row(y), picture.width, row);
-        png_write_row(png, row);
+        const TColor* pixels = picture.Row(y);
+        *out++ = 0;
+        for (int x = 0; x < picture.width; ++x) {
+            const TColor c = pixels[x];
+            *out++ = static_cast<std::uint8_t>(c & 0xFF);
+            *out++ = static_cast<std::uint8_t>((c >> 8) & 0xFF);
+            *out++ = static_cast<std::uint8_t>((c >> 16) & 0xFF);
+        }
     }
-    png_write_end(png, info);
-    return true;
+}
+
+// The compressor of a thread, kept for its later files (a film's frames).
+libdeflate_compressor* Compressor()
+{
+    struct Kept {
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
+        ~Kept() { libdeflate_free_compressor(compressor); }
+    };
+    thread_local Kept kept;
+    if (kept.compressor == nullptr)
+        kept.compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    if (kept.compressor == nullptr)
+        throw std::bad_alloc();
+    return kept.compressor;
+}
+
+// The whole file: the signature; the header (8-bit RGB, no interlacing); the
+// sRGB chunk (perceptual intent), as planeplot's files have always had; the
+// view text as an uncompressed iTXt (keyword, zero, compression flag and
+// method 0, no language tag, no translated keyword); the image data; the end.
+std::vector<std::uint8_t> WriteRgbPng(const Picture& picture, std::string_view viewText)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3 + 1;
+    const std::size_t rawSize = rowBytes * static_cast<std::size_t>(picture.height);
+    const std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rawSize]);
+    RawRows(picture, raw.get());
+    libdeflate_compressor* compressor = Compressor();
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, rawSize);
+    const std::unique_ptr<std::uint8_t[]> stream(new std::uint8_t[bound]);
+    const std::size_t streamSize = libdeflate_zlib_compress(compressor, raw.get(), rawSize, stream.get(), bound);
+    if (streamSize == 0)
+        throw std::bad_alloc(); // cannot happen with the bound's room
+
+    const std::string_view keyword = kPngViewKeyword;
+    const std::size_t textSize = viewText.empty() ? 0 : keyword.size() + 5 + viewText.size();
+    const std::size_t idatChunks = (streamSize + kIdatChunk - 1) / kIdatChunk;
+    std::vector<std::uint8_t> file(8 + (kChunkFrame + 13) + (kChunkFrame + 1) +
+                                   (viewText.empty() ? 0 : kChunkFrame + textSize) + streamSize +
+                                   kChunkFrame * idatChunks + kChunkFrame);
+    ChunkWriter out(file.data());
+    static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.Put(kSignature);
+
+    // Depth 8, RGB, deflate, the filters of method 0, no interlacing.
+    std::uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0};
+    PutBigEndian(header, static_cast<std::uint32_t>(picture.width));
+    PutBigEndian(header + 4, static_cast<std::uint32_t>(picture.height));
+    out.Chunk("IHDR", header);
+    const std::uint8_t perceptual = 0;
+    out.Chunk("sRGB", {&perceptual, 1});
+    if (!viewText.empty()) {
+        std::string text;
+        text.reserve(textSize);
+        text.append(keyword).append(5, '\0').append(viewText);
+        out.Chunk("iTXt", {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    }
+    for (std::size_t at = 0; at < streamSize; at += kIdatChunk)
+        out.Chunk("IDAT", {stream.get() + at, std::min(kIdatChunk, streamSize - at)});
+    out.Chunk("IEND", {});
+    return file;
 }
 
 // ---- reading
@@ -320,20 +382,11 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture, std::string_view vie
         throw std::invalid_argument("EncodePng: a PNG file needs at least one pixel");
     if (viewText.find('\0') != std::string_view::npos)
         throw std::invalid_argument("EncodePng: a PNG text cannot hold a zero byte");
-
-    std::string textCopy(viewText); // libpng takes the text zero-terminated
-    png_text chunk{};
-    chunk.compression = PNG_ITXT_COMPRESSION_NONE;
-    chunk.key = const_cast<char*>(kPngViewKeyword);
-    chunk.text = textCopy.data();
-
-    PngWriteStructs structs;
-    std::vector<std::uint8_t> file;
-    std::vector<png_byte> row(static_cast<std::size_t>(picture.width) * 3);
-    png_set_write_fn(structs.png(), &file, AppendToFile, FlushNothing);
-    if (!WriteRgbPng(structs.png(), structs.info(), picture, viewText.empty() ? nullptr : &chunk, row.data()))
+    try {
+        return WriteRgbPng(picture, viewText);
+    } catch (const std::bad_alloc&) {
         throw EWriteError();
-    return file;
+    }
 }
 
 PngViewText ReadPngViewText(std::span<const std::uint8_t> file, std::size_t longestText)

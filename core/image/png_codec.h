@@ -1,5 +1,6 @@
-// PNG files for saved pictures, through libpng, and the text chunk that can
-// carry a view of planeplot's inside such a file. The codec knows nothing of
+// PNG files for saved pictures (written with libdeflate, read with libpng),
+// and the text chunk that can carry a view of planeplot's inside such a
+// file. The codec knows nothing of
 // what the text says (core/view/view_record.h reads it).
 #pragma once
 
@@ -16,14 +17,15 @@
 inline constexpr char kPngViewKeyword[] = "planeplot-view";
 
 // The complete PNG file for a picture: 8-bit RGB, no alpha, no interlacing,
-// rows from the top; every colour value comes back exactly. A non-empty
-// `viewText` is stored in an uncompressed iTXt chunk with the keyword
-// kPngViewKeyword, before the image data, so that a reader finds it without
-// decoding a pixel; the chunk changes nothing else in the file (without it
-// the bytes are those of the record-less file). Throws std::invalid_argument
-// for an empty picture (PNG has no 0 x 0 image) or a text holding a zero byte
-// (a PNG text ends at one), and EWriteError ("Stream-Write-Fehler") when
-// libpng fails (out of memory).
+// rows from the top, unfiltered, in one zlib stream made by libdeflate (cut
+// into IDAT chunks of at most a mebibyte); every colour value comes back
+// exactly. A non-empty `viewText` is stored in an uncompressed iTXt chunk
+// with the keyword kPngViewKeyword, before the image data, so that a reader
+// finds it without decoding a pixel; the chunk changes nothing else in the
+// file (without it the bytes are those of the record-less file). Throws
+// std::invalid_argument for an empty picture (PNG has no 0 x 0 image) or a
+// text holding a zero byte (a PNG text ends at one), and EWriteError
+// ("Stream-Write-Fehler") when memory runs out.
 std::vector<std::uint8_t> EncodePng(const Picture& picture, std::string_view viewText = {});
 
 // How far the chunks before a PNG file's image data could be read.

@@ -1,6 +1,7 @@
-// PNG files as another decoder sees them: Pillow reads PNG with its own
-// decoder (not libpng, which writes them), so a picture that comes back
-// pixel for pixel proves the channel order, the row order and the sizes.
+// PNG files as other decoders see them: Pillow and libpng read PNG with
+// decoders of their own (the codec writes the files itself, with
+// libdeflate), so a picture that comes back pixel for pixel proves the
+// channel order, the row order, the sizes and the stream.
 // Then the view text chunk: where it goes, that it changes nothing else, and
 // what the reader makes of files taken apart chunk by chunk.
 #include <gtest/gtest.h>
@@ -257,25 +258,31 @@ TEST(PngViewChunk, ChangesNothingElseInTheFile)
     }
 }
 
-TEST(PngViewChunk, AFileWithoutAViewHasTheBytesOfLibpngsSimplifiedWriter)
+// A picture whose compressed pixels fill more than one IDAT chunk (pixels
+// of noise hardly compress): the stream goes on across the chunks, each of
+// them at most a mebibyte, and both decoders read every pixel back.
+TEST_F(PngCodec, ImageDataOverSeveralChunksIsOneStream)
 {
-    // planeplot's PNG files were written by that writer before they could
-    // carry a view; such a file stays byte for byte what it was.
-    const Picture picture = test_support::VariedPicture(61, 17);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 61;
-    image.height = 17;
-    image.format = PNG_FORMAT_RGB;
-    Bytes rgb;
-    for (const TColor c : picture.pixels)
-        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
-                               static_cast<std::uint8_t>(c >> 16)});
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-    Bytes simplified(size);
-    ASSERT_TRUE(png_image_write_to_memory(&image, simplified.data(), &size, 0, rgb.data(), 0, nullptr));
-    simplified.resize(size);
-    EXPECT_TRUE(EncodePng(picture) == simplified);
+    Picture picture{700, 700, {}};
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 700 * 700; ++i) {
+        state = state * 1664525u + 1013904223u;
+        picture.pixels.push_back(state >> 8);
+    }
+    const Bytes png = EncodePng(picture, kSampleView);
+    const std::vector<Chunk> chunks = ChunksOf(png);
+    const std::vector<std::string> expected = {"IHDR", "sRGB", "iTXt", "IDAT", "IDAT", "IEND"};
+    EXPECT_EQ(TypesOf(chunks), expected);
+    EXPECT_EQ(chunks[3].data.size(), std::size_t{1} << 20);
+    EXPECT_EQ(ReadPngViewText(png).text, kSampleView);
+    const Picture decoded = DecodeWithLibpng(png);
+    EXPECT_TRUE(decoded.width == 700 && decoded.height == 700 && decoded.pixels == picture.pixels)
+        << test_support::FirstDifference(decoded, picture);
+    if (!test_support::HasPillow())
+        GTEST_SKIP() << "Pillow is missing (Debian package python3-pil)";
+    test_support::WriteFileBytes(folder_ / "noise.png", png);
+    EXPECT_TRUE(test_support::ReadWithPillow((folder_ / "noise.png").string(), "PNG") == test_support::PillowView(picture))
+        << "Pillow reads other pixels";
 }
 
 TEST(PngViewChunk, WhichTextsCount)
