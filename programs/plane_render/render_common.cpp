@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 #include <unistd.h>
@@ -125,9 +126,43 @@ void RequireRecordOf(const ViewRecord& record, ViewProgram program)
     }
 }
 
+namespace {
+
+thread_local HeldReports* heldReports = nullptr;
+
+} // namespace
+
+std::string HeldReports::Take()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(text_, std::string());
+}
+
+void HeldReports::Append(const std::string& line)
+{
+    const std::lock_guard lock(mutex_);
+    text_ += line;
+    text_ += '\n';
+}
+
+HeldReports::Scope::Scope(HeldReports& reports) : previous_(std::exchange(heldReports, &reports)) {}
+
+HeldReports::Scope::~Scope()
+{
+    heldReports = previous_;
+}
+
+void ReportLine(const std::string& line)
+{
+    if (heldReports != nullptr)
+        heldReports->Append(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 int ReportFailure(const std::exception& error)
 {
-    std::fprintf(stderr, "%s\n", ErrorBoxText(ErrorMessage(error)).c_str());
+    ReportLine(ErrorBoxText(ErrorMessage(error)));
     return 1;
 }
 
@@ -171,7 +206,7 @@ int FinishReplay(bool failed, const OutputOptions& options, const ViewRecord& re
     const PictureRaster& drawn = raster();
     if (!drawn.HasPicture()) {
         // Like the windows' saves: a picture never drawn into is not written.
-        std::fprintf(stderr, "plane_render: no picture was drawn, nothing written\n");
+        ReportLine("plane_render: no picture was drawn, nothing written");
         return 1;
     }
     const int written =

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -83,8 +84,40 @@ ViewRecord ReadRecordFile(const std::string& fileName);
 void RequireRecordOf(const ViewRecord& record, ViewProgram program);
 
 // Prints a failure as the error box would word it (ErrorMessage), to
-// stderr; returns 1.
+// stderr (or into the calling thread's HeldReports); returns 1.
 int ReportFailure(const std::exception& error);
+
+// One line of plane_render's messages: on stderr, or kept while a
+// HeldReports::Scope lives on the calling thread.
+void ReportLine(const std::string& line);
+
+// Messages kept instead of printed. A film writes frame k on one thread
+// while it renders frame k+1 on another: their messages are printed in the
+// frames' order, and those of frame k+1 not at all when frame k failed (the
+// film would have ended before rendering it).
+class HeldReports {
+public:
+    // The lines kept so far, each with its newline; none are kept then.
+    // From any thread.
+    std::string Take();
+    void Append(const std::string& line);
+
+    // While one lives, the calling thread's messages go into `reports`.
+    class Scope {
+    public:
+        explicit Scope(HeldReports& reports);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        HeldReports* previous_;
+    };
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
 
 // Replays a window's handlers: a failure ends the handler, is reported as
 // the error box would word it, and the next handler runs.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include <fcntl.h>
@@ -215,11 +217,13 @@ extern "C" void OnEndingSignal(int signal)
 // film's own thread looks at that between frames, and every wait for ffmpeg
 // watches the descriptor, so it never waits for ffmpeg past a signal. Only
 // the render of a frame cannot be cut short: when the film is to stop at
-// once during one, the watcher thread itself ends the film (the report set
-// with WhenStoppedDuringRender) and plane_render. It does so only while the
-// film's thread is inside the render proper, where no file is being written
-// whose temporary name it would not know; a film thread that leaves the
-// render meanwhile waits for it.
+// once during one, the film ends (the report set with WhenStoppedDuringRender)
+// and plane_render with it, from the watcher thread, or from the writer
+// thread (FrameWriter) when that is writing the frame before: it ends once
+// that frame is written, whole or not at all, since no other thread knows
+// the temporary name of its file. It does so only while the film's thread
+// is inside the render proper; a film thread that leaves the render
+// meanwhile waits for it.
 //
 // A write into a pipe whose reader (ffmpeg) has ended fails instead of
 // ending plane_render (SIGPIPE is ignored). Signals ignored when plane_render
@@ -272,8 +276,15 @@ public:
 
     ~FilmSignals()
     {
+        // A film stopped by a signal ends plane_render with status 130 right
+        // after it is cleaned up: one more signal then (a second Ctrl+C that
+        // comes late) changes nothing, and is ignored.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        const bool ending = stopping_;
         for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-            ::sigaction(kEndingSignals[i], &old_[i], nullptr);
+            ::sigaction(kEndingSignals[i], ending ? &ignore : &old_[i], nullptr);
         ::sigaction(SIGPIPE, &oldPipe_, nullptr);
         ::sigaction(SIGCHLD, &oldChild_, nullptr);
         signalPipe = -1;
@@ -291,6 +302,12 @@ public:
     int StopDescriptor() const { return stopPipe_[0]; }
     // Whether an ending signal came: the film is to stop.
     bool Stopping() const { return stopping_; }
+    // Whether it is to stop at once, not after the frame in progress.
+    bool AtOnce()
+    {
+        const std::lock_guard lock(mutex_);
+        return atOnce_;
+    }
 
     // What the watcher thread does when it ends the film during a render:
     // cleaning up and reporting, before plane_render ends with status 130.
@@ -316,6 +333,25 @@ public:
     {
         const std::lock_guard lock(mutex_);
         rendering_ = false;
+    }
+
+    // A frame goes to the writer thread, to be written while the film's
+    // thread renders the next one; the film does not end at once before
+    // EndWrite.
+    void BeginWrite()
+    {
+        const std::lock_guard lock(mutex_);
+        writing_ = true;
+    }
+    // The frame is written, or its write failed: `settle` runs (with the
+    // film's state locked), then the film ends here if it was to end at once
+    // during the render in progress; on the writer thread.
+    void EndWrite(const std::function<void()>& settle)
+    {
+        const std::lock_guard lock(mutex_);
+        writing_ = false;
+        settle();
+        EndAtOnceDuringRender();
     }
 
     // From BeginRender until the end of the scope (also by an exception),
@@ -364,11 +400,18 @@ private:
                 const char stop = 1;
                 [[maybe_unused]] const ssize_t written = ::write(stopPipe_[1], &stop, 1);
             }
-            if (atOnce_ && rendering_ && report_) {
-                report_();
-                std::fflush(stderr);
-                ::_exit(130);
-            }
+            if (!writing_)
+                EndAtOnceDuringRender();
+        }
+    }
+
+    // With mutex_.
+    void EndAtOnceDuringRender()
+    {
+        if (atOnce_ && rendering_ && report_) {
+            report_();
+            std::fflush(stderr);
+            ::_exit(130);
         }
     }
 
@@ -383,6 +426,7 @@ private:
     std::atomic<bool> stopping_{false};
     bool atOnce_ = false;    // with mutex_
     bool rendering_ = false; // with mutex_
+    bool writing_ = false;   // with mutex_: a frame is with the writer thread
     std::function<void()> report_;
 };
 
@@ -507,7 +551,7 @@ public:
                 ++frames_;
                 return 0;
             case ToolStep::Failed:
-                std::fprintf(stderr, "plane_render: ffmpeg stopped taking frames\n");
+                ReportLine("plane_render: ffmpeg stopped taking frames");
                 return 1;
             case ToolStep::Stopped:
                 break; // the film tells
@@ -620,6 +664,146 @@ std::unique_ptr<FilmOutput> OpenOutput(const std::string& name, int size, int st
     return std::make_unique<VideoOutput>(kind, name, size, stop);
 }
 
+// ---- The writer thread -------------------------------------------------
+
+// Writes the film's frames on a thread of its own: frame k is encoded and
+// written (or piped to ffmpeg) there while the film's thread renders frame
+// k+1, so that the encoding's time hides behind the next render whatever
+// the encoder's speed. One frame at a time: the next one is handed over once
+// the one before is written, so at most two frames are in flight, the one
+// being written and the one being rendered. The frames' files are written
+// one after the other, in the film's order, each as the film's thread
+// would write it; their messages are kept until the film's thread prints
+// them (Written::reports).
+class FrameWriter {
+public:
+    struct Written {
+        int frame = 0;
+        int status = 0; // the sink's: 0, or 1 after a failure
+        std::string reports;
+    };
+
+    // `finished` counts the frames written, in order (under the film's
+    // state lock, so that an end at once reports them rightly).
+    FrameWriter(FilmSignals& signals, std::atomic<int>& finished) : signals_(signals), finished_(finished)
+    {
+        // The thread takes no ending signal: the film's handler would pass
+        // it on all the same, but its saves need not hold them then.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            throw FilmRefused("no thread can be started for the film's frames");
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    // Waits for the frame being written, then ends the thread.
+    ~FrameWriter()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+
+    // Waits until the frame handed over last is written; its outcome, once
+    // (nothing when it was told already, or no frame was handed over).
+    std::optional<Written> Wait()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !busy_; });
+        return std::exchange(written_, std::nullopt);
+    }
+
+    // Hands frame `frame` over, to go into `sink`; after Wait, and after
+    // FilmSignals::BeginWrite.
+    void Write(int frame, Picture picture, ViewRecord record, PictureSink sink)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            job_.emplace(Job{frame, std::move(picture), std::move(record), std::move(sink)});
+            busy_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // The messages of a write that failed and that Wait has not told yet:
+    // for the report of a film ended at once.
+    std::string UntoldReports()
+    {
+        const std::lock_guard lock(mutex_);
+        return written_ && written_->status != 0 ? written_->reports : std::string();
+    }
+
+private:
+    struct Job {
+        int frame;
+        Picture picture;
+        ViewRecord record;
+        PictureSink sink;
+    };
+
+    void Run()
+    {
+        for (;;) {
+            std::optional<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return job_.has_value() || quit_; });
+                if (!job_)
+                    return;
+                job = std::exchange(job_, std::nullopt);
+            }
+            Written written{job->frame, 1, {}};
+            {
+                const HeldReports::Scope held(reports_);
+                try {
+                    written.status = job->sink(job->picture, job->record);
+                } catch (const std::exception& error) {
+                    // Memory that ran out: the frame is not written.
+                    ReportFailure(error);
+                }
+            }
+            written.reports = reports_.Take();
+            job.reset(); // the picture goes before the next one comes
+            const int status = written.status;
+            const int frame = written.frame;
+            {
+                const std::lock_guard lock(mutex_);
+                written_ = std::move(written);
+            }
+            signals_.EndWrite([&] {
+                if (status == 0)
+                    finished_ = frame + 1;
+            });
+            {
+                const std::lock_guard lock(mutex_);
+                busy_ = false;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    FilmSignals& signals_;
+    std::atomic<int>& finished_;
+    HeldReports reports_; // on the writer thread
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Job> job_;         // with mutex_: handed over, not yet taken
+    std::optional<Written> written_; // with mutex_: not yet told by Wait
+    bool busy_ = false;              // with mutex_: from Write until written
+    bool quit_ = false;              // with mutex_
+    std::thread thread_;
+};
+
 // ---- The film ------------------------------------------------------------
 
 // The end of a film stopped by a signal after `finished` of `total` frames.
@@ -658,47 +842,102 @@ int MakeFilm(const FilmCommand& command)
 
     const int total = static_cast<int>(frames.size());
     std::atomic<int> finished{0};
+    FrameWriter writer(signals, finished);
+    // The messages of the frame being rendered: printed once the frame
+    // before it is written well.
+    HeldReports renderReports;
     signals.WhenStoppedDuringRender([&] {
         EndRenderProgress();
+        std::fputs(writer.UntoldReports().c_str(), stderr);
+        std::fputs(renderReports.Take().c_str(), stderr);
         ReportStopped(finished, total, *output);
     });
+    // A frame whose write failed, once the writer has told so.
+    std::optional<FrameWriter::Written> failedWrite;
+    const auto takeWritten = [&] {
+        if (std::optional<FrameWriter::Written> written = writer.Wait()) {
+            if (written->status == 0)
+                FilmFramesDone(written->frame + 1);
+            else
+                failedWrite = std::move(written);
+        }
+    };
     const auto stopped = [&] {
+        takeWritten();
+        if (failedWrite)
+            std::fputs(failedWrite->reports.c_str(), stderr);
         FilmProgressFinished();
         ReportStopped(finished, total, *output);
         return 130;
     };
+    // Frame k failed (its messages are out): the frames before it stay.
+    const auto frameFailed = [&](int k) {
+        FilmProgressFinished();
+        // Counted from 1, as the frames done; in a folder also by the
+        // file's name, which counts from 0 as the film's path does.
+        const std::string file =
+            outputKind == OutputKind::Folder
+                ? " (" + fs::path(FrameName(command.output.outFile, k)).filename().string() + ")"
+                : "";
+        std::fprintf(stderr, "plane_render: frame %d of %d%s failed; %s\n", k + 1, total, file.c_str(),
+                     output->LeftBehind(k).c_str());
+        return 1;
+    };
+    const auto writeFailed = [&] {
+        if (signals.Stopping())
+            return stopped();
+        std::fputs(failedWrite->reports.c_str(), stderr);
+        return frameFailed(failedWrite->frame);
+    };
     FilmProgressStarted(total);
     for (int k = 0; k < total; ++k) {
-        FilmSignals::Render render(signals);
-        if (!render)
-            return stopped();
-        OutputOptions frameOutput;
-        frameOutput.threads = command.output.threads;
-        frameOutput.sink = [&signals, sink = output->Direct(k)](const Picture& picture, const ViewRecord& record) {
-            // The picture is drawn: from here on the film's thread writes
-            // it, and a signal waits for the film's thread to tell.
-            signals.EndRender();
-            return sink(picture, record);
-        };
-        const int status = RenderRecord(frames[k], command.palettes, frameOutput);
-        signals.EndRender();
-        if (status != 0 && signals.Stopping())
-            return stopped();
-        if (status != 0) {
-            FilmProgressFinished();
-            // Counted from 1, as the frames done; in a folder also by the
-            // file's name, which counts from 0 as the film's path does.
-            const std::string file =
-                outputKind == OutputKind::Folder
-                    ? " (" + fs::path(FrameName(command.output.outFile, k)).filename().string() + ")"
-                    : "";
-            std::fprintf(stderr, "plane_render: frame %d of %d%s failed; %s\n", k + 1, total, file.c_str(),
-                         output->LeftBehind(k).c_str());
-            return 1;
+        int status = 0;
+        {
+            FilmSignals::Render render(signals);
+            if (!render)
+                return stopped();
+            OutputOptions frameOutput;
+            frameOutput.threads = command.output.threads;
+            frameOutput.sink = [&, k](const Picture& picture, const ViewRecord& record) {
+                // The picture is drawn: from here on the film's thread
+                // hands it over, and a signal waits for the film's thread
+                // (or the writer's) to tell.
+                signals.EndRender();
+                takeWritten();
+                // The film ends with the frame before, or without this
+                // one when it is to end at once.
+                if (failedWrite || signals.AtOnce())
+                    return 1;
+                Picture copy = picture;
+                ViewRecord recordCopy = record;
+                signals.BeginWrite();
+                writer.Write(k, std::move(copy), std::move(recordCopy), output->Direct(k));
+                return 0;
+            };
+            const HeldReports::Scope held(renderReports);
+            status = RenderRecord(frames[k], command.palettes, frameOutput);
         }
-        finished = k + 1;
-        FilmFramesDone(k + 1);
+        signals.EndRender();
+        // Frame k is with the writer now, and the next one renders while
+        // it is written; or frame k failed, which counts only when the one
+        // before it was written well.
+        if (status == 0) {
+            std::fputs(renderReports.Take().c_str(), stderr); // none: the frame is drawn
+            continue;
+        }
+        takeWritten();
+        if (failedWrite) {
+            renderReports.Take(); // frame k would not have been rendered
+            return writeFailed();
+        }
+        std::fputs(renderReports.Take().c_str(), stderr);
+        if (signals.Stopping())
+            return stopped();
+        return frameFailed(k);
     }
+    takeWritten();
+    if (failedWrite)
+        return writeFailed();
     FilmProgressFinished();
     switch (output->Finish()) {
     case FilmEnd::Written:

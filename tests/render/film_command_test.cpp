@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -377,6 +378,76 @@ TEST_F(FilmCommand, AFailingFrameKeepsTheFramesBefore)
                      "frames are in film/\n");
     EXPECT_EQ(test_support::FolderEntries(folder_ / "film"),
               (std::vector<std::string>{"frame-00000.png", "frame-00001.png", "frame-00002.png"}));
+}
+
+// A frame is written while the next one renders: when its file cannot be
+// made (its name is taken by a folder), the film ends with the frames before
+// it, whole, and the frame rendered meanwhile does not appear.
+TEST_F(FilmCommand, AFrameThatCannotBeWrittenEndsTheFilmWithTheOnesBefore)
+{
+    Keep(ExplorerAt(ExplorerPicture::Mandel, {-0.5L, 0, 2}), "a.png");
+    Keep(ExplorerAt(ExplorerPicture::Mandel, {-0.743643887037151L, 0.131825904205330L, 0x1p-19L}), "b.png");
+    fs::create_directories(folder_ / "film/frame-00002.png/taken");
+    const ProgramRun r = Run("film --from a.png --to b.png --frames 6 --size 64 --palettes '" + kPalettes + "' -o film/");
+    EXPECT_EQ(r.status, 1);
+    // The save's own message, then the film's.
+    const std::size_t firstEnd = r.err.find('\n');
+    ASSERT_NE(firstEnd, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("frame-00002.png"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(firstEnd + 1),
+              "plane_render: frame 3 of 6 (frame-00002.png) failed; the 2 finished frames are in film/\n");
+    EXPECT_EQ(test_support::FolderEntries(folder_ / "film"),
+              (std::vector<std::string>{"frame-00000.png", "frame-00001.png", "frame-00002.png"}));
+    EXPECT_TRUE(fs::is_directory(folder_ / "film/frame-00002.png/taken"));
+    ExpectFramesRemade("film", {0, 1});
+}
+
+// Whether inotify reported a file whose name begins with `start` created.
+bool SawCreated(int inotify, const std::string& start)
+{
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = ::read(inotify, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && std::string(event->name).rfind(start, 0) == 0)
+            return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    return false;
+}
+
+// A signal that ends the film at once while a frame's file is being written
+// (its temporary file has appeared; the next frame renders meanwhile): that
+// frame is finished first and counted, nothing after it appears, and no
+// temporary file is left.
+TEST_F(FilmCommand, EndingAtOnceDuringAWriteFinishesThatFrame)
+{
+    Keep(ExplorerAt(ExplorerPicture::Mandel, {-0.5L, 0, 2}), "a.png");
+    Keep(ExplorerAt(ExplorerPicture::Mandel, {-0.743643887037151L, 0.131825904205330L, 0x1p-19L}), "b.png");
+    for (const int signal : {SIGTERM, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(folder_ / "film");
+        fs::create_directories(folder_ / "film");
+        const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(inotify, 0);
+        ASSERT_GE(::inotify_add_watch(inotify, (folder_ / "film").c_str(), IN_CREATE), 0);
+        render_runs::StartedRun run(folder_, {"film", "--from", "a.png", "--to", "b.png", "--frames", "10000", "--size",
+                                              "1000", "--palettes", kPalettes, "-o", "film/"});
+        const bool writing = render_runs::WaitUntil([&] { return SawCreated(inotify, ".planeplot-"); });
+        ::close(inotify);
+        ASSERT_TRUE(writing) << run.Err();
+        run.Signal(signal);
+        EXPECT_EQ(run.Wait(), "exit 130");
+        const std::string message = render_runs::LastLine(run.Err());
+        ASSERT_EQ(message.rfind("plane_render: interrupted after ", 0), 0u) << run.Err();
+        const int finished = std::stoi(message.substr(32));
+        EXPECT_EQ(message, "plane_render: interrupted after " + std::to_string(finished) + " of 10000 frames; the " +
+                               std::to_string(finished) + " finished frames are in film/\n");
+        EXPECT_GE(finished, 1);
+        EXPECT_EQ(test_support::FolderEntries(folder_ / "film").size(), static_cast<std::size_t>(finished));
+        EXPECT_EQ(Temporaries(folder_ / "film"), std::vector<std::string>{});
+        ExpectFramesRemade("film", {finished - 1});
+    }
 }
 
 // Ctrl+C stops the film between frames: the finished frames stay in the
