@@ -206,6 +206,23 @@ protected:
     }
 
     // The names of the folder that are temporary files of a save.
+    // A 10000-frame film into film/ that a signal ended: status 130, the
+    // message of Ctrl+C, at least one frame, every frame in the folder whole
+    // (the last one as it renders again) and no temporary file.
+    void ExpectInterruptedWithWholeFrames(render_runs::StartedRun& run)
+    {
+        EXPECT_EQ(run.Wait(), "exit 130");
+        const std::string message = render_runs::LastLine(run.Err());
+        ASSERT_EQ(message.rfind("plane_render: interrupted after ", 0), 0u) << run.Err();
+        const int finished = std::stoi(message.substr(32));
+        EXPECT_EQ(message, "plane_render: interrupted after " + std::to_string(finished) + " of 10000 frames; the " +
+                               std::to_string(finished) + " finished frames are in film/\n");
+        EXPECT_GE(finished, 1);
+        EXPECT_EQ(test_support::FolderEntries(folder_ / "film").size(), static_cast<std::size_t>(finished));
+        EXPECT_EQ(Temporaries(folder_ / "film"), std::vector<std::string>{});
+        ExpectFramesRemade("film", {finished - 1});
+    }
+
     std::vector<std::string> Temporaries(const fs::path& folder) const
     {
         std::vector<std::string> names;
@@ -402,20 +419,6 @@ TEST_F(FilmCommand, AFrameThatCannotBeWrittenEndsTheFilmWithTheOnesBefore)
     ExpectFramesRemade("film", {0, 1});
 }
 
-// Whether inotify reported a file whose name begins with `start` created.
-bool SawCreated(int inotify, const std::string& start)
-{
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t got = ::read(inotify, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && std::string(event->name).rfind(start, 0) == 0)
-            return true;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-    return false;
-}
-
 // A signal that ends the film at once while a frame's file is being written
 // (its temporary file has appeared; the next frame renders meanwhile): that
 // frame is finished first and counted, nothing after it appears, and no
@@ -433,20 +436,11 @@ TEST_F(FilmCommand, EndingAtOnceDuringAWriteFinishesThatFrame)
         ASSERT_GE(::inotify_add_watch(inotify, (folder_ / "film").c_str(), IN_CREATE), 0);
         render_runs::StartedRun run(folder_, {"film", "--from", "a.png", "--to", "b.png", "--frames", "10000", "--size",
                                               "1000", "--palettes", kPalettes, "-o", "film/"});
-        const bool writing = render_runs::WaitUntil([&] { return SawCreated(inotify, ".planeplot-"); });
+        const bool writing = render_runs::WaitUntil([&] { return render_runs::SawCreated(inotify, ".planeplot-"); });
         ::close(inotify);
         ASSERT_TRUE(writing) << run.Err();
         run.Signal(signal);
-        EXPECT_EQ(run.Wait(), "exit 130");
-        const std::string message = render_runs::LastLine(run.Err());
-        ASSERT_EQ(message.rfind("plane_render: interrupted after ", 0), 0u) << run.Err();
-        const int finished = std::stoi(message.substr(32));
-        EXPECT_EQ(message, "plane_render: interrupted after " + std::to_string(finished) + " of 10000 frames; the " +
-                               std::to_string(finished) + " finished frames are in film/\n");
-        EXPECT_GE(finished, 1);
-        EXPECT_EQ(test_support::FolderEntries(folder_ / "film").size(), static_cast<std::size_t>(finished));
-        EXPECT_EQ(Temporaries(folder_ / "film"), std::vector<std::string>{});
-        ExpectFramesRemade("film", {finished - 1});
+        ExpectInterruptedWithWholeFrames(run);
     }
 }
 
@@ -570,16 +564,7 @@ TEST_F(FilmCommand, EndingSignalsKeepTheFinishedFrames)
             ASSERT_TRUE(render_runs::WaitUntil([&] { return run.Err().find("stopping after") != std::string::npos; }));
             run.Signal(c.signals[1]);
         }
-        EXPECT_EQ(run.Wait(), "exit 130");
-        const std::string message = render_runs::LastLine(run.Err());
-        ASSERT_EQ(message.rfind("plane_render: interrupted after ", 0), 0u) << run.Err();
-        const int finished = std::stoi(message.substr(32));
-        EXPECT_EQ(message, "plane_render: interrupted after " + std::to_string(finished) + " of 10000 frames; the " +
-                               std::to_string(finished) + " finished frames are in film/\n");
-        EXPECT_GE(finished, 1);
-        EXPECT_EQ(test_support::FolderEntries(folder_ / "film").size(), static_cast<std::size_t>(finished));
-        EXPECT_EQ(Temporaries(folder_ / "film"), std::vector<std::string>{});
-        ExpectFramesRemade("film", {finished - 1});
+        ExpectInterruptedWithWholeFrames(run);
     }
 }
 

@@ -23,20 +23,6 @@ protected:
     PictureSignal() : CommandTest("picture-signal") {}
 };
 
-// Whether inotify reported a file of that name start created in the folder.
-bool SawCreated(int inotify, const std::string& start)
-{
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t got = ::read(inotify, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && std::string(event->name).rfind(start, 0) == 0)
-            return true;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-    return false;
-}
-
 // SIGTERM sent as soon as the temporary file of a large BMP file appears,
 // while the file is being written: the picture is complete under its name,
 // and nothing else is left.
@@ -48,7 +34,7 @@ TEST_F(PictureSignal, SigtermDuringTheSaveLeavesTheWholePicture)
     ASSERT_GE(inotify, 0);
     ASSERT_GE(::inotify_add_watch(inotify, folder_.c_str(), IN_CREATE), 0);
     render_runs::StartedRun run(folder_, {"newton_a", "--size", std::to_string(kSize), "-o", "big.bmp"});
-    const bool saving = render_runs::WaitUntil([&] { return SawCreated(inotify, ".planeplot-"); });
+    const bool saving = render_runs::WaitUntil([&] { return render_runs::SawCreated(inotify, ".planeplot-"); });
     ::close(inotify);
     ASSERT_TRUE(saving) << run.Err();
     run.Signal(SIGTERM);

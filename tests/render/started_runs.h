@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -123,5 +124,20 @@ private:
     std::string errFile_;
     pid_t pid_ = -1;
 };
+
+// Whether the inotify descriptor (watching a folder for IN_CREATE) reported
+// a file whose name begins with `start` created, from what one read gives.
+inline bool SawCreated(int inotify, const std::string& start)
+{
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = ::read(inotify, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && std::string(event->name).rfind(start, 0) == 0)
+            return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    return false;
+}
 
 } // namespace render_runs
