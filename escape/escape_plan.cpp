@@ -7,77 +7,76 @@
 
 namespace {
 
-// Whether the rows may run on the vector lanes, as RowKernelChoice decides:
-// the shadows are built for the same processors.
-bool LanesMayRun()
+// The ways of a picture with the shortcuts on; `lanes`: the shadows may run.
+EscapePlan MandelWays(bool lanes)
 {
-    const RowKernel kernel = ActiveRowKernel();
-    return CpuHasAvx512Kernels() && (kernel == RowKernel::Auto || kernel == RowKernel::Vector);
+    EscapePlan plan;
+    plan.firstIterates = true;
+    plan.shadows = lanes;
+    plan.certificates = true;
+    return plan;
 }
 
-// A parameter's proven disks, or none.
-ParameterTrap TrapOf(TExtComplex c)
+EscapePlan JuliaWays(TExtComplex c, bool lanes)
 {
-    ParameterTrap trap = FindParameterTrap(c);
-    if (trap.period <= 0)
-        trap = {};
-    return trap;
+    EscapePlan plan;
+    plan.julia = true;
+    plan.c = c;
+    plan.trap = FindParameterTrap(c);
+    if (plan.trap.period <= 0)
+        plan.trap = {};
+    // With more disks than the shadows test, the rows' checkpoints test them.
+    plan.shadows = lanes && plan.trap.period <= kSharedShadowTraps;
+    return plan;
+}
+
+// The plan when the switches leave the shortcuts out: the reference loops
+// when they are forced, else the kernels alone.
+EscapePlan WithoutShortcuts(bool julia, TExtComplex c)
+{
+    EscapePlan plan;
+    plan.julia = julia;
+    plan.c = c;
+    plan.referenceLoops = ReferenceLoopsChosen();
+    return plan;
+}
+
+bool ShortcutsChosen()
+{
+    return !ReferenceLoopsChosen() && DecidedPixelShortcuts();
 }
 
 } // namespace
 
 EscapePlan MandelPlan(const TPaneView& view)
 {
-    EscapePlan plan;
-    if (ReferenceLoopsChosen()) {
-        plan.referenceLoops = true;
-        return plan;
-    }
-    if (!DecidedPixelShortcuts())
-        return plan;
+    if (!ShortcutsChosen())
+        return WithoutShortcuts(false, {});
+    EscapePlan plan = MandelWays(VectorRowsAllowed());
     plan.mirrorRows = !EscapeRenderMayFail(view, {});
-    plan.firstIterates = true;
-    plan.shadows = LanesMayRun();
-    plan.certificates = true;
     return plan;
 }
 
 EscapePlan JuliaPlan(TExtComplex c, const TPaneView& view)
 {
-    EscapePlan plan;
-    plan.julia = true;
-    plan.c = c;
-    if (ReferenceLoopsChosen()) {
-        plan.referenceLoops = true;
-        return plan;
-    }
-    if (!DecidedPixelShortcuts())
-        return plan;
+    if (!ShortcutsChosen())
+        return WithoutShortcuts(true, c);
+    EscapePlan plan = JuliaWays(c, VectorRowsAllowed());
     // Conjugate points of a Julia picture have the same count when c is real.
     plan.mirrorRows = c.im == 0 && !EscapeRenderMayFail(view, c);
-    plan.trap = TrapOf(c);
-    // With more disks than the shadows test, the rows' checkpoints test them.
-    plan.shadows = LanesMayRun() && plan.trap.period <= kSharedShadowTraps;
     return plan;
 }
 
 EscapePlan MandelPlanOfEveryWay(bool lanes)
 {
-    EscapePlan plan;
-    plan.firstIterates = true;
-    plan.shadows = lanes && CpuHasAvx512Kernels();
-    plan.certificates = true;
+    EscapePlan plan = MandelWays(lanes && CpuHasAvx512Kernels());
     plan.gated = false;
     return plan;
 }
 
 EscapePlan JuliaPlanOfEveryWay(TExtComplex c, bool lanes)
 {
-    EscapePlan plan;
-    plan.julia = true;
-    plan.c = c;
-    plan.trap = TrapOf(c);
-    plan.shadows = lanes && CpuHasAvx512Kernels() && plan.trap.period <= kSharedShadowTraps;
+    EscapePlan plan = JuliaWays(c, lanes && CpuHasAvx512Kernels());
     plan.gated = false;
     return plan;
 }

@@ -22,6 +22,15 @@
 #include "core/render/render_switches.h"
 #include "platform/cpu_features.h"
 
+// Whether rows may run on the vector kernels: the kernels may use AVX-512
+// (`vectorAvailable`) and neither x87 nor the reference loops are forced. What
+// is built for the same processors (the explorer's shadow orbits) runs where
+// this holds.
+inline bool VectorRowsAllowed(RowKernel kernel = ActiveRowKernel(), bool vectorAvailable = CpuHasAvx512Kernels())
+{
+    return vectorAvailable && (kernel == RowKernel::Auto || kernel == RowKernel::Vector);
+}
+
 // What one row runs on.
 enum class LaneKernel : std::uint8_t { X87, Vector, Sequential };
 
@@ -65,10 +74,6 @@ public:
     ~RowKernelChoice();
     RowKernelChoice(const RowKernelChoice&) = delete;
     RowKernelChoice& operator=(const RowKernelChoice&) = delete;
-
-    // Whether the rows may run on the vector kernels: the processor has them
-    // and neither x87 nor the reference loops are forced.
-    bool VectorRows() const { return vector_ && (kernel_ == RowKernel::Auto || kernel_ == RowKernel::Vector); }
 
     // The kernel for the calling thread's next row; `lanesTake` false when the
     // row's constants keep it off the lanes (it then runs on x87).
