@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/lanes/lane_range.h"
-#include "platform/cpu_features.h"
+#include "core/render/render_switches.h"
 #include "platform/fpenv.h"
 
 namespace {

@@ -10,7 +10,8 @@ CpuTarget Detect()
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw"))
         return CpuTarget::Avx512;
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("f16c"))
         return CpuTarget::Avx2;
     return CpuTarget::Baseline;
 }
@@ -27,16 +28,11 @@ CpuTarget DetectedCpuTarget()
     return detected;
 }
 
-CpuTarget ActiveCpuTarget()
+CpuTarget HeldCpuTarget()
 {
     const CpuTarget held = g_held.load(std::memory_order_relaxed);
     const CpuTarget detected = DetectedCpuTarget();
     return held < detected ? held : detected;
-}
-
-bool CpuHasAvx512Kernels()
-{
-    return ActiveCpuTarget() == CpuTarget::Avx512;
 }
 
 void HoldCpuTargetForTest(CpuTarget target)

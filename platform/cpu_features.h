@@ -1,17 +1,18 @@
 // What the processor offers beyond plain x86-64, asked once at run time, and
-// the one place that holds the kernels to less than that.
+// the hold that lets tests run as a lesser processor.
 //
 // The kernels know three targets: Baseline (plain x86-64: x87 and SSE2),
-// Avx2 (AVX2 with FMA, what most laptops have) and Avx512 (AVX-512 F, DQ,
-// VL and BW with the operating system's support for the wide registers,
-// which the compiler's check includes). The vector kernels run on Avx512
-// only; elsewhere the rows run on x87, with the same pixels. Which kernel a
-// render runs is decided in core/render/row_kernel_choice.h.
+// Avx2 (AVX2 with FMA, BMI1, BMI2 and F16C: every such processor since
+// 2013, what most laptops have, and what the vector code's AVX2 build
+// assumes) and Avx512 (AVX-512 F, DQ, VL and BW with the operating system's
+// support for the wide registers, which the compiler's check includes).
+// What the kernels may use is ActiveCpuTarget (core/render/render_switches.h):
+// the held target here, capped further by PLANEPLOT_CPU.
 //
 // Tests hold the target to a lower one (HoldCpuTargetForTest), so that every
 // processor-dependent test runs as each kind of processor on any machine
 // that has the highest: the test programs take --cpu-target=NAME for it
-// (tests/support/cpu_target_main.cpp). Users have no such switch.
+// (tests/support/cpu_target_main.cpp).
 #pragma once
 
 #include <cstdint>
@@ -22,11 +23,8 @@ enum class CpuTarget : std::uint8_t { Baseline, Avx2, Avx512 };
 
 // What the processor has.
 CpuTarget DetectedCpuTarget();
-// What the kernels may use: the detected target, or the lower one a test
-// holds it to.
-CpuTarget ActiveCpuTarget();
-// True when the AVX-512 subsets the vector kernels use may be used.
-bool CpuHasAvx512Kernels();
+// The detected target, or the lower one a test holds it to.
+CpuTarget HeldCpuTarget();
 
 // Holds the kernels to `target` or below (a higher one than the processor
 // has changes nothing); set it only while no render runs.

@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   imagemagick python3-pil
   xvfb xdotool xauth
-  libpng-dev zlib1g-dev libdeflate-dev qt6-translations-l10n
+  libpng-dev zlib1g-dev libdeflate-dev libhwy-dev qt6-translations-l10n
   desktop-file-utils appstream dpkg-dev file locales
   ffmpeg qemu-user
 )

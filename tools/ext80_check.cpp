@@ -14,7 +14,7 @@
 #include "tools/lane_check/lane_check.h"
 #include "euler/euler_rows.h"
 #include "newton/newton_rows.h"
-#include "platform/cpu_features.h"
+#include "core/render/render_switches.h"
 #include "platform/fpenv.h"
 
 int main(int argc, char** argv)

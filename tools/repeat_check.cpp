@@ -31,7 +31,7 @@
 #include "euler/euler_lanes.h"
 #include "euler/euler_plan.h"
 #include "euler/euler_rows.h"
-#include "platform/cpu_features.h"
+#include "core/render/render_switches.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
 

@@ -29,7 +29,7 @@
 #include "escape/escape.h"
 #include "escape/escape_plan.h"
 #include "escape/escape_rows.h"
-#include "platform/cpu_features.h"
+#include "core/render/render_switches.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
 

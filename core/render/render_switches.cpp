@@ -26,7 +26,32 @@ bool EnvironmentShortcuts()
     return on;
 }
 
+CpuTarget EnvironmentCpuCap()
+{
+    static const CpuTarget cap = ParseCpuTargetCap(std::getenv("PLANEPLOT_CPU"));
+    return cap;
+}
+
 } // namespace
+
+CpuTarget ParseCpuTargetCap(const char* text)
+{
+    if (text == nullptr)
+        return CpuTarget::Avx512;
+    return CpuTargetNamed(text).value_or(CpuTarget::Avx512);
+}
+
+CpuTarget ActiveCpuTarget()
+{
+    const CpuTarget held = HeldCpuTarget();
+    const CpuTarget cap = EnvironmentCpuCap();
+    return cap < held ? cap : held;
+}
+
+bool CpuHasAvx512Kernels()
+{
+    return ActiveCpuTarget() == CpuTarget::Avx512;
+}
 
 RowKernel ParseRowKernel(const char* text)
 {

@@ -15,12 +15,19 @@
 // shortcut carries its proof beside its code, and the checked reference
 // loops never take one. Unset or any other text: on.
 //
+// PLANEPLOT_CPU=baseline|avx2|avx512 caps what the kernels may use of the
+// processor (platform/cpu_features.h), for measurements and bug reports: a
+// machine with AVX-512 then renders as a lesser processor would, with the
+// same pixels. Unset or any other text: all the processor has.
+//
 // Each is read once, at first use; the Set functions override it for the
 // whole process (tests, benchmarks) and may be called only while no render
 // runs.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/cpu_features.h"
 
 enum class RowKernel : std::uint8_t { Auto, X87, Vector, Reference };
 
@@ -42,3 +49,11 @@ bool DecidedPixelShortcuts();
 void SetDecidedPixelShortcuts(bool on);
 // Back to PLANEPLOT_SHORTCUTS's choice.
 void ResetDecidedPixelShortcuts();
+
+// What the kernels may use: the processor's target (held lower by a test)
+// capped by PLANEPLOT_CPU. Every choice of instructions asks this.
+CpuTarget ActiveCpuTarget();
+// PLANEPLOT_CPU's text as a cap (nullptr and unknown texts: none, Avx512).
+CpuTarget ParseCpuTargetCap(const char* text);
+// True when the AVX-512 subsets the vector kernels use may be used.
+bool CpuHasAvx512Kernels();

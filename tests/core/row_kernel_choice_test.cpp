@@ -52,6 +52,28 @@ TEST(ParseRowKernel, TextsOfTheSetting)
         EXPECT_EQ(ParseRowKernel(c.text), c.kernel) << (c.text ? c.text : "(unset)");
 }
 
+TEST(ParseCpuTargetCap, TextsOfTheSetting)
+{
+    const struct {
+        const char* text;
+        CpuTarget cap;
+    } cases[] = {
+        {"baseline", CpuTarget::Baseline}, {"avx2", CpuTarget::Avx2}, {"avx512", CpuTarget::Avx512},
+        {nullptr, CpuTarget::Avx512},      {"", CpuTarget::Avx512},   {"AVX2", CpuTarget::Avx512},
+        {"sse2", CpuTarget::Avx512},       {"avx2 ", CpuTarget::Avx512},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseCpuTargetCap(c.text), c.cap) << (c.text ? c.text : "(unset)");
+}
+
+TEST(ActiveCpuTarget, IsTheHeldTargetUnderTheEnvironmentsCap)
+{
+    const CpuTarget cap = ParseCpuTargetCap(std::getenv("PLANEPLOT_CPU"));
+    const CpuTarget held = HeldCpuTarget();
+    EXPECT_EQ(ActiveCpuTarget(), cap < held ? cap : held);
+    EXPECT_EQ(CpuHasAvx512Kernels(), ActiveCpuTarget() == CpuTarget::Avx512);
+}
+
 TEST(SetRowKernel, OverridesTheEnvironmentUntilReset)
 {
     const RowKernel environment = ParseRowKernel(std::getenv("PLANEPLOT_KERNEL"));

@@ -12,7 +12,7 @@
 #include "escape/escape.h"
 #include "escape/escape_x87.h"
 #include "escape/shadow_orbit.h"
-#include "platform/cpu_features.h"
+#include "core/render/render_switches.h"
 #include "platform/fpenv.h"
 #include "tests/support/float_environment.h"
 

@@ -11,7 +11,7 @@
 #include "core/numbers/complex.h"
 #include "euler/euler_rows.h"
 #include "newton/newton_rows.h"
-#include "platform/cpu_features.h"
+#include "core/render/render_switches.h"
 #include "platform/fpenv.h"
 #include "tests/support/test_support.h"
 

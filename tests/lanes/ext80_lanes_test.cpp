@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/lane_check/lane_check.h"
-#include "platform/cpu_features.h"
+#include "core/render/render_switches.h"
 #include "platform/fpenv.h"
 
 namespace {

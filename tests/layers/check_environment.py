@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks that the product reads the environment in one file per concern:
-the renders' switches (PLANEPLOT_KERNEL, PLANEPLOT_SHORTCUTS) in
+the renders' switches (PLANEPLOT_KERNEL, PLANEPLOT_SHORTCUTS, PLANEPLOT_CPU) in
 core/render/render_switches.cpp, and the PATH that the video tool is looked
 up on in programs/plane_render/film_video.cpp. Any other read of the environment in the
 product's folders is reported: a switch that only one file reads is one a

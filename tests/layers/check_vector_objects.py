@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Checks that the objects built for AVX-512 share no code with the others.
+"""Checks that the objects built for AVX-512 or AVX2 share no code with the others.
 
-Code built for AVX-512 (between PLANEPLOT_AVX512_BEGIN and _END,
-core/lanes/avx512_target.h) emits its own copy of every inline function and
+Code built for a wide target (between PLANEPLOT_AVX512_BEGIN and _END,
+core/lanes/avx512_target.h, or a Highway target's namespace,
+core/render/vector_targets.h) emits its own copy of every inline function and
 template it defines. Where such a copy is a weak symbol that other
 objects define too, the linker keeps one of the copies for the whole program,
-and if it keeps the AVX-512 one, a processor without AVX-512 faults in code
+and if it keeps the wide one, a lesser processor faults in code
 that was meant to run everywhere. So the weak symbols of an object that
-uses the wide registers must all be the vector code's own (namespace ext80);
+uses the wide registers must all be the vector code's own (namespace ext80,
+or a Highway target's N_AVX3, N_AVX2 or N_SCALAR);
 weak data (type information, say) holds no instructions and may be shared.
 
 Usage: check_vector_objects.py BUILD_DIR   (exit status 1 and a list on a
@@ -20,13 +22,14 @@ import sys
 # Weak functions ("V" and "u" are weak data: type information, the unique
 # statics of inline functions, which hold no instructions).
 WEAK_CODE = {"W"}
-OWN_PREFIXES = ("ext80::",)
+OWN_PREFIXES = ("ext80::", "N_AVX3::", "N_AVX2::", "N_SCALAR::", "hwy::N_AVX3::", "hwy::N_AVX2::",
+                "hwy::N_SCALAR::")
 
 
 def uses_wide_registers(obj: pathlib.Path) -> bool:
     out = subprocess.run(["objdump", "-d", "--no-show-raw-insn", str(obj)], capture_output=True, text=True,
                          check=True).stdout
-    return "%zmm" in out
+    return "%zmm" in out or "%ymm" in out
 
 
 def weak_symbols(obj: pathlib.Path) -> list[str]:
@@ -55,7 +58,7 @@ def main() -> int:
         print("weak symbols shared with code built for any processor:")
         print("\n".join(problems))
         return 1
-    print(f"{checked} objects with AVX-512 code, no shared weak symbols")
+    print(f"{checked} objects with AVX-512 or AVX2 code, no shared weak symbols")
     return 0
 
 

@@ -13,11 +13,10 @@ TEST(CpuTarget, AHoldLowersTheTargetButNeverRaisesIt)
         SCOPED_TRACE(CpuTargetName(held));
         HoldCpuTargetForTest(held);
         const CpuTarget expected = held < detected ? held : detected;
-        EXPECT_EQ(ActiveCpuTarget(), expected);
-        EXPECT_EQ(CpuHasAvx512Kernels(), expected == CpuTarget::Avx512);
+        EXPECT_EQ(HeldCpuTarget(), expected);
     }
     ReleaseCpuTargetForTest();
-    EXPECT_EQ(ActiveCpuTarget(), detected);
+    EXPECT_EQ(HeldCpuTarget(), detected);
 }
 
 TEST(CpuTarget, NamesRoundTrip)

@@ -14,7 +14,7 @@
 #include "euler/euler.h"
 #include "euler/euler_lanes.h"
 #include "euler/euler_rows.h"
-#include "platform/cpu_features.h"
+#include "core/render/render_switches.h"
 #include "platform/fpenv.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "core/lanes/lane_stats.h"
 #include "core/render/row_kernel_choice.h"
-#include "platform/cpu_features.h"
+#include "core/render/render_switches.h"
 #include "platform/fpenv.h"
 
 namespace test_support {
