@@ -163,7 +163,7 @@ std::vector<Entry> Workloads()
     // make): neighbouring points differ in bits beyond a double's, many
     // pixels run to the count's end, and no orbit is proven trapped.
     const TPaneView deep{-0.743643887037151L, 0.131825904205330L, 0x1p-40L};
-    return {
+    std::vector<Entry> entries{
         {"Mandelbrot380", kPaneSize, EscapeWorkload(false, {}, kMandelStartView), true},
         {"Mandelbrot1600", kXXLSize, EscapeWorkload(false, {}, kMandelStartView), true},
         {"MandelDeep800", 800, EscapeWorkload(false, {}, deep), true},
@@ -172,11 +172,6 @@ std::vector<Entry> Workloads()
         {"Julia380", kPaneSize, EscapeWorkload(true, {0, 0}, kJuliaStartView), true},
         {"Julia1600", kXXLSize, EscapeWorkload(true, {0, 0}, kJuliaStartView), true},
         {"JuliaB1600", kXXLSize, EscapeWorkload(true, {-0.7526L, 0.2105L}, kJuliaStartView), true},
-        {"EulerB_0,05", 480, PlotWorkload(PlotVariant::EulerB, "0,05", kStartView)},
-        {"EulerA_0,33", 480, PlotWorkload(PlotVariant::EulerA, "0,33", kStartView)},
-        {"EulerB_2,30", 480, PlotWorkload(PlotVariant::EulerB, "2,30", kStartView)},
-        // An eighth of the pixels settle on the fixed point 1 bit for bit.
-        {"EulerB_1,40", 480, PlotWorkload(PlotVariant::EulerB, "1,40", kStartView)},
         {"NewtonA", 480, PlotWorkload(PlotVariant::NewtonA, "", kStartView)},
         {"NewtonB", 480, PlotWorkload(PlotVariant::NewtonB, "", kStartView)},
         // Where the default's choice matters, on pictures unlike the start
@@ -192,7 +187,20 @@ std::vector<Entry> Workloads()
         // but the centre's runs to the step limit.
         {"NewtonA_out405", 480,
          PlotWorkload(PlotVariant::NewtonA, "", ViewAfterClicks(PlotVariant::NewtonA, mbRight, 405))},
+        // Zoomed to 2^-40 where the basins meet, at the real point where the
+        // stored step factor makes the Newton map zero: past the pole every
+        // pixel of B is flung far out and comes back by the factor 0.8 a step.
+        {"NewtonA_meet40", 480,
+         PlotWorkload(PlotVariant::NewtonA, "", {-0.7937005262486666, 0.0, 0x1p-39})},
+        {"NewtonB_meet40", 480, PlotWorkload(PlotVariant::NewtonB, "", {-0.757858283255199, 0.0, 0x1p-39})},
     };
+    // Every step of the lists at the start views; near the fixed point 1 an
+    // eighth of B's pixels settle bit for bit at "1,40".
+    for (const char* step : {"2,30", "1,80", "1,40", "0,75", "0,66", "0,33", "0,20", "0,05"})
+        for (const PlotVariant v : {PlotVariant::EulerA, PlotVariant::EulerB})
+            entries.push_back({std::string(v == PlotVariant::EulerA ? "EulerA_" : "EulerB_") + step, 480,
+                               PlotWorkload(v, step, kStartView)});
+    return entries;
 }
 
 // The pictures the runs drew, as hashes by run name: every run of a
