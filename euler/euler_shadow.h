@@ -34,7 +34,23 @@ struct EulerShadowParams {
     double h = 0;
     // 1/(2 + i) as the right-hand side B forms it (ComplexRecip of (2, 1)).
     TComplex recipTwoPlusI{0, 0};
+    // The traps of the step size, as bounds of r² (EulerTrapsOf): a pixel
+    // whose r² is provably at most `insideTrap` is inside, one whose r² is
+    // provably at least `outsideTrap` black.
+    double insideTrap = 0;
+    double outsideTrap = __builtin_inf();
 };
+
+// The disks of the right-hand side v and step h that the loop's orbit
+// provably never leaves (docs/proofs/euler_shadow.md, "Traps"): for A with
+// 0 < h < 2 the disk |z| <= ρ around the fixed point 0, for A and B with
+// h > 0 the outside |z| >= R of a disk; ρ = 0 or R = infinity where none
+// is proven. As bounds of r² with the margins of the tests.
+struct EulerTraps {
+    double rho = 0;
+    double radius = __builtin_inf();
+};
+EulerTraps EulerTrapsOf(EulerRhs v, double h);
 
 // The step sizes the bound is argued for: finite, |h| <= 2^100.
 inline bool EulerShadowTakes(double h)
