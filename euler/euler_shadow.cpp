@@ -6,7 +6,6 @@
 #include "euler/euler_shadow.h"
 
 #include <cstddef>
-#include <vector>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "euler/euler_shadow.cpp"
@@ -297,7 +296,7 @@ HWY_INLINE void Advance(Group& g, const Constants& k, const Traps& traps, int co
 }
 
 template <EulerRhs Rhs>
-void ShadowRows(const EulerShadowParams& p, const double* re, const double* im, std::size_t n, double* colours)
+HWY_INLINE void ShadowRows(const EulerShadowParams& p, const double* re, const double* im, std::size_t n, double* colours)
 {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
@@ -328,6 +327,8 @@ void ShadowRows(const EulerShadowParams& p, const double* re, const double* im, 
 void EulerShadowColumns(const EulerShadowParams& p, const double* re, const double* im, std::size_t n,
                         double* colours)
 {
+    // The two instances are inlined here: no copy of them is shared with
+    // other objects (core/render/vector_targets.h).
     if (p.rhs == EulerRhs::A)
         ShadowRows<EulerRhs::A>(p, re, im, n, colours);
     else
@@ -422,28 +423,31 @@ EulerShadowParams EulerShadowParamsOf(EulerRhs v, double h)
 
 void EulerShadowColours(const EulerShadowParams& params, const TComplex* points, int n, EulerShadow* found)
 {
-    if (n <= 0)
-        return;
+    // Chunks of a multiple of every target's two groups, on the stack: this
+    // object holds wide code, so it instantiates no library template.
+    constexpr int kChunk = 256;
+    alignas(64) double re[kChunk], im[kChunk], colours[kChunk];
     const CpuTarget target = ActiveCpuTarget();
-    const std::size_t group = 2 * PLANEPLOT_FOR_TARGET(target, EulerShadowLanes)();
-    const std::size_t count = static_cast<std::size_t>(n);
-    const std::size_t padded = (count + group - 1) / group * group;
-    thread_local std::vector<double> re, im, colours;
-    re.resize(padded);
-    im.resize(padded);
-    colours.resize(padded);
-    for (std::size_t k = 0; k < count; ++k) {
-        re[k] = points[k].re;
-        im[k] = points[k].im;
+    const int group = static_cast<int>(2 * PLANEPLOT_FOR_TARGET(target, EulerShadowLanes)());
+    const auto columns = PLANEPLOT_FOR_TARGET(target, EulerShadowColumns);
+    for (int first = 0; first < n; first += kChunk) {
+        const int count = n - first < kChunk ? n - first : kChunk;
+        const int padded = (count + group - 1) / group * group;
+        for (int k = 0; k < count; ++k) {
+            re[k] = points[first + k].re;
+            im[k] = points[first + k].im;
+        }
+        // Idle lanes start from a harmless point; their colours are not read.
+        for (int k = count; k < padded; ++k) {
+            re[k] = 0.5;
+            im[k] = 0.5;
+        }
+        columns(params, re, im, static_cast<std::size_t>(padded), colours);
+        for (int k = 0; k < count; ++k)
+            found[first + k] = colours[k] > 0.5    ? EulerShadow::Inside
+                               : colours[k] > -0.5 ? EulerShadow::Black
+                                                   : EulerShadow::GivenUp;
     }
-    // Idle lanes start from a harmless point; their colours are not read.
-    for (std::size_t k = count; k < padded; ++k) {
-        re[k] = 0.5;
-        im[k] = 0.5;
-    }
-    PLANEPLOT_FOR_TARGET(target, EulerShadowColumns)(params, re.data(), im.data(), padded, colours.data());
-    for (std::size_t k = 0; k < count; ++k)
-        found[k] = colours[k] > 0.5 ? EulerShadow::Inside : colours[k] > -0.5 ? EulerShadow::Black : EulerShadow::GivenUp;
 }
 
 #endif // HWY_ONCE
