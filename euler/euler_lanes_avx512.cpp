@@ -6,6 +6,7 @@
 #include "euler/euler_lanes.h"
 
 #include "core/lanes/plot_lanes_avx512.h"
+#include "euler/fixed_point_one.h"
 
 PLANEPLOT_AVX512_BEGIN
 
@@ -15,6 +16,7 @@ using namespace ext80;
 
 struct EulerLanes {
     bool repeats;
+    bool fixedPointOne;
     __m512d h;
     __m512d lowerHigh, lowerLow, upperHigh, upperLow;
     CVec recipTwoPlusI;
@@ -39,6 +41,11 @@ struct EulerLanes {
     {
         if (repeats)
             doubt.Open(RepeatingLanes(next, z, previous, count));
+        // A lane on B's fixed point 1 is left to x87, which ends it.
+        if (fixedPointOne)
+            doubt.Open(static_cast<__mmask8>(
+                _mm512_cmp_pd_mask(next.re, Broadcast(1.0), _CMP_EQ_OQ) &
+                _mm512_cmp_pd_mask(_mm512_abs_pd(next.im), Broadcast(kFixedPointOneIm), _CMP_LE_OQ)));
         const Vec s = NormOf(next, doubt);
         const __mmask8 under = _mm512_cmplt_epi64_mask(count, _mm512_set1_epi64(kEulerStepCap));
         return static_cast<__mmask8>(under & Above(s, lowerHigh, lowerLow) & Below(s, upperHigh, upperLow));
@@ -88,6 +95,7 @@ struct EulerLanesB : EulerLanes {
 EulerLanes Shared(const EulerLaneParams& p)
 {
     return {p.repeats,
+            p.rhs == EulerRhs::B && p.fixedPointOne,
             Broadcast(p.h),
             Broadcast(p.lowerHigh),
             Broadcast(p.lowerLow),

@@ -16,20 +16,29 @@
 //                     interleaved), vector lanes or one at a time    the lanes for a step size in range    euler/euler_lanes.h
 //  4  FaultReference  every pixel of a row whose fast run raised a   always                                core/render/plot_rows.h
 //                     fault flag, by the checked loop
+//  5  Shadow          a pixel whose every test is decided by its     shadows: shortcuts on and a step      docs/proofs/euler_shadow.md
+//                     double orbit with a bound of its distance      size EulerShadowTakes (|h| <= 2^100)  (euler/euler_shadow.h)
+//                     from the loop's; the others go to way 3
+//  6  FixedPointOne   a pixel of B whose iterate is (1, y),          fixedPointOne: shortcuts on, B and    euler/fixed_point_one.h
+//                     |y| <= 2^-60: black, its count to the cap      0 <= h <= 4
 //
 // Way 2 is a test inside the kernels' step (CountAfterRepeat): a repeating
-// pixel takes the steps left to the cap's iterate at once.
+// pixel takes the steps left to the cap's iterate at once; way 6 likewise
+// (OnFixedPointOne). Way 5 runs over a row's points before the kernel,
+// which then iterates only the pixels the shadows gave up, from their start.
 #pragma once
 
 #include "euler/euler.h"
 
-enum class EulerWay : unsigned char { ReferenceLoops = 1, Repetition, Kernel, FaultReference };
+enum class EulerWay : unsigned char { ReferenceLoops = 1, Repetition, Kernel, FaultReference, Shadow, FixedPointOne };
 
 struct EulerPlan {
     EulerRhs rhs = EulerRhs::A;
     double h = 0;
     bool referenceLoops = false; // 1: nothing else runs
     bool repetition = false;     // 2
+    bool shadows = false;        // 5
+    bool fixedPointOne = false;  // 6
 };
 
 // The plan of a picture with right-hand side v and step h, from the

@@ -9,6 +9,7 @@
 #include "euler/euler.h"
 #include "euler/euler_lanes.h"
 #include "euler/euler_plan.h"
+#include "euler/fixed_point_one.h"
 
 // The stop tests on the sum of squares s of z: r > 1e-6 (in extended)
 // exactly when s > lower, r < 1e6 exactly when s < upper.
@@ -23,6 +24,9 @@ struct EulerRowKernel {
     double h;
     TColor palette;       // the strip's palette cell, read once per draw
     bool repeats = false; // stop a pixel whose iterate repeats (core/render/plot_rows.h, "Exact repetition")
+    // B only: end a pixel on the fixed point 1 (euler/fixed_point_one.h); only
+    // for a step size EulerFixedPointOneTakes.
+    bool fixedPointOne = false;
     long double lower = EulerThresholds().lower;
     long double upper = EulerThresholds().upper;
 
@@ -46,6 +50,9 @@ struct EulerRowKernel {
         ++st.i;
         if (repeats)
             st.i = CountAfterRepeat(st.z, z, st.previous, st.i, kEulerStepCap);
+        if constexpr (V == EulerRhs::B)
+            if (fixedPointOne && __builtin_expect(OnFixedPointOne(st.z), 0))
+                st.i = kEulerStepCap;
         st.previous = z;
     }
     TColor Colour(const State& st) const
@@ -68,8 +75,8 @@ struct EulerRowKernel {
 };
 
 // What the lanes of a row with step h take (euler/euler_lanes.h); `repeats`
-// as the kernel's.
-EulerLaneParams EulerLaneParamsOf(EulerRhs v, double h, bool repeats);
+// and `fixedPointOne` as the kernel's.
+EulerLaneParams EulerLaneParamsOf(EulerRhs v, double h, bool repeats, bool fixedPointOne = false);
 
 // Row y of a width x height Euler picture of `view` by `plan` (its right-hand
 // side, step and ways, euler/euler_plan.h), the checked reference kernel

@@ -1,20 +1,29 @@
-// Checks that stopping the Euler pixels whose iterate repeats (core/render/plot_rows.h,
-// "Exact repetition") changes nothing, against the checked one-pixel loop
-// over random start points and step sizes:
-//     build-rep/tools/repeat_check --points 10000000 [--seed N]
+// Checks the Euler rows' shortcuts against the checked one-pixel loop over
+// random start points and step sizes, through the plan that takes every way
+// (euler/euler_plan.h, EulerPlanOfEveryWay):
+//     build-rep/tools/repeat_check --points 100000000 [--seed N] [--cpu-target=avx2]
+// stopping the pixels whose iterate repeats (core/render/plot_rows.h, "Exact
+// repetition"), the colours of the shadow orbits (euler/euler_shadow.h) and
+// the end on B's fixed point 1 (euler/fixed_point_one.h).
 // Rows of 64 start points share a right-hand side and a step size: the step
-// sizes of the list and their negatives, zero, tiny steps (10^-12 to
-// 10^-125, where h·f(z) vanishes against z) and huge ones (faults); the
-// start points uniform over the start view, close to the fixed points and
-// to ±i (offsets 2^-60 to 1), and of extreme moduli (10^-310 to 10^110).
-// Every point goes through the x87 kernel with repetition on, which must
-// end on the loop's last iterate (bit for bit), step count and modulus, and
-// raise a fault flag exactly when the loop faults; every row with a step
-// size the lanes take also goes through the vector lanes (on a processor
-// with AVX-512), which must give the loop's colours and raise a flag
-// exactly when a point of the row faults. Prints the points, how many
-// faulted and how many repeated (the kernel took fewer steps than the
-// loop), and the disagreements; exits 1 on any.
+// sizes of the list and their negatives, random ones up to 5 (the fixed
+// point's range ends at 4), zero, tiny steps (10^-12 to 10^-125, where
+// h·f(z) vanishes against z) and huge ones (faults); the start points
+// uniform over the start view, close to the fixed points ±1, 0, 2 + i and to
+// ±i (offsets 2^-1074 to 1), on and near the unit circle, on the line re = 1
+// around the fixed point's bound 2^-60, and of extreme moduli (10^-310 to
+// 10^110). Every point goes through the x87 kernel, which must end on the
+// loop's last iterate (bit for bit; on the fixed point 1 its modulus), step
+// count and modulus, and raise a fault flag exactly when the loop faults;
+// every row goes through the shadows of the active target (--cpu-target
+// holds it lower, PLANEPLOT_CPU caps it), whose every colour given must be
+// the loop's, on a point where the loop raises no fault; every row with a
+// step size the lanes take also goes through the vector lanes (on a
+// processor with AVX-512), which must give the loop's colours and raise a
+// flag exactly when a point of the row faults. Prints the points, how many
+// faulted, repeated (the kernel took fewer steps than the loop), ended on
+// the fixed point and were decided by the shadows, and the disagreements;
+// exits 1 on any.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +32,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/lanes/lane_range.h"
@@ -31,6 +41,8 @@
 #include "euler/euler_lanes.h"
 #include "euler/euler_plan.h"
 #include "euler/euler_rows.h"
+#include "euler/euler_shadow.h"
+#include "platform/cpu_features.h"
 #include "core/render/render_switches.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
@@ -69,7 +81,8 @@ LoopEnd CheckedLoopEnd(TComplex z0, double h)
 }
 
 struct Tally {
-    std::uint64_t points = 0, faulted = 0, repeated = 0, laneRows = 0, disagreements = 0;
+    std::uint64_t points = 0, faulted = 0, repeated = 0, certified = 0, shadowed = 0, laneRows = 0,
+                  disagreements = 0;
     std::string first;
 
     void Disagree(const std::string& what)
@@ -97,11 +110,15 @@ public:
         static const double list[] = {2.3, 1.8, 1.4, 0.75, 0.66, 0.33, 0.2, 0.05};
         const double pick = list[Index(8)];
         const double u = Uniform(0, 1);
-        if (u < 0.45)
+        if (u < 0.4)
             return pick;
-        if (u < 0.55)
+        if (u < 0.5)
             return -pick;
-        if (u < 0.6)
+        if (u < 0.65)
+            return Uniform(0, 5);
+        if (u < 0.68)
+            return Index(2) == 0 ? 4.0 : std::nextafter(4.0, 5.0);
+        if (u < 0.7)
             return 0.0;
         if (u < 0.95)
             return std::pow(10.0, -Uniform(12, 125));
@@ -111,13 +128,24 @@ public:
     TComplex StartPoint(EulerRhs v)
     {
         const double u = Uniform(0, 1);
-        if (u < 0.4)
+        if (u < 0.3)
             return {Uniform(-2.5, 2.5), Uniform(-2.5, 2.5)};
-        if (u < 0.85) {
-            static const TComplex fixedA[] = {{1, 0}, {-1, 0}, {-1.25, -0.25}};
-            static const TComplex fixedB[] = {{1, 0}, {2, 1}, {0, 1}, {0, -1}};
-            const TComplex centre = v == EulerRhs::A ? fixedA[Index(3)] : fixedB[Index(4)];
+        if (u < 0.7) {
+            static const TComplex fixedA[] = {{1, 0}, {-1, 0}, {0, 0}, {-1.25, -0.25}, {0, 1}, {0, -1}};
+            static const TComplex fixedB[] = {{1, 0}, {2, 1}, {0, 0}, {0, 1}, {0, -1}};
+            const TComplex centre = v == EulerRhs::A ? fixedA[Index(6)] : fixedB[Index(5)];
             return {centre.re + Offset(), centre.im + Offset()};
+        }
+        if (u < 0.8) {
+            // On the unit circle, or a few ulps or 2^-k off it.
+            const double angle = Uniform(0, 6.283185307179586);
+            const double modulus = Index(2) == 0 ? 1.0 + Offset() : 1.0 + Index(9) * 0x1p-53 - 0x1p-51;
+            return {modulus * std::cos(angle), modulus * std::sin(angle)};
+        }
+        if (u < 0.85) {
+            // The line re = 1 around the fixed point's bound.
+            const double y = std::ldexp(1.0 + Uniform(-0.01, 0.01), -60 + Index(5) - 2);
+            return {Index(4) == 0 ? std::nextafter(1.0, 2.0) : 1.0, Index(2) == 0 ? y : -y};
         }
         const double modulus = std::pow(10.0, Uniform(-310, 110));
         const double angle = Uniform(0, 6.283185307179586);
@@ -127,12 +155,14 @@ public:
 private:
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
     int Index(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
-    // 0, or ±2^-k·(1 + a random fraction) for k in 0 … 60.
+    // 0, or ±2^-k·(1 + a random fraction) for k in 0 … 60, now and then
+    // up to 1074.
     double Offset()
     {
         if (Index(4) == 0)
             return 0.0;
-        const double magnitude = std::ldexp(1.0 + Uniform(0, 1), -Index(61));
+        const int k = Index(8) == 0 ? Index(1075) : Index(61);
+        const double magnitude = std::ldexp(1.0 + Uniform(0, 1), -k);
         return Index(2) == 0 ? magnitude : -magnitude;
     }
 
@@ -145,7 +175,8 @@ void CheckRow(const std::vector<TComplex>& points, double h, bool lanes, Tally& 
     // The plan that takes every way, as the pictures' rows build their kernel
     // from theirs (euler/euler_rows.cpp).
     const EulerPlan plan = EulerPlanOfEveryWay(V, h);
-    const EulerRowKernel<V> kernel{plan.h, kInside, plan.repetition};
+    EulerRowKernel<V> kernel{plan.h, kInside, plan.repetition};
+    kernel.fixedPointOne = plan.fixedPointOne;
     std::vector<LoopEnd> ends;
     bool rowFaults = false;
     for (const TComplex z0 : points) {
@@ -172,10 +203,32 @@ void CheckRow(const std::vector<TComplex>& points, double h, bool lanes, Tally& 
         if (plain.faulted)
             continue;
         tally.repeated += steps < plain.i ? 1 : 0;
-        if (!SameBits(st.z, plain.z) || st.i != plain.i || ModulusOfSquare(st.s) != plain.r ||
+        // Ended on B's fixed point 1, the kernel holds an earlier iterate
+        // of the same modulus 1.
+        const bool certified = kernel.fixedPointOne && OnFixedPointOne(st.z) && st.i == kEulerStepCap &&
+                               !SameBits(st.z, plain.z);
+        tally.certified += certified ? 1 : 0;
+        if ((!certified && !SameBits(st.z, plain.z)) || st.i != plain.i || ModulusOfSquare(st.s) != plain.r ||
             colour != (plain.r < 1.0 ? kInside : clBlack))
             tally.Disagree(Describe(V, h, z0) + ": the kernel ends elsewhere (step " + std::to_string(st.i) +
                            ", loop " + std::to_string(plain.i) + ")");
+    }
+    if (plan.shadows) {
+        std::vector<EulerShadow> found(points.size());
+        ClearFloatFlags();
+        EulerShadowColours(EulerShadowParamsOf(V, h), points.data(), static_cast<int>(points.size()), found.data());
+        if (FloatFaultPending())
+            tally.Disagree(Describe(V, h, points.front()) + " (row): the shadows raised an x87 flag");
+        ClearFloatFlags();
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            if (found[k] == EulerShadow::GivenUp)
+                continue;
+            ++tally.shadowed;
+            if (ends[k].faulted)
+                tally.Disagree(Describe(V, h, points[k]) + ": the shadow coloured a point where the loop faults");
+            else if ((found[k] == EulerShadow::Inside) != (ends[k].r < 1.0))
+                tally.Disagree(Describe(V, h, points[k]) + ": the shadow's colour differs");
+        }
     }
     if (!lanes)
         return;
@@ -183,7 +236,7 @@ void CheckRow(const std::vector<TComplex>& points, double h, bool lanes, Tally& 
     const KernelLaneSteps<EulerRowKernel<V>> scalar(kernel);
     std::vector<TColor> out(points.size());
     ClearFloatFlags();
-    EulerLaneRow(EulerLaneParamsOf(V, h, plan.repetition), scalar, points.data(), static_cast<int>(points.size()), out.data());
+    EulerLaneRow(EulerLaneParamsOf(V, h, plan.repetition, plan.fixedPointOne), scalar, points.data(), static_cast<int>(points.size()), out.data());
     const bool laneFlags = FloatFaultPending();
     ClearFloatFlags();
     if (laneFlags != rowFaults) {
@@ -208,8 +261,16 @@ int main(int argc, char** argv)
             points = std::strtoull(argv[++i], nullptr, 10);
         else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
-        else {
-            std::fprintf(stderr, "usage: %s [--points N] [--seed S]\n", argv[0]);
+        else if (std::string_view(argv[i]).starts_with("--cpu-target=")) {
+            const auto target = CpuTargetNamed(std::string_view(argv[i]).substr(13));
+            if (!target || *target > DetectedCpuTarget()) {
+                std::fprintf(stderr, "%s: --cpu-target takes baseline, avx2 or avx512, up to this processor's\n",
+                             argv[0]);
+                return 2;
+            }
+            HoldCpuTargetForTest(*target);
+        } else {
+            std::fprintf(stderr, "usage: %s [--points N] [--seed S] [--cpu-target=baseline|avx2|avx512]\n", argv[0]);
             return 2;
         }
     }
@@ -230,9 +291,12 @@ int main(int argc, char** argv)
         else
             CheckRow<EulerRhs::B>(row, h, lanes, tally);
     }
-    std::printf("points %llu, faulted %llu, repeated %llu; rows through the lanes %llu%s; disagreements %llu; %.0f s\n",
-                static_cast<unsigned long long>(tally.points), static_cast<unsigned long long>(tally.faulted),
-                static_cast<unsigned long long>(tally.repeated), static_cast<unsigned long long>(tally.laneRows),
+    std::printf("target %s; points %llu, faulted %llu, repeated %llu, on the fixed point 1 %llu, decided by the "
+                "shadows %llu; rows through the lanes %llu%s; disagreements %llu; %.0f s\n",
+                CpuTargetName(ActiveCpuTarget()), static_cast<unsigned long long>(tally.points),
+                static_cast<unsigned long long>(tally.faulted), static_cast<unsigned long long>(tally.repeated),
+                static_cast<unsigned long long>(tally.certified), static_cast<unsigned long long>(tally.shadowed),
+                static_cast<unsigned long long>(tally.laneRows),
                 vector ? "" : " (no AVX-512)", static_cast<unsigned long long>(tally.disagreements),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (tally.disagreements != 0)
