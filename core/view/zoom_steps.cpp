@@ -130,7 +130,8 @@ long double RoundScaled(const Scaled& x, const Format& format)
     // A candidate near X / 2^q, then the nearest integer Y by exact
     // comparisons with the midpoints (Y ± 1/2) · 2^q = (2Y ± 1) · 2^(q−1).
     const long double scaledEstimate = std::ldexp(estimate, static_cast<int>(x.E - q));
-    u128 y = scaledEstimate < 1 ? 0 : static_cast<u128>(std::llroundl(scaledEstimate));
+    // (Up to 2^64 for the extended format: beyond a long long.)
+    u128 y = static_cast<u128>(scaledEstimate + 0.5L);
     while (CompareWith(x, 2 * y + 1, q - 1) > 0)
         ++y;
     while (y > 0 && CompareWith(x, 2 * y - 1, q - 1) < 0)

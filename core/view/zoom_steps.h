@@ -25,8 +25,11 @@
 // which is decided in integer arithmetic (both sides to the 32nd power, the
 // powers of two as shifts). The binade of X is found the same way
 // (X >= 2^k), so the spacing of the representable values around X, also
-// below the smallest normal number, is known exactly. tests/core checks
-// the comparisons against a 160-digit decimal evaluation.
+// below the smallest normal number, is known exactly. The long double
+// candidate only saves comparisons; a wrong one would only cost more.
+// tests/core/smooth_zoom_test.cpp checks the results against an evaluation
+// in 113-bit arithmetic (40 000 random half-widths and steps, and the
+// ranges' ends).
 //
 // A result beyond the type's largest finite value throws EOverflow (the
 // platform's "Gleitkommaüberlauf", as a doubling past the range does); one
