@@ -197,10 +197,17 @@ void TForm1::ConnectWheelAndKeys()
     showWaiting_->setSingleShot(true);
     showWaiting_->setInterval(0);
     connect(showWaiting_, &QTimer::timeout, this, [this] { RunHandler([this] { ShowWaitingView(); }); });
-    for (const Pane pane : {Pane::Mandel, Pane::Julia})
-        connect(PaneImage(pane), &ImageControl::wheelTurned, this, [this, pane](int angle, int x, int y, qint64 ms) {
+    for (const Pane pane : {Pane::Mandel, Pane::Julia}) {
+        ImageControl* image = PaneImage(pane);
+        connect(image, &ImageControl::wheelTurned, this, [this, pane](int angle, int x, int y, qint64 ms) {
             RunHandler([=, this] { PaneWheel(pane, angle, x, y, ms); });
         });
+        connect(image, &ImageControl::pointerMoved, this, [this, pane](int, int) { pointerOver_ = pane; });
+        connect(image, &ImageControl::pointerLeft, this, [this, pane] {
+            if (pointerOver_ == pane)
+                pointerOver_.reset();
+        });
+    }
     InstallArrowPan(*this, [this](int dx, int dy, bool onePixel, std::int64_t ms) { PanKey(dx, dy, onePixel, ms); });
     InstallHelpKey(*this, HelpTopic::Explorer);
 }
@@ -234,11 +241,7 @@ void TForm1::XxlWheel(XxlScreen& xxl, int angle, int x, int y, int size, qint64 
 // The pane under the pointer, else the one last worked on.
 void TForm1::PanKey(int dx, int dy, bool onePixel, qint64 ms)
 {
-    Pane pane = workedOn_ == ExplorerPicture::Julia ? Pane::Julia : Pane::Mandel;
-    if (Image2->underMouse())
-        pane = Pane::Mandel;
-    else if (Image3->underMouse())
-        pane = Pane::Julia;
+    const Pane pane = pointerOver_ ? *pointerOver_ : workedOn_ == ExplorerPicture::Julia ? Pane::Julia : Pane::Mandel;
     const ImageControl* image = PaneImage(pane);
     const int columns = onePixel ? 1 : image->width() / 8;
     const int rows = onePixel ? 1 : image->height() / 8;

@@ -156,6 +156,7 @@ private:
     PointProbe* probe_ = nullptr;
     WheelEighths wheel_;
     QTimer* showWaiting_ = nullptr;
+    std::optional<Pane> pointerOver_; // the pane the pointer is over
 };
 
 // The explorer's state: the two views, the Julia parameter and the strips
