@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "core/view/pan_view.h"
+#include "core/view/wheel_zoom.h"
 #include "platform/busy_while.h"
 #include "platform/numtext.h"
 
@@ -126,6 +128,7 @@ void ExplorerController::Go(const std::string& reText, const std::string& imText
 
 void ExplorerController::MandelXXL(XxlScreen& xxl)
 {
+    EndGesture();
     lastXxl_ = ExplorerPicture::MandelXXL;
     // The views as the button was pressed: showing the window comes first.
     const ExplorerViews views = Views();
@@ -139,6 +142,7 @@ void ExplorerController::MandelXXL(XxlScreen& xxl)
 
 void ExplorerController::JuliaXXL(XxlScreen& xxl)
 {
+    EndGesture();
     lastXxl_ = ExplorerPicture::JuliaXXL;
     // The views as the button was pressed: showing the window comes first.
     const ExplorerViews views = Views();
@@ -212,16 +216,19 @@ void ExplorerController::ApplyRecord(const ViewRecord& record, XxlScreen* xxl)
     const ExplorerShown shown{ViewsOf(explorer), true};
     const bool julia = explorer.picture == ExplorerPicture::Julia || explorer.picture == ExplorerPicture::JuliaXXL;
     const ExplorerPicture xxlPicture = julia ? ExplorerPicture::JuliaXXL : ExplorerPicture::MandelXXL;
+    EndGesture();
     history_.OpenEntry(shown, [&](const ExplorerShown& entry) { Open(entry, xxl, xxlPicture); });
 }
 
 void ExplorerController::Back(XxlScreen* xxl)
 {
+    EndGesture();
     history_.GoBack([&](const ExplorerShown& entry) { Open(entry, xxl, lastXxl_); });
 }
 
 void ExplorerController::Forward(XxlScreen* xxl)
 {
+    EndGesture();
     history_.GoForward([&](const ExplorerShown& entry) { Open(entry, xxl, lastXxl_); });
 }
 
@@ -389,4 +396,125 @@ void ExplorerController::SetCaption(Pane pane)
 {
     const TPaneView& view = pane == Pane::Mandel ? state_.MandelView : state_.JuliaView;
     screen_.SetCaption(pane, ZoomCaption(view.HalfWidth, DecimalSeparator()));
+}
+
+namespace {
+
+// The channels of the gestures: the kind of input and the picture it acts on.
+int WheelChannel(Pane pane, bool xxl)
+{
+    return (pane == Pane::Mandel ? 0 : 1) + (xxl ? 2 : 0);
+}
+int PanChannel(Pane pane)
+{
+    return pane == Pane::Mandel ? 4 : 5;
+}
+
+} // namespace
+
+void ExplorerController::PaneWheel(Pane pane, int eighths, int x, int y, int width, int height, std::int64_t ms)
+{
+    AddToGesture(pane, nullptr, {WheelChannel(pane, false), ms, x, y, eighths, 0},
+                 [&](const TPaneView& base, int px, int py, int total, int) {
+                     return WheelZoomedView(base, px, py, width, height, total);
+                 });
+}
+
+void ExplorerController::XxlWheel(XxlScreen& xxl, int eighths, int x, int y, int width, int height,
+                                  std::int64_t ms)
+{
+    const Pane pane = lastXxl_ == ExplorerPicture::JuliaXXL ? Pane::Julia : Pane::Mandel;
+    AddToGesture(pane, &xxl, {WheelChannel(pane, true), ms, x, y, eighths, 0},
+                 [&](const TPaneView& base, int px, int py, int total, int) {
+                     return WheelZoomedView(base, px, py, width, height, total);
+                 });
+}
+
+void ExplorerController::PanePan(Pane pane, int dx, int dy, int width, int height, std::int64_t ms)
+{
+    AddToGesture(pane, nullptr, {PanChannel(pane), ms, 0, 0, dx, dy},
+                 [&](const TPaneView& base, int, int, int columns, int rows) {
+                     return PannedView(base, columns, rows, width, height);
+                 });
+}
+
+template <class Step>
+void ExplorerController::AddToGesture(Pane pane, XxlScreen* xxl, const GestureInput& input, Step&& step)
+{
+    // A view of the other picture still waiting is shown first.
+    if (waiting_ && (waiting_->pane != pane || waiting_->xxl != xxl))
+        ShowWaitingView();
+    const TPaneView& stateView = pane == Pane::Mandel ? state_.MandelView : state_.JuliaView;
+    const TPaneView now = waiting_ ? waiting_->view : stateView;
+    const TPaneView reached = gesture_.Add(now, input, step);
+    waiting_ = Waiting{pane, reached, xxl, gesture_.Id()};
+}
+
+void ExplorerController::ShowWaitingView()
+{
+    if (!waiting_)
+        return;
+    const Waiting waiting = *waiting_;
+    waiting_.reset();
+    ShowPaneView(waiting.pane, waiting.view, waiting.xxl);
+    if (!mandelShown_ || !juliaShown_) {
+        history_.LeftCurrent();
+        return;
+    }
+    const ExplorerShown shown{Views(), juliaShown_->rendered};
+    if (enteredGesture_ == waiting.gesture)
+        history_.Replace(shown);
+    else
+        history_.Shown(shown);
+    enteredGesture_ = waiting.gesture;
+}
+
+void ExplorerController::ShowPaneView(Pane pane, const TPaneView& view, XxlScreen* xxl)
+{
+    ExplorerViews views = Views();
+    (pane == Pane::Mandel ? views.mandel : views.julia) = view;
+    const ExplorerPicture picture = pane == Pane::Mandel ? ExplorerPicture::Mandel : ExplorerPicture::Julia;
+    const ExplorerPicture xxlPicture = pane == Pane::Mandel ? ExplorerPicture::MandelXXL : ExplorerPicture::JuliaXXL;
+    const char separator = DecimalSeparator();
+    Picture rendered = MakeWhitePicture(kPaneSize, kPaneSize);
+    Picture large;
+    std::string caption;
+    ParameterTexts texts;
+    {
+        BusyWhile busy(screen_);
+        RenderPicture(picture, views, rendered);
+        caption = ZoomCaption(view.HalfWidth, separator);
+        texts = JuliaParameterTexts(views.parameter, separator);
+        if (xxl)
+            large = XxlPicture(views, xxlPicture, SizeOf(xxl->Canvas()));
+    }
+    // Nothing failed: the windows change.
+    SetViews(state_, views);
+    if (pane == Pane::Julia)
+        screen_.SetParameterTexts(texts.re, texts.im);
+    screen_.Canvas(pane) = std::move(rendered);
+    if (ViewsOnScreen<ExplorerRecord>* paneViews = screen_.PaneViews(pane))
+        paneViews->Rendered(Record(picture, kPaneSize));
+    screen_.PictureDone(pane);
+    screen_.SetCaption(pane, caption);
+    if (pane == Pane::Mandel)
+        mandelShown_ = view;
+    else
+        juliaShown_ = JuliaPaneShown{view, views.parameter, true};
+    if (xxl) {
+        lastXxl_ = xxlPicture;
+        xxl->SetRecord(Record(xxlPicture, kXXLSize));
+        const int size = large.width;
+        xxl->Canvas() = std::move(large);
+        if (ViewsOnScreen<ExplorerRecord>* xxlViews = xxl->PictureViews())
+            xxlViews->Rendered(Record(xxlPicture, size));
+        xxl->PictureDone();
+    }
+}
+
+void ExplorerController::EndGesture()
+{
+    waiting_.reset();
+    gesture_.End();
+    enteredGesture_.reset();
 }

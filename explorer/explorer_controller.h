@@ -13,10 +13,12 @@
 //  * a render that fails still shows the pixels it set before the failure.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "core/view/view_gesture.h"
 #include "core/view/view_history.h"
 #include "core/view/views_on_screen.h"
 #include "explorer/explorer_core.h"
@@ -112,6 +114,8 @@ enum class LeftPaneMode { Zoom, PickParameter };
 
 class ExplorerController {
 public:
+    using Pane = ExplorerScreen::Pane;
+
     // `threads` <= 0: all cores.
     ExplorerController(ExplorerState& state, ExplorerScreen& screen, int threads = 0)
         : state_(state), screen_(screen), threads_(threads)
@@ -176,6 +180,28 @@ public:
     bool CanGoBack() const { return history_.CanGoBack(); }
     bool CanGoForward() const { return history_.CanGoForward(); }
 
+    // ---- The wheel and the arrow keys ---------------------------------------
+    //
+    // As in the plotters (plotter/plotter_controller.h): each input only
+    // computes the view of its pane that it leads to, counted over its
+    // gesture, and keeps it waiting; ShowWaitingView, run by the window once
+    // the input in its queue is taken, shows the newest waiting view all or
+    // nothing: that pane's exact picture, its caption (and for the Julia
+    // pane the parameter's texts, as every Julia render writes them), with
+    // `xxl` also the XXL picture of that pane. A gesture is one entry of the
+    // history. A view that fails shows nothing and is dropped. Every other
+    // handler drops a waiting view and ends the gesture.
+    //
+    // `eighths` of a notch (> 0: in) about pixel (x, y) of a pane's picture
+    // (width x height), at `ms` milliseconds; from the XXL window (`xxl`),
+    // about a pixel of its picture, zooming the pane its picture shows.
+    void PaneWheel(Pane pane, int eighths, int x, int y, int width, int height, std::int64_t ms);
+    void XxlWheel(XxlScreen& xxl, int eighths, int x, int y, int width, int height, std::int64_t ms);
+    // dx columns and dy rows of a pane's picture (core/view/pan_view.h).
+    void PanePan(Pane pane, int dx, int dy, int width, int height, std::int64_t ms);
+    bool HasWaitingView() const { return waiting_.has_value(); }
+    void ShowWaitingView();
+
 private:
     // Runs a designed handler's body: what the window shows at its end is
     // the new entry of the history; a body that fails leaves it off its entry.
@@ -235,4 +261,21 @@ private:
     // The XXL picture rendered last, for Back and Forward from its window.
     ExplorerPicture lastXxl_ = ExplorerPicture::MandelXXL;
     ViewHistory<ExplorerShown, SameExplorerShown> history_;
+
+    // A pane's view that a gesture leads to, not shown yet.
+    struct Waiting {
+        Pane pane;
+        TPaneView view;
+        XxlScreen* xxl;
+        unsigned gesture;
+    };
+    void EndGesture();
+    template <class Step>
+    void AddToGesture(Pane pane, XxlScreen* xxl, const GestureInput& input, Step&& step);
+    // Shows a pane's view (and with `xxl` its XXL picture) all or nothing.
+    void ShowPaneView(Pane pane, const TPaneView& view, XxlScreen* xxl);
+    ViewGesture<TPaneView> gesture_;
+    std::optional<Waiting> waiting_;
+    // The gesture whose views are the history's current entry.
+    std::optional<unsigned> enteredGesture_;
 };

@@ -1,6 +1,8 @@
 #include "plotter/plotter_controller.h"
 
 #include "core/image/picture_files.h"
+#include "core/view/pan_view.h"
+#include "core/view/wheel_zoom.h"
 #include "core/view/same_bits.h"
 #include "platform/busy_while.h"
 #include "platform/numtext.h"
@@ -97,16 +99,19 @@ void PlotterController::ApplyRecord(const ViewRecord& record)
     PlotShown shown{plotter.view, {}};
     if (VariantInfo(variant_).hasStepList)
         shown.stepText = StepTextForLocale(plotter, DecimalSeparator());
+    EndGesture();
     history_.OpenEntry(shown, [this](const PlotShown& entry) { Open(entry); });
 }
 
 void PlotterController::Back()
 {
+    EndGesture();
     history_.GoBack([this](const PlotShown& entry) { Open(entry); });
 }
 
 void PlotterController::Forward()
 {
+    EndGesture();
     history_.GoForward([this](const PlotShown& entry) { Open(entry); });
 }
 
@@ -158,4 +163,60 @@ void PlotterController::EnterShown()
 void PlotterController::SetLabel()
 {
     screen_.SetZoomLabel(ZoomLabelText(view_, DecimalSeparator()));
+}
+
+// The wheel and the arrow keys are told apart as channels of their gestures.
+namespace {
+constexpr int kWheelChannel = 0;
+constexpr int kPanChannel = 1;
+} // namespace
+
+void PlotterController::WheelAt(int eighths, int x, int y, std::int64_t ms)
+{
+    const int width = screen_.CanvasWidth();
+    const int height = screen_.CanvasHeight();
+    const TRowMapping mapping = VariantInfo(variant_).mapping;
+    AddToGesture({kWheelChannel, ms, x, y, eighths, 0}, [&](const TPlotView& base, int px, int py, int total, int) {
+        return WheelZoomedView(base, px, py, width, height, mapping, total);
+    });
+}
+
+void PlotterController::Pan(int dx, int dy, std::int64_t ms)
+{
+    const int width = screen_.CanvasWidth();
+    const int height = screen_.CanvasHeight();
+    const TRowMapping mapping = VariantInfo(variant_).mapping;
+    AddToGesture({kPanChannel, ms, 0, 0, dx, dy}, [&](const TPlotView& base, int, int, int columns, int rows) {
+        return PannedView(base, columns, rows, width, height, mapping);
+    });
+}
+
+template <class Step>
+void PlotterController::AddToGesture(const GestureInput& input, Step&& step)
+{
+    const TPlotView now = waiting_ ? *waiting_ : view_;
+    waiting_ = gesture_.Add(now, input, step);
+    waitingGesture_ = gesture_.Id();
+}
+
+void PlotterController::ShowWaitingView()
+{
+    if (!waiting_)
+        return;
+    const PlotShown shown{*waiting_, screen_.StepText()};
+    const unsigned gesture = waitingGesture_;
+    waiting_.reset();
+    Open(shown);
+    if (enteredGesture_ == gesture)
+        history_.Replace(shown);
+    else
+        history_.Shown(shown);
+    enteredGesture_ = gesture;
+}
+
+void PlotterController::EndGesture()
+{
+    waiting_.reset();
+    gesture_.End();
+    enteredGesture_.reset();
 }

@@ -10,10 +10,12 @@
 // pixels it set before the failure.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "core/view/plot_view.h"
+#include "core/view/view_gesture.h"
 #include "core/view/view_history.h"
 #include "core/view/view_record.h"
 #include "core/view/views_on_screen.h"
@@ -116,7 +118,35 @@ public:
     bool CanGoBack() const { return history_.CanGoBack(); }
     bool CanGoForward() const { return history_.CanGoForward(); }
 
+    // ---- The wheel and the arrow keys ---------------------------------------
+    //
+    // Each input only computes the view it leads to (core/view/wheel_zoom.h,
+    // core/view/pan_view.h, counted over its gesture, core/view/view_gesture.h)
+    // and keeps it as the view waiting to be shown; ShowWaitingView, which
+    // the window runs once the input waiting in its queue is taken (a
+    // zero-timer), shows the newest one as ApplyRecord shows a view: all or
+    // nothing, the exact picture of the view with the step list's text, its
+    // label, what its pixels stand for. So a draw that cannot keep up with
+    // the wheel skips the views in between, never shows a partial picture,
+    // and the last input's view is always drawn. A gesture is one entry of
+    // the history. A view that fails (an overflow far out) shows nothing
+    // and is dropped; the window stays as it was. Every other handler drops
+    // a waiting view and ends the gesture.
+    //
+    // `eighths` of a notch (> 0: in) about pixel (x, y) of the picture at
+    // `ms` milliseconds.
+    void WheelAt(int eighths, int x, int y, std::int64_t ms);
+    // dx columns and dy rows of the picture (core/view/pan_view.h).
+    void Pan(int dx, int dy, std::int64_t ms);
+    bool HasWaitingView() const { return waiting_.has_value(); }
+    void ShowWaitingView();
+
 private:
+    // Drops a waiting view and ends the gesture: the designed handlers,
+    // Back, Forward and records work on the view shown.
+    void EndGesture();
+    template <class Step>
+    void AddToGesture(const GestureInput& input, Step&& step);
     // Runs a designed handler's body: what the window shows at its end is
     // the new entry of the history; a body that fails leaves it off its entry.
     template <class Body>
@@ -138,4 +168,9 @@ private:
     // The step text the last draw was given.
     std::string drawnStepText_;
     ViewHistory<PlotShown, SamePlotShown> history_;
+    ViewGesture<TPlotView> gesture_;
+    std::optional<TPlotView> waiting_;
+    unsigned waitingGesture_ = 0;
+    // The gesture whose view is the history's current entry.
+    std::optional<unsigned> enteredGesture_;
 };

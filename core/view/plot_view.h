@@ -15,7 +15,15 @@
 struct TPlotView {
     double CenterRe;
     double CenterIm;
-    double HalfWidth; // always a power of two (or zero after endless zooming in)
+    // Clicks halve and double it, so from the start view they leave a power
+    // of two; the wheel scales it by 2^(−k/32) rounded once
+    // (core/view/zoom_steps.h), and a record or plane_render --view may give
+    // any value, so it is any non-negative double (zero after endless
+    // zooming in). Nothing relies on powers of two: the label formats any
+    // value by its rules (the designed texts such as "100,00 %" and
+    // "200,00 %" are those of powers of two; one notch in shows "237,84 %"),
+    // and records write every double exactly.
+    double HalfWidth;
 };
 
 // How picture rows become imaginary parts.

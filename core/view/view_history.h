@@ -39,6 +39,18 @@ public:
         current_ = entry;
     }
 
+    // A later view of a gesture (core/view/view_gesture.h) whose earlier
+    // view the last Shown or Replace entered: it takes that entry's place,
+    // so that a gesture is one entry.
+    void Replace(const Entry& entry)
+    {
+        if (!current_ || !onCurrent_) {
+            Shown(entry);
+            return;
+        }
+        current_ = entry;
+    }
+
     // A handler ended with an error after it may have changed the window.
     void LeftCurrent() { onCurrent_ = false; }
 

@@ -19,6 +19,8 @@
 #include "platform/files.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
+#include "platform/qt/arrow_keys.h"
+#include "platform/qt/help_window.h"
 #include "platform/qt/imagecontrol.h"
 #include "platform/qt/point_probe.h"
 #include "platform/qt/savedialog.h"
@@ -184,6 +186,73 @@ void TForm1::ConnectHandlers()
     connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(); }); });
     ConnectViewActions();
     ConnectPointProbe();
+    ConnectWheelAndKeys();
+}
+
+// The views the wheel and the arrows lead to wait until the input queued
+// before the zero-timer is taken; then the newest one is rendered.
+void TForm1::ConnectWheelAndKeys()
+{
+    showWaiting_ = new QTimer(this);
+    showWaiting_->setSingleShot(true);
+    showWaiting_->setInterval(0);
+    connect(showWaiting_, &QTimer::timeout, this, [this] { RunHandler([this] { ShowWaitingView(); }); });
+    for (const Pane pane : {Pane::Mandel, Pane::Julia}) {
+        ImageControl* image = PaneImage(pane);
+        connect(image, &ImageControl::wheelTurned, this, [this, pane](int angle, int x, int y, qint64 ms) {
+            RunHandler([=, this] { PaneWheel(pane, angle, x, y, ms); });
+        });
+        connect(image, &ImageControl::pointerMoved, this, [this, pane](int, int) { pointerOver_ = pane; });
+        connect(image, &ImageControl::pointerLeft, this, [this, pane] {
+            if (pointerOver_ == pane)
+                pointerOver_.reset();
+        });
+    }
+    InstallArrowPan(*this, [this](int dx, int dy, bool onePixel, std::int64_t ms) { PanKey(dx, dy, onePixel, ms); });
+    InstallHelpKey(*this, HelpTopic::Explorer);
+}
+
+void TForm1::ShowWaitingSoon()
+{
+    if (!showWaiting_->isActive())
+        showWaiting_->start();
+}
+
+void TForm1::PaneWheel(Pane pane, int angle, int x, int y, qint64 ms)
+{
+    const int eighths = wheel_.Take(angle);
+    if (eighths == 0)
+        return;
+    ShowWaitingSoon();
+    const ImageControl* image = PaneImage(pane);
+    controller_.PaneWheel(pane, eighths, x, y, image->width(), image->height(), ms);
+    workedOn_ = pane == Pane::Mandel ? ExplorerPicture::Mandel : ExplorerPicture::Julia;
+}
+
+void TForm1::XxlWheel(XxlScreen& xxl, int angle, int x, int y, int size, qint64 ms)
+{
+    const int eighths = wheel_.Take(angle);
+    if (eighths == 0)
+        return;
+    ShowWaitingSoon();
+    controller_.XxlWheel(xxl, eighths, x, y, size, size, ms);
+}
+
+// The pane under the pointer, else the one last worked on.
+void TForm1::PanKey(int dx, int dy, bool onePixel, qint64 ms)
+{
+    const Pane pane = pointerOver_ ? *pointerOver_ : workedOn_ == ExplorerPicture::Julia ? Pane::Julia : Pane::Mandel;
+    const ImageControl* image = PaneImage(pane);
+    const int columns = onePixel ? 1 : image->width() / 8;
+    const int rows = onePixel ? 1 : image->height() / 8;
+    ShowWaitingSoon();
+    controller_.PanePan(pane, dx * columns, dy * rows, image->width(), image->height(), ms);
+    workedOn_ = pane == Pane::Mandel ? ExplorerPicture::Mandel : ExplorerPicture::Julia;
+}
+
+void TForm1::ShowWaitingView()
+{
+    controller_.ShowWaitingView();
 }
 
 // The view's keys and drops (core/view/qt/view_record_actions.h).

@@ -20,12 +20,20 @@
 // the orbit of the pixel under the pointer over its pane (the Julia pane's
 // for the parameter it shows), F3 again or Escape takes it away
 // (platform/qt/point_probe.h).
+//
+// The mouse wheel over a pane zooms it about the pointer by the fourth root
+// of 2 a notch, and the arrow keys pan the pane under the pointer (else the
+// pane last worked on) by an eighth of it (with Shift by one pixel), each
+// picture exact and drawn as the views waiting in between are skipped
+// (explorer/explorer_controller.h); F1 opens the help that lists these keys
+// (platform/qt/help_window.h).
 #pragma once
 
 #include <functional>
 #include <optional>
 
 #include <QFont>
+#include <QTimer>
 #include <QWidget>
 
 #include "explorer/explorer_controller.h"
@@ -110,11 +118,23 @@ public:
     // F2 and F3 (platform/qt/point_probe.h).
     PointProbe& Probe() const { return *probe_; }
 
+    // The wheel turned by `angle` (120 a notch) over pixel (x, y) of a pane,
+    // or of the XXL window's picture (`xxl`), at `ms`; an arrow key, dx and
+    // dy in -1, 0, 1, by one pixel or an eighth of the pane. Each keeps the
+    // view it leads to waiting, and a zero-timer shows it (ShowWaitingView).
+    void PaneWheel(Pane pane, int angle, int x, int y, qint64 ms);
+    void XxlWheel(XxlScreen& xxl, int angle, int x, int y, int size, qint64 ms);
+    void PanKey(int dx, int dy, bool onePixel, qint64 ms);
+    void ShowWaitingView();
+    bool HasWaitingView() const { return controller_.HasWaitingView(); }
+
 private:
     void CreateControls();
     void ConnectHandlers();
     void ConnectViewActions();
     void ConnectPointProbe();
+    void ConnectWheelAndKeys();
+    void ShowWaitingSoon();
 
     // What the handler logic shows.
     ImageControl* PaneImage(Pane pane) const;
@@ -134,6 +154,9 @@ private:
     ViewsOnScreen<ExplorerRecord> mandelViews_;
     ViewsOnScreen<ExplorerRecord> juliaViews_;
     PointProbe* probe_ = nullptr;
+    WheelEighths wheel_;
+    QTimer* showWaiting_ = nullptr;
+    std::optional<Pane> pointerOver_; // the pane the pointer is over
 };
 
 // The explorer's state: the two views, the Julia parameter and the strips

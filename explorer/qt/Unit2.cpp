@@ -9,6 +9,7 @@
 #include "explorer/explorer_views.h"
 #include "explorer/qt/Unit1.h"
 #include "platform/qt/application.h"
+#include "platform/qt/help_window.h"
 #include "platform/qt/imagecontrol.h"
 #include "platform/qt/point_probe.h"
 #include "platform/qt/savedialog.h"
@@ -61,6 +62,12 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
                                      [this](const ViewRecord& record) { Form1->ApplyRecord(record, this); }});
     // The pixels stand for the views the picture shows.
     InstallPointProbe(*this, {ProbedEscapePicture(Image1, views_)});
+    // The wheel zooms the pane this picture shows; the main window renders
+    // both pictures of the view.
+    connect(Image1, &ImageControl::wheelTurned, this, [this](int angle, int x, int y, qint64 ms) {
+        RunHandler([=, this] { Form1->XxlWheel(*this, angle, x, y, Image1->width(), ms); });
+    });
+    InstallHelpKey(*this, HelpTopic::Xxl);
 }
 
 TForm2::~TForm2()

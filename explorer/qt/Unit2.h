@@ -7,7 +7,9 @@
 // renders this picture again for the views shown; Ctrl+Shift+C copies the
 // view record of its picture to the clipboard. The arrow keys without Alt
 // still scroll. F2 and F3 show the point under the pointer and pin the
-// orbit of a pixel of the picture, as in the main window.
+// orbit of a pixel of the picture, as in the main window. The mouse wheel
+// over the picture zooms the view it shows about the pointer (the main
+// window's pane follows; explorer/explorer_controller.h); F1 opens the help.
 #pragma once
 
 #include <optional>

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 QImage ToQImage(const Picture& picture)
 {
@@ -71,6 +72,18 @@ void ImageControl::mouseMoveEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     emit pointerMoved(p.x(), p.y());
     QWidget::mouseMoveEvent(event);
+}
+
+void ImageControl::wheelEvent(QWheelEvent* event)
+{
+    const int angle = event->angleDelta().y();
+    if (angle == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPoint p = event->position().toPoint();
+    emit wheelTurned(angle, p.x(), p.y(), static_cast<qint64>(event->timestamp()));
 }
 
 void ImageControl::leaveEvent(QEvent* event)

@@ -47,6 +47,11 @@ signals:
     void pointerLeft();
     // ShowPicture has shown a new picture.
     void pictureShown();
+    // The vertical wheel turned by `angle` (120 a notch, > 0 away from the
+    // user) with the pointer at (x, y), at the event's time in milliseconds.
+    // The control takes the turn: a scrolled window around it does not
+    // scroll by it (a horizontal turn still scrolls).
+    void wheelTurned(int angle, int x, int y, qint64 ms);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +59,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 

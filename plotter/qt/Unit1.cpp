@@ -17,6 +17,8 @@
 #include "plotter/plot_orbit.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
+#include "platform/qt/arrow_keys.h"
+#include "platform/qt/help_window.h"
 #include "platform/qt/imagecontrol.h"
 #include "platform/qt/point_probe.h"
 #include "core/view/qt/view_record_actions.h"
@@ -159,6 +161,22 @@ void TForm1::ConnectHandlers()
     qApp->installEventFilter(this);
     ConnectViewActions();
     ConnectPointProbe();
+    ConnectWheelAndKeys();
+}
+
+// The views the wheel and the arrows lead to wait until the input queued
+// before the zero-timer is taken; then the newest one is drawn.
+void TForm1::ConnectWheelAndKeys()
+{
+    showWaiting_ = new QTimer(this);
+    showWaiting_->setSingleShot(true);
+    showWaiting_->setInterval(0);
+    connect(showWaiting_, &QTimer::timeout, this, [this] { RunHandler([this] { ShowWaitingView(); }); });
+    connect(Image1, &ImageControl::wheelTurned, this, [this](int angle, int x, int y, qint64 ms) {
+        RunHandler([=, this] { Image1Wheel(angle, x, y, ms); });
+    });
+    InstallArrowPan(*this, [this](int dx, int dy, bool onePixel, std::int64_t ms) { PanKey(dx, dy, onePixel, ms); });
+    InstallHelpKey(*this, HelpTopic::Plotter);
 }
 
 // The view's keys and drops (core/view/qt/view_record_actions.h).
@@ -236,6 +254,30 @@ void TForm1::Button3Click()
 void TForm1::Image1MouseUp(TMouseButton button, int x, int y)
 {
     controller_.ZoomAt(button, x, y, Image1->width(), Image1->height());
+}
+
+void TForm1::Image1Wheel(int angle, int x, int y, qint64 ms)
+{
+    const int eighths = wheel_.Take(angle);
+    if (eighths == 0)
+        return;
+    if (!showWaiting_->isActive())
+        showWaiting_->start();
+    controller_.WheelAt(eighths, x, y, ms);
+}
+
+void TForm1::PanKey(int dx, int dy, bool onePixel, qint64 ms)
+{
+    const int columns = onePixel ? 1 : Image1->width() / 8;
+    const int rows = onePixel ? 1 : Image1->height() / 8;
+    if (!showWaiting_->isActive())
+        showWaiting_->start();
+    controller_.Pan(dx * columns, dy * rows, ms);
+}
+
+void TForm1::ShowWaitingView()
+{
+    controller_.ShowWaitingView();
 }
 
 void TForm1::GoBack()

@@ -17,9 +17,16 @@
 // F2 shows the point under the pointer beside it, F3 pins the orbit of the
 // pixel under the pointer over the picture (F3 again or Escape takes it
 // away); platform/qt/point_probe.h.
+//
+// The mouse wheel over the picture zooms about the pointer by the fourth
+// root of 2 a notch, and the arrow keys pan the picture by an eighth of it
+// (with Shift by one pixel), each picture exact and drawn as the views
+// waiting in between are skipped (plotter/plotter_controller.h); F1 opens
+// the help that lists these keys (platform/qt/help_window.h).
 #pragma once
 
 #include <QFont>
+#include <QTimer>
 #include <QWidget>
 
 #include "core/view/plot_view.h"
@@ -70,6 +77,16 @@ public:
     // F2 and F3 (platform/qt/point_probe.h).
     PointProbe& Probe() const { return *probe_; }
 
+    // The wheel turned by `angle` (120 a notch) over pixel (x, y) of the
+    // picture, at `ms`; an arrow key, dx and dy in -1, 0, 1, by one pixel or
+    // an eighth of the picture. Each keeps the view it leads to waiting,
+    // and the zero-timer shows it (ShowWaitingView).
+    void Image1Wheel(int angle, int x, int y, qint64 ms);
+    void PanKey(int dx, int dy, bool onePixel, qint64 ms);
+    // Shows the view waiting, if any.
+    void ShowWaitingView();
+    bool HasWaitingView() const { return controller_.HasWaitingView(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -78,6 +95,7 @@ private:
     void ConnectHandlers();
     void ConnectViewActions();
     void ConnectPointProbe();
+    void ConnectWheelAndKeys();
     void ShowLabelText(const QString& text, const QFont& font);
 
     // What the handler logic shows and reads.
@@ -101,6 +119,8 @@ private:
     QFont labelFont_;
     int labelRoom_ = 0;
     PointProbe* probe_ = nullptr;
+    WheelEighths wheel_;
+    QTimer* showWaiting_ = nullptr;
 };
 
 // The view every draw shows; the one window of the program.

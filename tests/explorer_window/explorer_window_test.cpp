@@ -3,6 +3,9 @@
 // the XXL renders, checked against the core's pictures and texts.
 #include <memory>
 
+#include <QDialog>
+#include <QWheelEvent>
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFrame>
@@ -18,6 +21,9 @@
 #include "explorer/qt/Unit1.h"
 #include "explorer/qt/Unit2.h"
 #include "explorer/qt/maskedit.h"
+#include "core/view/pan_view.h"
+#include "core/view/same_bits.h"
+#include "core/view/wheel_zoom.h"
 #include "explorer_fixture.h"
 #include "platform/numtext.h"
 #include "platform/qt/application.h"
@@ -49,6 +55,10 @@ private slots:
     void xxlRendersViewsAndKeepsItsWindow();
     void xxlPictureSavesOnPrimaryClickOnly();
     void inputDuringAHandlerWaitsItsTurn();
+    void wheelZoomsAPaneAboutThePointer();
+    void wheelOverTheXxlPictureZoomsItsPane();
+    void arrowKeysPanThePaneUnderThePointer();
+    void f1OpensTheHelp();
 
 private:
     // Clicks go to the window at the picture's pixel, as the platform sends
@@ -499,6 +509,113 @@ void ExplorerWindowTest::inputDuringAHandlerWaitsItsTurn()
     QCoreApplication::processEvents();
     QCOMPARE(Explorer.MandelView.HalfWidth, 2.0L);
     QCOMPARE(f.Label1->text(), QStringLiteral("100 %"));
+}
+
+namespace {
+
+// The wheel turned by `angle` over pixel `at` of `image`, at `ms`.
+void Wheel(ImageControl* image, QPoint at, int angle, qint64 ms)
+{
+    QWheelEvent event(QPointF(at), image->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    event.setTimestamp(static_cast<ulong>(ms));
+    QApplication::sendEvent(image, &event);
+}
+
+void KeyAt(QWidget* to, Qt::Key key, Qt::KeyboardModifiers modifiers, qint64 ms)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    event.setTimestamp(static_cast<ulong>(ms));
+    QApplication::sendEvent(to, &event);
+}
+
+} // namespace
+
+// Four notches over the middle of the left pane keep its centre and halve
+// its half-width, in one exact picture; the right pane zooms about the
+// pointer and writes the parameter's texts as its clicks do; one gesture
+// is one entry of the history.
+void ExplorerWindowTest::wheelZoomsAPaneAboutThePointer()
+{
+    TForm1& f = *form_;
+    QSignalSpy drawn(f.Image2, &ImageControl::pictureShown);
+    for (int notch = 0; notch < 4; ++notch)
+        Wheel(f.Image2, {190, 190}, 120, 100 * notch);
+    QTRY_VERIFY(!f.HasWaitingView());
+    QVERIFY(SameBits(Explorer.MandelView, TPaneView{-0.5L, 0.0L, 1.0L}));
+    QCOMPARE(f.Label1->text(), QStringLiteral("200 %"));
+    QVERIFY(SamePixels(ShownPicture(f.Image2), ExpectedMandel(Explorer.MandelView)));
+    QCOMPARE(drawn.count(), 1);
+
+    const TPaneView julia = WheelZoomedView(kJuliaStartView, 40, 300, kPaneSize, kPaneSize, 12);
+    Wheel(f.Image3, {40, 300}, 180, 2000); // a notch and a half
+    QTRY_VERIFY(!f.HasWaitingView());
+    QVERIFY(SameBits(Explorer.JuliaView, julia));
+    QCOMPARE(f.Label4->text(), QStringLiteral("130 %")); // 100 · 2^(12/32)
+    QCOMPARE(f.MaskEdit1->Text(), QStringLiteral("+0,0000"));
+    QVERIFY(SamePixels(ShownPicture(f.Image3), ExpectedJulia({0, 0}, julia)));
+
+    f.GoBack();
+    QVERIFY(SameBits(Explorer.JuliaView, kJuliaStartView));
+    QVERIFY(SameBits(Explorer.MandelView, TPaneView{-0.5L, 0.0L, 1.0L}));
+    f.GoBack();
+    QVERIFY(SameBits(Explorer.MandelView, kMandelStartView));
+    QVERIFY(fixture_->errors.empty());
+}
+
+// The XXL picture zooms the view it shows; the pane follows, and both
+// pictures are the exact ones of the new view.
+void ExplorerWindowTest::wheelOverTheXxlPictureZoomsItsPane()
+{
+    TForm1& f = *form_;
+    f.Button4Click();
+    const TPaneView expected = WheelZoomedView(kMandelStartView, 800, 400, kXXLSize, kXXLSize, 8);
+    Wheel(xxl_->Image1, {800, 400}, 120, 0);
+    QTRY_VERIFY(!f.HasWaitingView());
+    QVERIFY(SameBits(Explorer.MandelView, expected));
+    QVERIFY(MandelGridMatches(ShownPicture(xxl_->Image1), expected));
+    QVERIFY(SamePixels(ShownPicture(f.Image2), ExpectedMandel(expected)));
+    QCOMPARE(f.Label1->text(), QStringLiteral("119 %"));
+    QVERIFY(xxl_->Record().has_value());
+    QVERIFY(SameBits(xxl_->Record()->mandelView, expected));
+    QVERIFY(fixture_->errors.empty());
+}
+
+// The arrows pan the pane under the pointer by an eighth of it (47
+// pixels), with Shift by one; the parameter fields keep their arrows.
+void ExplorerWindowTest::arrowKeysPanThePaneUnderThePointer()
+{
+    TForm1& f = *form_;
+    MoveTo(f.Image3, {100, 100});
+    f.Button2->setFocus();
+    KeyAt(f.Button2, Qt::Key_Left, Qt::NoModifier, 0);
+    KeyAt(f.Button2, Qt::Key_Down, Qt::ShiftModifier, 50);
+    QTRY_VERIFY(!f.HasWaitingView());
+    const TPaneView panned = PannedView(kJuliaStartView, -47, 1, kPaneSize, kPaneSize);
+    QVERIFY(SameBits(Explorer.JuliaView, panned));
+    QVERIFY(SameBits(Explorer.MandelView, kMandelStartView));
+    QVERIFY(SamePixels(ShownPicture(f.Image3), ExpectedJulia({0, 0}, panned)));
+    QCOMPARE(f.Label4->text(), QStringLiteral("100 %"));
+
+    MoveTo(f.Image2, {10, 10});
+    KeyAt(f.Button2, Qt::Key_Up, Qt::NoModifier, 1000);
+    QTRY_VERIFY(!f.HasWaitingView());
+    QVERIFY(SameBits(Explorer.MandelView, PannedView(kMandelStartView, 0, -47, kPaneSize, kPaneSize)));
+
+    f.MaskEdit1->setFocus();
+    KeyAt(f.MaskEdit1, Qt::Key_Left, Qt::NoModifier, 3000);
+    QTRY_VERIFY(!f.HasWaitingView());
+    QVERIFY(SameBits(Explorer.MandelView, PannedView(kMandelStartView, 0, -47, kPaneSize, kPaneSize)));
+    QVERIFY(fixture_->errors.empty());
+}
+
+void ExplorerWindowTest::f1OpensTheHelp()
+{
+    QTest::keyClick(form_.get(), Qt::Key_F1);
+    auto* help = form_->findChild<QDialog*>(QStringLiteral("help"));
+    QVERIFY(help != nullptr);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->windowTitle(), QStringLiteral("Hilfe"));
 }
 
 QTEST_MAIN(ExplorerWindowTest)
