@@ -2,7 +2,7 @@
 // built for each of the kernels' targets (core/render/vector_targets.h):
 // eight pixels a vector on AVX-512, four on AVX2, one on the baseline. The
 // only step that differs between the targets is the upper bound B_n of
-// |Z_n| (ModulusAbove below); the proof: docs/proofs/shadow_orbit.md.
+// |Z_n| (TwiceModulusAbove below); the proof: docs/proofs/shadow_orbit.md.
 #include "escape/shadow_orbit.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -50,51 +50,30 @@ struct Row {
     int n;
     int next;
     std::int32_t* counts;
+    // What S_n ± A_n are compared with: the threshold T moved by 2^-46 of
+    // itself inwards and outwards (docs/proofs/shadow_orbit.md, "The test
+    // of z_n").
+    V inner;
+    V outer;
 };
 
-// B_n ≥ |Z_n| from the double sum of squares S_n (docs/proofs/shadow_orbit.md,
-// "The bound E_n"): S' = max(S_n, 2^-100), so that the estimates below stay
-// finite and within float's normal range, and then per target
-// - AVX-512: S'·r·(1 + 2^-12), r = rsqrt14(S') with relative error < 2^-14;
-// - AVX2: S'·r·(1 + 2^-9), r the float estimate rsqrtps of S' rounded to
-//   float (relative error at most 1.5·2^-12 as documented, plus 2^-24 of the
-//   rounding; the factor would cover 2^-10), widened exactly to double;
-// - baseline: √S'·(1 + 2^-50), the square root correctly rounded.
-HWY_INLINE V ModulusAbove(V s)
+// 2B_n with B_n ≥ |Z_n|, from the double sum of squares S_n
+// (docs/proofs/shadow_orbit.md, "The bound B_n of |Z_n| on each target"):
+// S' = max(S_n, 2^-100), then
+// - AVX-512: S'·(r·2(1 + 2^-12)), r = rsqrt14(S'), relative error < 2^-14;
+// - AVX2 and the baseline: √S'·2(1 + 2^-50), the square root correctly
+//   rounded. (AVX2 has only a float estimate; the deep views' shadows took
+//   a ninth longer with it, rounded to float and back, than with the root.)
+HWY_INLINE V TwiceModulusAbove(V s)
 {
     const D d;
     const V floor = hn::Max(s, hn::Set(d, 0x1p-100));
 #if HWY_TARGET == HWY_AVX3
-    return hn::Mul(hn::Mul(floor, V{_mm512_rsqrt14_pd(floor.raw)}), hn::Set(d, 1 + 0x1p-12));
-#elif HWY_TARGET == HWY_AVX2
-    const hn::Rebind<float, D> f;
-    const V r = hn::PromoteTo(d, hn::ApproximateReciprocalSqrt(hn::DemoteTo(f, floor)));
-    return hn::Mul(hn::Mul(floor, r), hn::Set(d, 1 + 0x1p-9));
-#elif HWY_TARGET == HWY_SCALAR
-    return hn::Mul(hn::Sqrt(floor), hn::Set(d, 1 + 0x1p-50));
+    return hn::Mul(floor, hn::Mul(V{_mm512_rsqrt14_pd(floor.raw)}, hn::Set(d, 2 * (1 + 0x1p-12))));
+#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SCALAR
+    return hn::Mul(hn::Sqrt(floor), hn::Set(d, 2 * (1 + 0x1p-50)));
 #else
 #error "the shadow orbits are built for AVX-512, AVX2 and the baseline only"
-#endif
-}
-
-// The lanes of `m` where a < b, and where a ≥ b (false for a NaN). AVX-512
-// compares under the mask in one instruction: a compare and a separate
-// mask operation made the deep views' shadows a tenth slower.
-HWY_INLINE M LessWhere(M m, V a, V b)
-{
-#if HWY_TARGET == HWY_AVX3
-    return M{_mm512_mask_cmp_pd_mask(m.raw, a.raw, b.raw, _CMP_LT_OQ)};
-#else
-    return hn::And(m, hn::Lt(a, b));
-#endif
-}
-
-HWY_INLINE M AtLeastWhere(M m, V a, V b)
-{
-#if HWY_TARGET == HWY_AVX3
-    return M{_mm512_mask_cmp_pd_mask(m.raw, a.raw, b.raw, _CMP_GE_OQ)};
-#else
-    return hn::And(m, hn::Ge(a, b));
 #endif
 }
 
@@ -196,7 +175,7 @@ HWY_NOINLINE M InTraps(const Group& g, const Row& row, M inside)
 
 // Tests z_k of the group's active lanes and forms z_{k+1}
 // (docs/proofs/shadow_orbit.md).
-HWY_INLINE void Step(Group& g, Row& row, V threshold)
+HWY_INLINE void Step(Group& g, Row& row)
 {
     const D d;
     if (g.k == kLastIterate) {
@@ -208,16 +187,15 @@ HWY_INLINE void Step(Group& g, Row& row, V threshold)
     const V xx = hn::Mul(g.x, g.x);
     const V yy = hn::Mul(g.y, g.y);
     const V s = hn::Add(xx, yy);
-    const V modulus = ModulusAbove(s);
-    const V reach = hn::Mul(g.bound, hn::Add(hn::Add(modulus, modulus), g.bound));
-    const V high = hn::Mul(hn::Add(s, reach), hn::Set(d, 1 + 0x1p-48));
-    const V low = hn::Mul(hn::Sub(s, reach), hn::Set(d, 1 - 0x1p-48));
+    const V reach = hn::Mul(g.bound, hn::Add(TwiceModulusAbove(s), g.bound));
+    const V high = hn::Add(s, reach);
+    const V low = hn::Sub(s, reach);
 #if HWY_TARGET == HWY_AVX3
-    const M inside{_mm512_mask_cmp_pd_mask(g.active.raw, high.raw, threshold.raw, _CMP_LT_OQ)};
-    const M escaped{_mm512_mask_cmp_pd_mask(g.active.raw, low.raw, threshold.raw, _CMP_GE_OQ)};
+    const M inside{_mm512_mask_cmp_pd_mask(g.active.raw, high.raw, row.inner.raw, _CMP_LT_OQ)};
+    const M escaped{_mm512_mask_cmp_pd_mask(g.active.raw, low.raw, row.outer.raw, _CMP_GE_OQ)};
 #else
-    const M inside = hn::And(g.active, hn::Lt(high, threshold));
-    const M escaped = hn::And(g.active, hn::Ge(low, threshold));
+    const M inside = hn::And(g.active, hn::Lt(high, row.inner));
+    const M escaped = hn::And(g.active, hn::Ge(low, row.outer));
 #endif
     const M undecided = hn::AndNot(hn::Or(inside, escaped), g.active);
     if (HWY_UNLIKELY(!hn::AllFalse(d, hn::AndNot(inside, g.active)))) {
@@ -231,19 +209,21 @@ HWY_INLINE void Step(Group& g, Row& row, V threshold)
         g.active = hn::AndNot(trapped, inside);
     }
     const V nx = hn::Add(hn::Sub(xx, yy), g.cr);
-    const V ny = hn::Add(hn::Mul(hn::Add(g.x, g.x), g.y), g.ci);
-    const V delta = hn::Add(hn::Mul(hn::Add(s, g.size), hn::Set(d, 0x1p-50)), hn::Set(d, 0x1p-1000));
-    g.bound = hn::Mul(hn::Add(reach, delta), hn::Set(d, 1 + 0x1p-10));
+    const V ny = hn::MulAdd(hn::Add(g.x, g.x), g.y, g.ci);
+    // E_{n+1} = (A + δ_n)·(1 + 2^-10), δ_n = 2^-50·(S_n + |C|) + 2^-1000.
+    const V delta = hn::MulAdd(hn::Add(s, g.size), hn::Set(d, 0x1p-50 * (1 + 0x1p-10)),
+                               hn::Set(d, 0x1p-1000 * (1 + 0x1p-10)));
+    g.bound = hn::MulAdd(reach, hn::Set(d, 1 + 0x1p-10), delta);
     g.x = nx;
     g.y = ny;
     ++g.k;
 }
 
-HWY_INLINE void Advance(Group& g, Row& row, V threshold)
+HWY_INLINE void Advance(Group& g, Row& row)
 {
     const D d;
     if (!hn::AllFalse(d, g.active))
-        Step(g, row, threshold);
+        Step(g, row);
     if (hn::AllFalse(d, g.active))
         Take(g, row);
 }
@@ -252,8 +232,8 @@ HWY_INLINE void Advance(Group& g, Row& row, V threshold)
 void ShadowCountsOn(const ShadowRow& pixels, int n, std::int32_t* counts)
 {
     const D d;
-    Row row{&pixels, n, 0, counts};
-    const V threshold = hn::Set(d, pixels.threshold);
+    Row row{&pixels, n, 0, counts, hn::Set(d, pixels.threshold * (1 - 0x1p-46)),
+            hn::Set(d, pixels.threshold * (1 + 0x1p-46))};
     Group g[kGroups];
     for (Group& group : g)
         Take(group, row);
@@ -266,7 +246,7 @@ void ShadowCountsOn(const ShadowRow& pixels, int n, std::int32_t* counts)
             break;
         HWY_UNROLL(kGroups)
         for (int i = 0; i < kGroups; ++i)
-            Advance(g[i], row, threshold);
+            Advance(g[i], row);
     }
 }
 
