@@ -18,7 +18,9 @@
 //  4  FirstIterate       a Mandelbrot pixel whose z1 lies in its     firstIterates                              escape/trapped_orbit.h
 //                        own cycle's disks                                                                      (MandelCycleDisks)
 //  5  ParameterDisksAtZ1 a Julia pixel whose z1 lies in the          trap.period > 0: shortcuts on, Julia, c    escape/trapped_orbit.h
-//                        parameter's proven disks                    with an attracting cycle proven            (FindParameterTrap)
+//                        parameter's proven disks                    with an attracting cycle proven; rows      (FindParameterTrap)
+//                                                                    without the shadows (way 6 tests the
+//                                                                    disks at z1 itself)
 //  6  Shadow             a count read off a double orbit whose       shadows: shortcuts on, a target where      escape/shadow_orbit.h
 //                        distance from the loop's is bounded         they pay (AVX-512, AVX2: ShadowOrbitsPay),
 //                                                                    kernel not forced to x87; Julia:

@@ -203,7 +203,7 @@ HWY_INLINE void Step(Group& g, Row& row)
         Store(g, row, undecided, -1);
     }
     g.active = inside;
-    if (g.traps && g.k % kShadowTrapEvery == 0 && !hn::AllFalse(d, inside)) {
+    if (g.traps && (g.k % kShadowTrapEvery == 0 || g.k == row.pixels->firstIterate) && !hn::AllFalse(d, inside)) {
         const M trapped = InTraps(g, row, inside);
         Store(g, row, trapped, 255);
         g.active = hn::AndNot(trapped, inside);

@@ -35,6 +35,14 @@ inline double ShadowPart(const long double& v)
     return static_cast<double>(v);
 }
 
+// The same for a value just computed, without reading it back from memory
+// (an 80-bit store's load waits for it): the quiet comparison raises no flag
+// for a NaN the arithmetic made, nor for an infinity.
+inline double ShadowPartOf(long double v)
+{
+    return __builtin_isless(__builtin_fabsl(v), 0x1p20L) ? static_cast<double>(v) : __builtin_nan("");
+}
+
 // How many traps a pixel may have of its own and shared with every pixel,
 // and how often they are tested (every kShadowTrapEvery-th iterate).
 inline constexpr int kShadowTraps = 2;
@@ -59,8 +67,9 @@ struct ShadowRow {
     // Proven traps of the pixels, or nullptr: none. Up to kShadowTraps
     // disks a pixel, radius 0 for none: disks from which the loop's orbit
     // provably stays below modulus 3.5 for ever without a fault
-    // (escape/trapped_orbit.h). A pixel whose iterate z_n (n a multiple of
-    // kShadowTrapEvery), found inside, lies within a disk's radius r of its
+    // (escape/trapped_orbit.h). A pixel whose iterate z_n (n the first
+    // iterate or a multiple of kShadowTrapEvery), found inside, lies within
+    // a disk's radius r of its
     // centre m counts 255. The shadow puts it there when
     // d·(1 + 2^-48) < t²·(1 − 2^-48) with t = r − E_n > 0, d the double sum
     // of squares of Z_n − m: |Z_n − m|² ≤ d·(1 + 2^-50) (two differences,
