@@ -5,9 +5,9 @@
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "escape/period_search.cpp"
-#include "hwy/foreach_target.h" // IWYU pragma: keep
+#include <hwy/foreach_target.h> // IWYU pragma: keep
 
-#include "hwy/highway.h"
+#include <hwy/highway.h>
 
 #include "core/render/vector_targets.h"
 

@@ -7,9 +7,9 @@
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "escape/shadow_orbit.cpp"
-#include "hwy/foreach_target.h" // IWYU pragma: keep
+#include <hwy/foreach_target.h> // IWYU pragma: keep
 
-#include "hwy/highway.h"
+#include <hwy/highway.h>
 
 #include "core/render/vector_targets.h"
 
