@@ -210,8 +210,8 @@ HWY_INLINE void Step(Group& g, Row& row)
     }
     const V nx = hn::Add(hn::Sub(xx, yy), g.cr);
     const V ny = hn::MulAdd(hn::Add(g.x, g.x), g.y, g.ci);
-    // E_{n+1} = (A + δ_n)·(1 + 2^-10), δ_n = 2^-50·(S_n + |C|) + 2^-1000.
-    const V delta = hn::MulAdd(hn::Add(s, g.size), hn::Set(d, 0x1p-50 * (1 + 0x1p-10)),
+    // E_{n+1} = (A + δ_n)·(1 + 2^-10), δ_n = 1.375·2^-51·(S_n + |C|) + 2^-1000.
+    const V delta = hn::MulAdd(hn::Add(s, g.size), hn::Set(d, 0x1.6p-51 * (1 + 0x1p-10)),
                                hn::Set(d, 0x1p-1000 * (1 + 0x1p-10)));
     g.bound = hn::MulAdd(reach, hn::Set(d, 1 + 0x1p-10), delta);
     g.x = nx;
