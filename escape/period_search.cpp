@@ -66,11 +66,10 @@ void SearchPeriodsFor(PeriodSearch& s, int longestPeriod)
             const V slope = hn::Add(hn::Mul(nSlopeRe, nSlopeRe), hn::Mul(nSlopeIm, nSlopeIm));
             // (1 − slope)/2, exactly.
             const V kappa = hn::Mul(hn::Sub(one, slope), hn::Set(d, 0.5));
-            const V reach =
-                hn::Mul(hn::Mul(hn::Mul(hn::Mul(hn::Set(d, kTryShare), kappa), kappa), kappa), kappa);
+            const V reach = hn::Mul(hn::Mul(hn::Mul(hn::Mul(hn::Set(d, kTryShare), kappa), kappa), kappa), kappa);
             const M tryIt = hn::And(hn::Lt(slope, hn::Set(d, kTrapSlope * kTrapSlope)), hn::Le(back, reach));
-            const M inside = hn::Lt(hn::Add(hn::Mul(nre, nre), hn::Mul(nim, nim)),
-                                    hn::Set(d, kTrapModulus * kTrapModulus));
+            const M inside =
+                hn::Lt(hn::Add(hn::Mul(nre, nre), hn::Mul(nim, nim)), hn::Set(d, kTrapModulus * kTrapModulus));
             const M undecided = hn::Eq(period[v], hn::Zero(d));
             const V outcome = hn::IfThenElse(tryIt, found, hn::IfThenZeroElse(inside, hn::Set(d, -1)));
             period[v] = hn::IfThenElse(undecided, outcome, period[v]);

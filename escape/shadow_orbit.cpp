@@ -27,8 +27,7 @@ constexpr int kLanes = static_cast<int>(hn::MaxLanes(D()));
 // Groups of kLanes pixels stepped side by side; their chains are
 // independent, so the processor overlaps them. A group takes its next
 // pixels when all of its lanes are done (neighbouring pixels end at similar
-// steps). One-lane groups have the shortest work per step and need more of
-// them to fill the processor.
+// steps). Three, six or eight groups were no faster on AVX2.
 constexpr int kGroups = 4;
 constexpr int kLastIterate = 256;
 
@@ -37,12 +36,12 @@ struct Group {
     V y;
     V cr;
     V ci;
-    V size; // |C.re| + |C.im|
+    V size;  // |C.re| + |C.im|
     V bound; // E_n
     M active;
     bool traps; // whether a lane has a trap
-    int k; // the index n of the iterate the lanes hold
-    int first; // the index of the group's first pixel
+    int k;      // the index n of the iterate the lanes hold
+    int first;  // the index of the group's first pixel
 };
 
 struct Row {
@@ -84,9 +83,10 @@ HWY_INLINE V Part(const double* values, double shared, M lanes, int first)
     return values != nullptr ? hn::MaskedLoad(lanes, d, values + first) : hn::Set(d, shared);
 }
 
-// Writes `count` for the lanes of `lanes`: in the deep views, whose lanes
-// escape at different steps, this runs at most steps, so it stores a
-// vector under the mask where the target has such a store.
+// Writes `count` for the lanes of `lanes`. In the deep views, whose lanes
+// escape at different steps, this runs at many steps, so it stores a vector
+// under the mask where the target has such a store (a lane at a time made
+// the AVX-512 shadows a tenth slower).
 HWY_INLINE void Store(const Group& g, Row& row, M lanes, int count)
 {
     std::int32_t* at = row.counts + g.first;
@@ -95,7 +95,8 @@ HWY_INLINE void Store(const Group& g, Row& row, M lanes, int count)
 #elif HWY_TARGET == HWY_AVX2
     // The high halves of the four 64-bit lane masks, as four 32-bit ones.
     const __m256i wide = _mm256_castpd_si256(lanes.raw);
-    const __m128i mask = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(wide, _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7)));
+    const __m128i mask =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(wide, _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7)));
     _mm_maskstore_epi32(at, mask, _mm_set1_epi32(count));
 #else
     const D d;
@@ -131,15 +132,14 @@ HWY_NOINLINE void Take(Group& g, Row& row)
         g.x = hn::MaskedLoad(lanes, d, p.zRe + g.first);
         g.y = hn::MaskedLoad(lanes, d, p.zIm + g.first);
         // The start's rounding to double.
-        g.bound = hn::Add(hn::Mul(hn::Add(hn::Abs(g.x), hn::Abs(g.y)), hn::Set(d, 0x1.2p-53)),
-                          hn::Set(d, 0x1p-1000));
+        g.bound = hn::Add(hn::Mul(hn::Add(hn::Abs(g.x), hn::Abs(g.y)), hn::Set(d, 0x1.2p-53)), hn::Set(d, 0x1p-1000));
     }
     g.active = lanes;
     g.traps = p.sharedTraps > 0;
     for (int t = 0; t < kShadowTraps && p.trapRadius[t] != nullptr; ++t)
-        g.traps = g.traps ||
-                  !hn::AllFalse(d, hn::And(lanes, hn::Gt(hn::MaskedLoad(lanes, d, p.trapRadius[t] + g.first),
-                                                         hn::Zero(d))));
+        g.traps =
+            g.traps ||
+            !hn::AllFalse(d, hn::And(lanes, hn::Gt(hn::MaskedLoad(lanes, d, p.trapRadius[t] + g.first), hn::Zero(d))));
 }
 
 // The lanes of `inside` whose iterate lies in the disk of centre (re, im)
@@ -152,8 +152,8 @@ HWY_INLINE M InTrap(const Group& g, M inside, V re, V im, V radius)
     const V dist = hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy));
     const V room = hn::Sub(radius, g.bound);
     const M open = hn::And(inside, hn::Gt(room, hn::Zero(d)));
-    return hn::And(open, hn::Lt(hn::Mul(dist, hn::Set(d, 1 + 0x1p-48)),
-                                hn::Mul(hn::Mul(room, room), hn::Set(d, 1 - 0x1p-48))));
+    return hn::And(
+        open, hn::Lt(hn::Mul(dist, hn::Set(d, 1 + 0x1p-48)), hn::Mul(hn::Mul(room, room), hn::Set(d, 1 - 0x1p-48))));
 }
 
 // The lanes of `inside` whose iterate lies in one of their traps or the
@@ -190,6 +190,9 @@ HWY_INLINE void Step(Group& g, Row& row)
     const V reach = hn::Mul(g.bound, hn::Add(TwiceModulusAbove(s), g.bound));
     const V high = hn::Add(s, reach);
     const V low = hn::Sub(s, reach);
+    // H < T_in and L ≥ T_out, under the mask of the active lanes: on AVX-512
+    // a compare under a mask is one instruction (a compare and a separate
+    // mask operation made the deep views' shadows a tenth slower).
 #if HWY_TARGET == HWY_AVX3
     const M inside{_mm512_mask_cmp_pd_mask(g.active.raw, high.raw, row.inner.raw, _CMP_LT_OQ)};
     const M escaped{_mm512_mask_cmp_pd_mask(g.active.raw, low.raw, row.outer.raw, _CMP_GE_OQ)};
@@ -211,8 +214,8 @@ HWY_INLINE void Step(Group& g, Row& row)
     const V nx = hn::Add(hn::Sub(xx, yy), g.cr);
     const V ny = hn::MulAdd(hn::Add(g.x, g.x), g.y, g.ci);
     // E_{n+1} = (A + δ_n)·(1 + 2^-10), δ_n = 1.375·2^-51·(S_n + |C|) + 2^-1000.
-    const V delta = hn::MulAdd(hn::Add(s, g.size), hn::Set(d, 0x1.6p-51 * (1 + 0x1p-10)),
-                               hn::Set(d, 0x1p-1000 * (1 + 0x1p-10)));
+    const V delta =
+        hn::MulAdd(hn::Add(s, g.size), hn::Set(d, 0x1.6p-51 * (1 + 0x1p-10)), hn::Set(d, 0x1p-1000 * (1 + 0x1p-10)));
     g.bound = hn::MulAdd(reach, hn::Set(d, 1 + 0x1p-10), delta);
     g.x = nx;
     g.y = ny;
@@ -232,7 +235,11 @@ HWY_INLINE void Advance(Group& g, Row& row)
 void ShadowCountsOn(const ShadowRow& pixels, int n, std::int32_t* counts)
 {
     const D d;
-    Row row{&pixels, n, 0, counts, hn::Set(d, pixels.threshold * (1 - 0x1p-46)),
+    Row row{&pixels,
+            n,
+            0,
+            counts,
+            hn::Set(d, pixels.threshold * (1 - 0x1p-46)),
             hn::Set(d, pixels.threshold * (1 + 0x1p-46))};
     Group g[kGroups];
     for (Group& group : g)
