@@ -1,23 +1,22 @@
 #include "escape/escape_plan.h"
 
 #include "core/render/render_switches.h"
-#include "core/render/row_kernel_choice.h"
 #include "escape/escape_render.h"
 #include "escape/shadow_orbit.h"
 
 namespace {
 
-// The ways of a picture with the shortcuts on; `lanes`: the shadows may run.
-EscapePlan MandelWays(bool lanes)
+// The ways of a picture with the shortcuts on; `shadows`: the shadows may run.
+EscapePlan MandelWays(bool shadows)
 {
     EscapePlan plan;
     plan.firstIterates = true;
-    plan.shadows = lanes;
+    plan.shadows = shadows;
     plan.certificates = true;
     return plan;
 }
 
-EscapePlan JuliaWays(TExtComplex c, bool lanes)
+EscapePlan JuliaWays(TExtComplex c, bool shadows)
 {
     EscapePlan plan;
     plan.julia = true;
@@ -26,7 +25,7 @@ EscapePlan JuliaWays(TExtComplex c, bool lanes)
     if (plan.trap.period <= 0)
         plan.trap = {};
     // With more disks than the shadows test, the rows' checkpoints test them.
-    plan.shadows = lanes && plan.trap.period <= kSharedShadowTraps;
+    plan.shadows = shadows && plan.trap.period <= kSharedShadowTraps;
     return plan;
 }
 
@@ -46,13 +45,22 @@ bool ShortcutsChosen()
     return !ReferenceLoopsChosen() && DecidedPixelShortcuts();
 }
 
+// Whether a picture's rows try the shadows: where they pay on the target
+// (ShadowOrbitsPay) and the kernel is not forced to x87, which stays what
+// a processor without them runs, for the measurements.
+bool ShadowsChosen()
+{
+    const RowKernel kernel = ActiveRowKernel();
+    return ShadowOrbitsPay(ActiveCpuTarget()) && (kernel == RowKernel::Auto || kernel == RowKernel::Vector);
+}
+
 } // namespace
 
 EscapePlan MandelPlan(const TPaneView& view)
 {
     if (!ShortcutsChosen())
         return WithoutShortcuts(false, {});
-    EscapePlan plan = MandelWays(VectorRowsAllowed());
+    EscapePlan plan = MandelWays(ShadowsChosen());
     plan.mirrorRows = !EscapeRenderMayFail(view, {});
     return plan;
 }
@@ -61,22 +69,27 @@ EscapePlan JuliaPlan(TExtComplex c, const TPaneView& view)
 {
     if (!ShortcutsChosen())
         return WithoutShortcuts(true, c);
-    EscapePlan plan = JuliaWays(c, VectorRowsAllowed());
+    EscapePlan plan = JuliaWays(c, ShadowsChosen());
     // Conjugate points of a Julia picture have the same count when c is real.
     plan.mirrorRows = c.im == 0 && !EscapeRenderMayFail(view, c);
     return plan;
 }
 
-EscapePlan MandelPlanOfEveryWay(bool lanes)
+bool ShadowOrbitsPay(CpuTarget target)
 {
-    EscapePlan plan = MandelWays(lanes && CpuHasAvx512Kernels());
+    return target == CpuTarget::Avx512 || target == CpuTarget::Avx2;
+}
+
+EscapePlan MandelPlanOfEveryWay(bool shadows)
+{
+    EscapePlan plan = MandelWays(shadows && ShadowOrbitsPay(ActiveCpuTarget()));
     plan.gated = false;
     return plan;
 }
 
-EscapePlan JuliaPlanOfEveryWay(TExtComplex c, bool lanes)
+EscapePlan JuliaPlanOfEveryWay(TExtComplex c, bool shadows)
 {
-    EscapePlan plan = JuliaWays(c, lanes && CpuHasAvx512Kernels());
+    EscapePlan plan = JuliaWays(c, shadows && ShadowOrbitsPay(ActiveCpuTarget()));
     plan.gated = false;
     return plan;
 }

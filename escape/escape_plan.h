@@ -6,8 +6,8 @@
 // named; `trap_check` checks the ways a plan takes against that loop through
 // the same rows. A row tries the ways in the order of the table, and a pixel
 // takes the first one that decides it. The plan below is the only code that
-// reads the switches they depend on (core/render/render_switches.h, the
-// processor's vector lanes, the view).
+// reads the switches they depend on (core/render/render_switches.h, what
+// the processor's target runs, the view).
 //
 //  #  EscapeWay          decides                                     taken where                                proof
 //  1  ReferenceLoops     every pixel, by the checked loop            referenceLoops: PLANEPLOT_KERNEL=reference escape/escape.h
@@ -18,9 +18,13 @@
 //  4  FirstIterate       a Mandelbrot pixel whose z1 lies in its     firstIterates                              escape/trapped_orbit.h
 //                        own cycle's disks                                                                      (MandelCycleDisks)
 //  5  ParameterDisksAtZ1 a Julia pixel whose z1 lies in the          trap.period > 0: shortcuts on, Julia, c    escape/trapped_orbit.h
-//                        parameter's proven disks                    with an attracting cycle proven            (FindParameterTrap)
-//  6  Shadow             a count read off a double orbit whose       shadows: shortcuts on, vector lanes;       escape/shadow_orbit.h
-//                        distance from the loop's is bounded         Julia: trap.period <= kSharedShadowTraps;
+//                        parameter's proven disks                    with an attracting cycle proven; rows      (FindParameterTrap)
+//                                                                    without the shadows (way 6 tests the
+//                                                                    disks at z1 itself)
+//  6  Shadow             a count read off a double orbit whose       shadows: shortcuts on, a target where      escape/shadow_orbit.h
+//                        distance from the loop's is bounded         they pay (AVX-512, AVX2: ShadowOrbitsPay),
+//                                                                    kernel not forced to x87; Julia:
+//                                                                    trap.period <= kSharedShadowTraps;
 //                                                                    the worker's shadow gate open
 //  7  OwnDisks           a Mandelbrot pixel in its own cycle's       certificates: shortcuts on, Mandelbrot;    escape/trapped_orbit.h
 //                        disks at a checkpoint (the first at 16)     pixels that kept disks at 4; gate open
@@ -44,6 +48,7 @@
 #include <cstdint>
 
 #include "core/view/pane_view.h"
+#include "platform/cpu_features.h"
 #include "escape/escape.h"
 #include "escape/trapped_orbit.h"
 
@@ -79,16 +84,21 @@ struct EscapePlan {
 
 // The plans of a picture of `view`, from the process's switches: the kernel
 // forced (PLANEPLOT_KERNEL), the shortcuts (PLANEPLOT_SHORTCUTS), whether
-// the rows may run on the vector lanes (the processor, and the kernel
-// forced), and whether the view can fault (EscapeRenderMayFail).
+// the shadows run (the target, ActiveCpuTarget, and the kernel forced), and
+// whether the view can fault (EscapeRenderMayFail).
 EscapePlan MandelPlan(const TPaneView& view);
 EscapePlan JuliaPlan(TExtComplex c, const TPaneView& view);
 
-// Every way a picture of that kind can take on a processor with the vector
-// lanes (`lanes`, where this one has them) or without, whatever the switches
-// say (not the reference loops): the long checks' plans, ungated.
-EscapePlan MandelPlanOfEveryWay(bool lanes);
-EscapePlan JuliaPlanOfEveryWay(TExtComplex c, bool lanes);
+// Whether the shadow orbits are faster than leaving their pixels to the
+// kernel on `target` (measured on whole pictures: on the baseline, one
+// pixel a step, they are not).
+bool ShadowOrbitsPay(CpuTarget target);
+
+// Every way a picture of that kind can take on the active target with the
+// shadows (`shadows`, where they pay there) or without, whatever the
+// switches say (not the reference loops): the long checks' plans, ungated.
+EscapePlan MandelPlanOfEveryWay(bool shadows);
+EscapePlan JuliaPlanOfEveryWay(TExtComplex c, bool shadows);
 
 // The way's name as the table gives it.
 const char* EscapeWayName(EscapeWay way);

@@ -406,9 +406,9 @@ long double ColumnReal(const TPaneView& v, long double spacing, int x)
     return (spacing * x - v.HalfWidth) + v.CenterRe;
 }
 
-// The real parts of a Mandelbrot row's points depend on the view's centre
-// and half-width and on the width only, so every row of a picture has the
-// same: a worker forms them once per picture and its rows copy them as
+// The real parts of a row's points (Mandelbrot or Julia) depend on the
+// view's centre and half-width and on the width only, so every row of a
+// picture has the same: a worker forms them once per picture and its rows copy them as
 // bytes (forming them, three x87 operations and an 80-bit store per pixel,
 // was a twentieth of the start view's time). Values whose forming raised a
 // fault flag are not kept: each row forms them again and raises the same
@@ -711,31 +711,36 @@ RowWork CountJuliaRow(const EscapePlan& plan, const TPaneView& view, int y, int 
     const long double spacing = ColumnSpacing(in.view, width);
     const long double imSquared = im * im;
     const ParameterTrap* trap = plan.trap.period > 0 ? &plan.trap : nullptr;
+    // The shadows test the parameter's disks at z1 themselves.
+    const bool shadows = plan.shadows && worker.shadows.juliaGate.Open(plan.gated);
+    ShadowScratch& inputs = worker.shadows.ForRow(width);
+    // The same real parts as every row of the picture (see ColumnReals).
+    const long double* reals = worker.reals.Of(in.view, spacing, width).Extended();
     for (int x = 0; x < width; ++x) {
-        const long double re = ColumnReal(in.view, spacing, x);
+        const long double re = reals[x];
         // ExtSquare: (re·re − im·im, (re·2)·im), then ExtAdd with c.
         const long double squareRe = re * re - imSquared;
         const long double squareIm = (re * 2) * im;
         EscapeLane& lane = work.lanes[static_cast<std::size_t>(x)];
-        lane.x = squareRe + in.c.re;
-        lane.y = squareIm + in.c.im;
+        const long double zRe = squareRe + in.c.re;
+        const long double zIm = squareIm + in.c.im;
+        lane.x = zRe;
+        lane.y = zIm;
         lane.cr = in.c.re;
         FreshLane(lane);
+        if (shadows) {
+            inputs.zRe[static_cast<std::size_t>(x)] = ShadowPartOf(zRe);
+            inputs.zIm[static_cast<std::size_t>(x)] = ShadowPartOf(zIm);
+        }
     }
     work.pending = width;
     // z1 ... z256 are what the kernel tests: a z1 in the disks decides the
     // pixel.
-    if (trap != nullptr)
+    if (trap != nullptr && !shadows)
         DecideFresh(work, [&](const EscapeLane& lane, int) {
             return InParameterTrap(*trap, lane.x, lane.y) ? EscapeWay::ParameterDisksAtZ1 : kUndecided;
         });
     if (plan.shadows && work.pending > 0) {
-        ShadowScratch& inputs = worker.shadows.ForRow(work.pending);
-        for (int i = 0; i < work.pending; ++i) {
-            const EscapeLane& lane = work.lanes[static_cast<std::size_t>(i)];
-            inputs.zRe[static_cast<std::size_t>(i)] = ShadowPart(lane.x);
-            inputs.zIm[static_cast<std::size_t>(i)] = ShadowPart(lane.y);
-        }
         ShadowRow pixels;
         pixels.zRe = inputs.zRe.data();
         pixels.zIm = inputs.zIm.data();

@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "core/lanes/lane_range.h"
-#include "core/render/render_switches.h"
+#include "escape/period_search.h"
 #include "platform/fpenv.h"
 
 namespace {
 
-// Every disk stays within this modulus (far below the escape radius 4).
-constexpr double kTrapModulus = 3.5;
 // What the extended loop's roundings add to an iterate per step.
 constexpr double kLoopError = 0x1p-56;
 // Inflation of every computed upper bound (covers seven roundings of 2^-53).
@@ -20,12 +18,8 @@ constexpr double kTiny = 0x1p-500;
 // The smallest radius tried: far above the loop's error per step, so that
 // it never decides a certificate.
 constexpr double kTrapMinRadius = 0x1p-36;
-// The largest |(F^j)'| tried; how close a return must come to be tried
-// (|w_j − w_0|² ≤ kTryShare·κ⁴, κ = (1 − |(F^j)'|²)/2 a little below the
-// contraction 1 − |(F^j)'|: w_0 then lies within about the disk's radius
-// of the cycle); Newton steps towards the cycle's point.
-constexpr double kTrapSlope = 0.95;
-constexpr double kTryShare = 0.25;
+// Newton steps towards the cycle's point (kTrapSlope, kTryShare: the
+// search's, escape/period_search.h).
 constexpr int kNewtonSteps = 2;
 // The share of the room 1 − |multiplier| the disks of a run of pixels take
 // (FirstIteratesTrapped): what the parameter's spread leaves (measured on
@@ -105,89 +99,6 @@ bool DiskMapsIntoItself(double re, double im, double radius, int period, double 
     return (distance + d.radius) * kUp <= start.radius;
 }
 
-// The search for a period, kTrapBatch orbits at a time: independent lanes
-// that the compiler turns into vector operations, so that a look costs
-// about as much as a few steps of the loop. Each lane's first return worth
-// a try is kept (period 0: none; −1: the orbit left the trap's modulus).
-constexpr int kTrapBatch = 8;
-
-// kTrapBatch doubles, and a lane mask (all bits set where true) of the same
-// width: the compiler maps them onto whatever vector registers the target
-// has (two SSE2 registers each, on any x86-64).
-typedef double Doubles __attribute__((vector_size(8 * kTrapBatch)));
-typedef long long Mask __attribute__((vector_size(8 * kTrapBatch)));
-
-struct SearchLanes {
-    Doubles re0, im0, cr, ci;
-    // Per lane: the period found (0: none yet, −1: the orbit left the
-    // trap's modulus first).
-    Doubles period;
-};
-
-// Built once per target (below), run for the widest vectors the kernels may
-// use (platform/cpu_features.h). The search needs no rigour: were its results
-// to differ between targets, only which pixels are certified could, never
-// their counts.
-__attribute__((always_inline)) inline void SearchPeriodsOn(SearchLanes& s, int longestPeriod)
-{
-    Doubles re = s.re0, im = s.im0;
-    Doubles slopeRe = (Doubles{} + 1), slopeIm = (Doubles{} + 0);
-    s.period = (Doubles{} + 0);
-    for (int j = 1; j <= longestPeriod; ++j) {
-        // (F^j)' at w_0 from (F^{j-1})' and w_{j-1}; then w_j.
-        const Doubles nSlopeRe = 2 * (re * slopeRe - im * slopeIm);
-        const Doubles nSlopeIm = 2 * (re * slopeIm + im * slopeRe);
-        const Doubles nre = (re * re - im * im) + s.cr;
-        const Doubles nim = 2 * re * im + s.ci;
-        slopeRe = nSlopeRe;
-        slopeIm = nSlopeIm;
-        re = nre;
-        im = nim;
-        const Doubles dre = nre - s.re0;
-        const Doubles dim = nim - s.im0;
-        const Doubles back = dre * dre + dim * dim;
-        // Worth a try: an attracting return close enough for w_0 to lie in
-        // the cycle's trapping disk (see kTryShare).
-        const Doubles slope = nSlopeRe * nSlopeRe + nSlopeIm * nSlopeIm;
-        const Doubles kappa = (1 - slope) / 2;
-        const Mask tryIt = (slope < kTrapSlope * kTrapSlope) & (back <= kTryShare * kappa * kappa * kappa * kappa);
-        const Mask inside = nre * nre + nim * nim < kTrapModulus * kTrapModulus;
-        const Mask undecided = s.period == 0;
-        s.period = undecided ? (tryIt ? (Doubles{} + j) : (inside ? (Doubles{} + 0) : (Doubles{} - 1))) : s.period;
-        bool open = false;
-        for (int l = 0; l < kTrapBatch; ++l)
-            open = open || s.period[l] == 0;
-        if (!open)
-            break;
-    }
-}
-
-__attribute__((target("avx512f"))) void SearchPeriodsAvx512(SearchLanes& s, int longestPeriod)
-{
-    SearchPeriodsOn(s, longestPeriod);
-}
-__attribute__((target("avx2,fma"))) void SearchPeriodsAvx2(SearchLanes& s, int longestPeriod)
-{
-    SearchPeriodsOn(s, longestPeriod);
-}
-void SearchPeriodsBaseline(SearchLanes& s, int longestPeriod)
-{
-    SearchPeriodsOn(s, longestPeriod);
-}
-
-void SearchPeriods(SearchLanes& s, int longestPeriod)
-{
-    switch (ActiveCpuTarget()) {
-    case CpuTarget::Avx512:
-        return SearchPeriodsAvx512(s, longestPeriod);
-    case CpuTarget::Avx2:
-        return SearchPeriodsAvx2(s, longestPeriod);
-    case CpuTarget::Baseline:
-        break;
-    }
-    SearchPeriodsBaseline(s, longestPeriod);
-}
-
 // F^p and its derivative at w, in double (no rigour needed: they only
 // propose a disk).
 struct Return {
@@ -239,7 +150,7 @@ bool FindCyclePoint(double re, double im, double cr, double ci, int period, Cycl
 // centred on the attracting cycle's point w* near w_0, where F^p contracts
 // most, with radius (1 − |(F^p)'(w*)|)/2 (for p = 1 half the room the
 // square leaves), or smaller ones; it must hold z itself.
-bool TryPeriod(const SearchLanes& s, int l)
+bool TryPeriod(const PeriodSearch& s, int l)
 {
     const int period = static_cast<int>(s.period[l]);
     const double cr = s.cr[l];
@@ -262,7 +173,7 @@ bool TryPeriod(const SearchLanes& s, int l)
 
 void OrbitsTrapped(std::span<const TrapQuery> queries, int longestPeriod, std::span<unsigned char> trapped)
 {
-    SearchLanes s{};
+    PeriodSearch s{};
     for (std::size_t first = 0; first < queries.size(); first += kTrapBatch) {
         const std::size_t n = std::min<std::size_t>(kTrapBatch, queries.size() - first);
         bool bounded[kTrapBatch];
@@ -312,7 +223,7 @@ ParameterTrap FindParameterTrap(TExtComplex c)
         if (!(re * re + im * im < kTrapModulus * kTrapModulus))
             return trap;
     }
-    SearchLanes s{};
+    PeriodSearch s{};
     s.re0[0] = re;
     s.im0[0] = im;
     s.cr[0] = cr;

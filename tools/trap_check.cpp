@@ -5,13 +5,16 @@
 // the boundary, are counted by the product's rows (CountEscapeRow) with the
 // plans that take every way (escape/escape_plan.h: MandelPlanOfEveryWay,
 // JuliaPlanOfEveryWay, no gates; half of them without the shadows, as a
-// processor without the vector lanes plans), on the x87 kernel or the
-// vector lanes at random; every pixel's count must be the checked one-pixel loop's, and a
-// row that raised a fault flag must hold a pixel where that loop faults.
+// processor where they do not pay plans), on the x87 kernel or the vector
+// lanes at random (x87 alone without AVX-512); every pixel's count must be
+// the checked one-pixel loop's, and a row that raised a fault flag must hold
+// a pixel where that loop faults.
 //
-//   trap_check [--points N] [--seed S] [--threads T]
+//   trap_check [--points N] [--seed S] [--threads T] [--cpu-target NAME]
 //
-// N counts pixels. Prints how many pixels each way decided and every
+// N counts pixels. NAME (baseline, avx2, avx512) holds the kernels and the
+// shadows to that target, as PLANEPLOT_CPU caps them (the shadows are built
+// for each). Prints how many pixels each way decided and every
 // disagreement; exit status 1 when there is one.
 #include <algorithm>
 #include <cmath>
@@ -30,6 +33,7 @@
 #include "escape/escape_plan.h"
 #include "escape/escape_rows.h"
 #include "core/render/render_switches.h"
+#include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
 
@@ -148,13 +152,13 @@ struct RowCase {
     int y;
 };
 
-RowCase RandomRow(std::mt19937_64& rng, const Point& p, bool lanes)
+RowCase RandomRow(std::mt19937_64& rng, const Point& p)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     RowCase row;
-    // Half the rows as a processor without the vector lanes plans them (no
-    // shadows), so that the certificates see the pixels the shadows decide.
-    const bool shadows = lanes && rng() % 2 == 0;
+    // Half the rows without the shadows, so that the certificates see the
+    // pixels the shadows decide.
+    const bool shadows = rng() % 2 == 0;
     row.plan = p.julia ? JuliaPlanOfEveryWay(p.c, shadows) : MandelPlanOfEveryWay(shadows);
     const TExtComplex centre = p.julia ? p.z0 : p.c;
     // Pixels 10^-1 ... 10^-12 apart, or within a few units of the last place
@@ -241,12 +245,17 @@ int main(int argc, char** argv)
             seed = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--threads") == 0)
             threads = static_cast<unsigned>(std::max(1, std::atoi(argv[i + 1])));
+        else if (std::strcmp(argv[i], "--cpu-target") == 0 && CpuTargetNamed(argv[i + 1]))
+            HoldCpuTargetForTest(*CpuTargetNamed(argv[i + 1]));
         else {
-            std::fprintf(stderr, "usage: trap_check [--points N] [--seed S] [--threads T]\n");
+            std::fprintf(stderr, "usage: trap_check [--points N] [--seed S] [--threads T] "
+                                 "[--cpu-target baseline|avx2|avx512]\n");
             return 2;
         }
     }
     const bool lanes = CpuHasAvx512Kernels();
+    const CpuTarget target = ActiveCpuTarget();
+    const bool shadows = ShadowOrbitsPay(target);
     std::mutex totalMutex;
     Tally total;
     std::vector<std::thread> workers;
@@ -257,7 +266,7 @@ int main(int argc, char** argv)
             Tally tally;
             const std::uint64_t share = points / threads + (t < points % threads ? 1 : 0);
             while (tally.pixels < share) {
-                const RowCase row = RandomRow(rng, RandomPoint(rng), lanes);
+                const RowCase row = RandomRow(rng, RandomPoint(rng));
                 // Both kernels: they pause at different iterates (escape/escape_x87.h).
                 CheckRow(row, lanes && rng() % 2 == 0 ? RowKernel::Vector : RowKernel::X87, tally);
             }
@@ -267,8 +276,8 @@ int main(int argc, char** argv)
     }
     for (std::thread& w : workers)
         w.join();
-    std::printf("%llu pixels%s; by way:", static_cast<unsigned long long>(total.pixels),
-                lanes ? "" : " (no vector lanes here: no shadows)");
+    std::printf("%llu pixels as %s%s; by way:", static_cast<unsigned long long>(total.pixels),
+                CpuTargetName(target), shadows ? "" : " (no shadows on this target)");
     for (int w = 1; w <= kEscapeWays; ++w)
         std::printf(" %s %llu%s", EscapeWayName(static_cast<EscapeWay>(w)),
                     static_cast<unsigned long long>(total.byWay[w]), w < kEscapeWays ? "," : "");

@@ -23,9 +23,7 @@
 #include "platform/cpu_features.h"
 
 // Whether rows may run on the vector kernels: the kernels may use AVX-512
-// (`vectorAvailable`) and neither x87 nor the reference loops are forced. What
-// is built for the same processors (the explorer's shadow orbits) runs where
-// this holds.
+// (`vectorAvailable`) and neither x87 nor the reference loops are forced.
 inline bool VectorRowsAllowed(RowKernel kernel = ActiveRowKernel(), bool vectorAvailable = CpuHasAvx512Kernels())
 {
     return vectorAvailable && (kernel == RowKernel::Auto || kernel == RowKernel::Vector);

@@ -373,6 +373,29 @@ TEST(EscapePlan, MirrorsOnlySymmetricViewsThatCannotFault)
     ResetRowKernel();
 }
 
+// The shadows run where they pay, AVX2 laptops included, before the x87
+// kernel; a kernel forced to x87 (what a processor without them runs) or
+// the shortcuts off leave them out.
+TEST(EscapePlan, TakesTheShadowsWhereTheyPay)
+{
+    EXPECT_TRUE(ShadowOrbitsPay(CpuTarget::Avx512));
+    EXPECT_TRUE(ShadowOrbitsPay(CpuTarget::Avx2));
+    EXPECT_EQ(MandelPlan(kMandelStart).shadows, ShadowOrbitsPay(ActiveCpuTarget()));
+    if (ActiveCpuTarget() >= CpuTarget::Avx2) {
+        const CpuTarget held = HeldCpuTarget();
+        HoldCpuTargetForTest(CpuTarget::Avx2);
+        EXPECT_TRUE(MandelPlan(kMandelStart).shadows);
+        EXPECT_TRUE(JuliaPlan({-0.1226L, 0.7449L}, kJuliaStart).shadows);
+        SetRowKernel(RowKernel::X87);
+        EXPECT_FALSE(MandelPlan(kMandelStart).shadows);
+        ResetRowKernel();
+        SetDecidedPixelShortcuts(false);
+        EXPECT_FALSE(MandelPlan(kMandelStart).shadows);
+        SetDecidedPixelShortcuts(true);
+        HoldCpuTargetForTest(held);
+    }
+}
+
 // A render counts as unable to fail only within ±2^64; at the very edge of
 // that, with every point and the parameter as far out as allowed, the checked
 // reference indeed does not fail, in any corner of the picture.

@@ -2,7 +2,9 @@
 // loop's; where the escape test comes within a rounding of its threshold,
 // or a value is not finite, they give the pixel up; and they do give the
 // counts of ordinary exterior and interior pixels (else the rows gain
-// nothing).
+// nothing). They run for the target the program is held to, so that each
+// target's build is tested (escape_tests.as_avx2, .as_baseline, and the AVX2
+// build on an emulated processor without AVX-512, .on_haswell).
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,7 +14,6 @@
 #include "escape/escape.h"
 #include "escape/escape_x87.h"
 #include "escape/shadow_orbit.h"
-#include "core/render/render_switches.h"
 #include "platform/fpenv.h"
 #include "tests/support/float_environment.h"
 
@@ -78,8 +79,6 @@ long double TieOnTheAxis(int k)
 
 TEST(ShadowOrbit, CountsLikeThePlainLoopOrGivesUp)
 {
-    if (!CpuHasAvx512Kernels())
-        GTEST_SKIP() << "no AVX-512 F/DQ/VL/BW on this processor";
     const long double tie1 = TieOnTheAxis(1);
     const long double tie2 = TieOnTheAxis(2);
     const long double nan = std::nanl("");
