@@ -10,12 +10,44 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include "platform/fpenv.h"
 
 namespace {
 
 thread_local bool t_onPoolWorker = false;
+
+// Moves the calling new worker, the index-th the pool starts, to the index-th
+// processor the process may use after its creator's, then gives it back all
+// of them. A new thread starts on its creator's processor, and on the
+// virtual machines these programs are measured on the scheduler can take
+// 50 to 100 ms to move it away while both compute (two threads pinned to two
+// processors then share one for most of a short render); once running on a
+// processor of its own, the worker stays there as long as it is busy. The
+// process's processors are unchanged: a worker may go anywhere afterwards.
+void StartOnOwnProcessor(int creatorCpu, int index)
+{
+    cpu_set_t allowed;
+    if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0)
+        return;
+    int cpus[CPU_SETSIZE];
+    int count = 0;
+    int creator = 0;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) {
+            if (c == creatorCpu)
+                creator = count;
+            cpus[count++] = c;
+        }
+    if (count < 2)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpus[(creator + 1 + index) % count], &one);
+    if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0)
+        pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+}
 
 // One call of RunShared, on its caller's stack. Guarded by the pool's mutex.
 struct SharedJob {
@@ -80,9 +112,10 @@ private:
         for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
             sigdelset(&held, fault);
         pthread_sigmask(SIG_BLOCK, &held, &previous);
+        const int creatorCpu = sched_getcpu();
         while (threads_ < wanted) {
             try {
-                std::thread(&WorkerPool::Work, this).detach();
+                std::thread(&WorkerPool::Work, this, creatorCpu, threads_).detach();
             } catch (const std::system_error&) {
                 break; // the threads there are and the caller do the work
             }
@@ -91,9 +124,10 @@ private:
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
 
-    void Work()
+    void Work(int creatorCpu, int index)
     {
         t_onPoolWorker = true;
+        StartOnOwnProcessor(creatorCpu, index);
         std::unique_lock lock(mutex_);
         for (;;) {
             jobPosted_.wait(lock, [&] { return !open_.empty(); });
