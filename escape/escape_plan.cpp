@@ -46,12 +46,11 @@ bool ShortcutsChosen()
 }
 
 // Whether a picture's rows try the shadows: where they pay on the target
-// (ShadowOrbitsPay) and the kernel is not forced to x87, which stays what
-// a processor without them runs, for the measurements.
+// (ShadowOrbitsPay), whichever kernel computes what they leave, as in the
+// plotters. A processor without them is PLANEPLOT_CPU=baseline.
 bool ShadowsChosen()
 {
-    const RowKernel kernel = ActiveRowKernel();
-    return ShadowOrbitsPay(ActiveCpuTarget()) && (kernel == RowKernel::Auto || kernel == RowKernel::Vector);
+    return ShadowOrbitsPay(ActiveCpuTarget());
 }
 
 } // namespace

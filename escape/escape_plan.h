@@ -22,9 +22,8 @@
 //                                                                    without the shadows (way 6 tests the
 //                                                                    disks at z1 itself)
 //  6  Shadow             a count read off a double orbit whose       shadows: shortcuts on, a target where      escape/shadow_orbit.h
-//                        distance from the loop's is bounded         they pay (AVX-512, AVX2: ShadowOrbitsPay),
-//                                                                    kernel not forced to x87; Julia:
-//                                                                    trap.period <= kSharedShadowTraps;
+//                        distance from the loop's is bounded         they pay (AVX-512, AVX2: ShadowOrbitsPay);
+//                                                                    Julia: trap.period <= kSharedShadowTraps;
 //                                                                    the worker's shadow gate open
 //  7  OwnDisks           a Mandelbrot pixel in its own cycle's       certificates: shortcuts on, Mandelbrot;    escape/trapped_orbit.h
 //                        disks at a checkpoint (the first at 16)     pixels that kept disks at 4; gate open

@@ -374,8 +374,8 @@ TEST(EscapePlan, MirrorsOnlySymmetricViewsThatCannotFault)
 }
 
 // The shadows run where they pay, AVX2 laptops included, before the x87
-// kernel; a kernel forced to x87 (what a processor without them runs) or
-// the shortcuts off leave them out.
+// kernel, whichever kernel is forced; the shortcuts off or plain x86-64
+// leave them out.
 TEST(EscapePlan, TakesTheShadowsWhereTheyPay)
 {
     EXPECT_TRUE(ShadowOrbitsPay(CpuTarget::Avx512));
@@ -387,11 +387,13 @@ TEST(EscapePlan, TakesTheShadowsWhereTheyPay)
         EXPECT_TRUE(MandelPlan(kMandelStart).shadows);
         EXPECT_TRUE(JuliaPlan({-0.1226L, 0.7449L}, kJuliaStart).shadows);
         SetRowKernel(RowKernel::X87);
-        EXPECT_FALSE(MandelPlan(kMandelStart).shadows);
+        EXPECT_TRUE(MandelPlan(kMandelStart).shadows);
         ResetRowKernel();
         SetDecidedPixelShortcuts(false);
         EXPECT_FALSE(MandelPlan(kMandelStart).shadows);
         SetDecidedPixelShortcuts(true);
+        HoldCpuTargetForTest(CpuTarget::Baseline);
+        EXPECT_FALSE(MandelPlan(kMandelStart).shadows);
         HoldCpuTargetForTest(held);
     }
 }
