@@ -70,7 +70,8 @@ private slots:
     }
 
     // Both panes, the rendered one and the flat one, in exact blocks; a
-    // press at logical (x, y) zooms at pixel (x, y) of the 380.
+    // press at logical (x, y) zooms at pixel (x, y) of the 380, and the
+    // wheel between two logical points at the pixel shown there.
     void panesShowTheirPixelsInExactBlocks()
     {
         TForm1& f = *form_;
@@ -86,6 +87,18 @@ private slots:
         QVERIFY(SamePixels(ShownPicture(f.Image2), ExpectedMandel(expected)));
         QVERIFY(ShownInBlocks(Grabbed(f.Image2), ShownPicture(f.Image2), 2));
         QCOMPARE(f.Label1->text(), QStringLiteral("200 %"));
+
+        // Logical 190.5 is the second device pixel of picture pixel 190.
+        const QPointF at(190.5, 100.5);
+        QWheelEvent wheel(at, f.Image3->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        wheel.setTimestamp(0);
+        QApplication::sendEvent(f.Image3, &wheel);
+        QTRY_VERIFY(!f.HasWaitingView());
+        const TPaneView wheeled = WheelZoomedView(kJuliaStartView, 190, 100, kPaneSize, kPaneSize, 8);
+        QVERIFY(SameBits(Explorer.JuliaView, wheeled));
+        QVERIFY(SamePixels(ShownPicture(f.Image3), ExpectedJulia({0, 0}, wheeled)));
+        QVERIFY(ShownInBlocks(Grabbed(f.Image3), ShownPicture(f.Image3), 2));
         QVERIFY(fixture_->errors.empty());
     }
 
