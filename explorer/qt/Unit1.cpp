@@ -284,7 +284,7 @@ EscapePicture EscapePictureOf(const ExplorerViews& views, ExplorerPicture pictur
 ProbedPicture ProbedEscapePicture(ImageControl* image, const ViewsOnScreen<ExplorerRecord>& views)
 {
     const auto pictureAt = [image, &views](int x, int y) -> std::optional<EscapePicture> {
-        const ExplorerRecord* record = views.At(x, y, image->width());
+        const ExplorerRecord* record = views.At(x, y, image->PixelSize().width());
         if (!record)
             return std::nullopt;
         return EscapePictureOf(ViewsOf(*record), record->picture, record->size);

@@ -1,5 +1,7 @@
 #include "explorer/qt/Unit2.h"
 
+#include <cmath>
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -42,7 +44,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     ScrollArea->setBackgroundRole(QPalette::Window);
     ScrollArea->setWidgetResizable(false);
     Image1 = new ImageControl;
-    Image1->resize(kXXLSize, kXXLSize);
+    Image1->SetFixedPixelSize(QSize(kXXLSize, kXXLSize));
+    FitPictureToScreen();
     ScrollArea->setWidget(Image1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -65,7 +68,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     // The wheel zooms the pane this picture shows; the main window renders
     // both pictures of the view.
     connect(Image1, &ImageControl::wheelTurned, this, [this](int angle, int x, int y, qint64 ms) {
-        RunHandler([=, this] { Form1->XxlWheel(*this, angle, x, y, Image1->width(), ms); });
+        RunHandler([=, this] { Form1->XxlWheel(*this, angle, x, y, Image1->PixelSize().width(), ms); });
     });
     InstallHelpKey(*this, HelpTopic::Xxl);
 }
@@ -77,16 +80,41 @@ TForm2::~TForm2()
         Form2 = nullptr;
 }
 
+int TForm2::PointsPerPixelDivisor() const
+{
+    const double ratio = devicePixelRatio();
+    const int n = static_cast<int>(std::lround(ratio));
+    if (n > 1 && ratio == n && kXXLSize % n == 0)
+        return n;
+    return 1;
+}
+
+// At an integer device pixel ratio n that divides the picture's side, the
+// control is 1600 / n logical pixels and each picture pixel is one device
+// pixel; at any other ratio it keeps 1600 logical pixels and the platform
+// enlarges the picture without smoothing (platform/qt/imagecontrol.h).
+void TForm2::FitPictureToScreen()
+{
+    const int points = kXXLSize / PointsPerPixelDivisor();
+    if (Image1->size() != QSize(points, points))
+        Image1->resize(points, points);
+}
+
 void TForm2::ShowInFront()
 {
     const bool first = !shownBefore_;
+    FitPictureToScreen();
     show();
     raise();
     activateWindow();
     if (first) {
         shownBefore_ = true;
-        ScrollArea->horizontalScrollBar()->setValue(kFirstScrollX);
-        ScrollArea->verticalScrollBar()->setValue(kFirstScrollY);
+        // The scroll bars count logical pixels: at a ratio n the first
+        // position is the designed pixel's logical place, rounded down, so
+        // that pixel stays in view at the top left corner.
+        const int n = PointsPerPixelDivisor();
+        ScrollArea->horizontalScrollBar()->setValue(kFirstScrollX / n);
+        ScrollArea->verticalScrollBar()->setValue(kFirstScrollY / n);
     }
 }
 

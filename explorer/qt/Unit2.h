@@ -55,6 +55,11 @@ public:
     ViewsOnScreen<ExplorerRecord>* PictureViews() override { return &views_; }
 
 private:
+    // n where the picture is shown one to one at an integer device pixel
+    // ratio n, else 1; and the control's logical size from it.
+    int PointsPerPixelDivisor() const;
+    void FitPictureToScreen();
+
     bool shownBefore_ = false;
     // What the picture's pixels stand for.
     ViewsOnScreen<ExplorerRecord> views_;

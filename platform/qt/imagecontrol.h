@@ -3,6 +3,19 @@
 // picture does not exist until first used; then it is a white raster of the
 // control's size at that moment. Over the picture it paints its overlay (the
 // pointer's point, an orbit), which never changes the picture's pixels.
+//
+// Where the platform scales windows (a device pixel ratio above 1), the
+// picture's pixels and the screen's pixels part: the control either has a
+// picture of as many pixels as the screen gives it (SetPictureOnDevicePixels:
+// the plotters draw the scaled size with more pixels), or a picture of its
+// own fixed size that is enlarged without smoothing, each picture pixel on
+// whole device pixels (the explorer's panes), or one whose size is fixed
+// apart from the control's (SetFixedPixelSize: the XXL picture, shown one to
+// one on device pixels where the ratio allows it). Positions the control
+// reports are always in the picture's pixels: the logical position times
+// the pixels per logical pixel, rounded down, so a pointer on a device pixel
+// names the picture pixel shown there. At a ratio of 1 all three are the
+// control's size and the logical positions.
 #pragma once
 
 #include <optional>
@@ -29,6 +42,25 @@ public:
     void SetPicture(Picture picture);
     // Shows the current picture on screen at once.
     void ShowPicture();
+
+    // The picture follows the device's pixels: Canvas creates it at the
+    // control's size times the device pixel ratio at that moment (rounded),
+    // and it is painted one to one on device pixels as long as the ratio
+    // stays (it keeps its size for the whole run, as every picture does).
+    void SetPictureOnDevicePixels();
+    // The picture is `size` pixels whatever the control's size is; the
+    // window sizes the control (size / n logical pixels shows it one to one
+    // at an integer device pixel ratio n).
+    void SetFixedPixelSize(QSize size);
+    // The size in pixels of the picture Canvas gives (of the picture there
+    // is, once there is one), in which positions are reported.
+    QSize PixelSize() const;
+    // Picture pixels per logical pixel of the control (1 at scale 1, and
+    // for the pictures of the control's own size).
+    double PixelsPerPoint() const;
+    // The picture pixel under a position given in the control's logical
+    // coordinates.
+    QPoint PixelAt(QPointF position) const;
 
     // What is painted over the picture; an empty overlay shows the picture alone.
     const PictureOverlay& Overlay() const { return overlay_; }
@@ -64,7 +96,11 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    enum class Pixels { Control, Device, Fixed };
+
     PictureRaster raster_;
+    Pixels pixels_ = Pixels::Control;
+    QSize fixedSize_;
     QImage shown_;
     PictureOverlay overlay_;
     Qt::MouseButton pressedButton_ = Qt::NoButton;

@@ -87,7 +87,7 @@ private:
 
     void Moved(std::size_t picture, int x, int y)
     {
-        const QSize size = pictures_[picture].image->size();
+        const QSize size = pictures_[picture].image->PixelSize();
         if (x < 0 || y < 0 || x >= size.width() || y >= size.height()) {
             // A held button carries the moves on beyond the control.
             Left(picture);

@@ -99,6 +99,10 @@ void TForm1::CreateControls()
     labelRoom_ = layout.edit1Left - layout.label1Left - kLabelGap;
     Image1 = new ImageControl(this);
     Image1->setGeometry(0, 0, kPlotPictureSize, kPlotPictureSize);
+    // Where the platform scales the window, the picture covers the scaled
+    // size with as many pixels as the screen has there: the same square of
+    // the plane, sharper.
+    Image1->SetPictureOnDevicePixels();
 
     Image2 = new ImageControl(this);
     Image2->setGeometry(8, 472, 256, 17);
@@ -199,18 +203,19 @@ void TForm1::ConnectPointProbe()
     ProbedPicture picture;
     picture.image = Image1;
     picture.point = [this](int x, int y) -> std::optional<QStringList> {
-        const PlotShown* shown = views_.At(x, y, Image1->width());
+        const QSize size = Image1->PixelSize();
+        const PlotShown* shown = views_.At(x, y, size.width());
         if (!shown)
             return std::nullopt;
-        return BoxLines(
-            PlotPointText(variant_, shown->view, x, y, Image1->width(), Image1->height(), DecimalSeparator()));
+        return BoxLines(PlotPointText(variant_, shown->view, x, y, size.width(), size.height(), DecimalSeparator()));
     };
     picture.orbit = [this](int x, int y) -> std::optional<ProbedOrbit> {
-        const PlotShown* shown = views_.At(x, y, Image1->width());
+        const QSize size = Image1->PixelSize();
+        const PlotShown* shown = views_.At(x, y, size.width());
         if (!shown)
             return std::nullopt;
-        return Probed(PlotPixelOrbit(variant_, shown->view, shown->stepText, DecimalSeparator(), x, y,
-                                     Image1->width(), Image1->height()));
+        return Probed(PlotPixelOrbit(variant_, shown->view, shown->stepText, DecimalSeparator(), x, y, size.width(),
+                                     size.height()));
     };
     probe_ = InstallPointProbe(*this, {std::move(picture)});
 }
@@ -225,7 +230,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     const QPoint position = mouse->position().toPoint();
     if (childAt(position) != Image1)
         return false;
-    const QPoint local = Image1->mapFrom(this, position);
+    const QPoint local = Image1->PixelAt(Image1->mapFrom(this, mouse->position()));
     const TMouseButton button = *ToMouseButton(mouse->button());
     RunHandler([this, button, local] { Image1MouseUp(button, local.x(), local.y()); });
     return false;
@@ -251,9 +256,13 @@ void TForm1::Button3Click()
     controller_.Reset();
 }
 
+// (x, y) and the size are the picture's pixels, which at a scaled window
+// are more than the logical ones: a release at the logical centre is the
+// picture's centre pixel.
 void TForm1::Image1MouseUp(TMouseButton button, int x, int y)
 {
-    controller_.ZoomAt(button, x, y, Image1->width(), Image1->height());
+    const QSize size = Image1->PixelSize();
+    controller_.ZoomAt(button, x, y, size.width(), size.height());
 }
 
 void TForm1::Image1Wheel(int angle, int x, int y, qint64 ms)
@@ -268,8 +277,9 @@ void TForm1::Image1Wheel(int angle, int x, int y, qint64 ms)
 
 void TForm1::PanKey(int dx, int dy, bool onePixel, qint64 ms)
 {
-    const int columns = onePixel ? 1 : Image1->width() / 8;
-    const int rows = onePixel ? 1 : Image1->height() / 8;
+    const QSize size = Image1->PixelSize();
+    const int columns = onePixel ? 1 : size.width() / 8;
+    const int rows = onePixel ? 1 : size.height() / 8;
     if (!showWaiting_->isActive())
         showWaiting_->start();
     controller_.Pan(dx * columns, dy * rows, ms);
@@ -302,12 +312,12 @@ const PictureRaster& TForm1::Raster() const
 
 int TForm1::CanvasWidth() const
 {
-    return Image1->width();
+    return Image1->PixelSize().width();
 }
 
 int TForm1::CanvasHeight() const
 {
-    return Image1->height();
+    return Image1->PixelSize().height();
 }
 
 std::string TForm1::StepText() const

@@ -66,7 +66,9 @@ public:
     void Button2Click(); // save Image1's picture as Edit1's text + ".bmp"
     void FormCreate();   // reset, draw, label
     void Button3Click(); // reset, draw, label
-    // A mouse release on Image1 at (x, y) relative to its top-left corner.
+    // A mouse release on Image1 at (x, y) relative to its top-left corner,
+    // in the picture's pixels (which a scaled window has more of than
+    // logical ones: platform/qt/imagecontrol.h).
     void Image1MouseUp(TMouseButton button, int x, int y);
 
     // Views as data, each run through RunHandler by its key or drop; the
@@ -78,8 +80,8 @@ public:
     PointProbe& Probe() const { return *probe_; }
 
     // The wheel turned by `angle` (120 a notch) over pixel (x, y) of the
-    // picture, at `ms`; an arrow key, dx and dy in -1, 0, 1, by one pixel or
-    // an eighth of the picture. Each keeps the view it leads to waiting,
+    // picture, at `ms`; an arrow key, dx and dy in -1, 0, 1, by one picture
+    // pixel or an eighth of the picture's pixels. Each keeps the view it leads to waiting,
     // and the zero-timer shows it (ShowWaitingView).
     void Image1Wheel(int angle, int x, int y, qint64 ms);
     void PanKey(int dx, int dy, bool onePixel, qint64 ms);
