@@ -77,10 +77,26 @@ HWY_INLINE Model Made(V re, V im, V ar, V ai, V r)
     return {re, im, ar, ai, NormOne(re, im), NormOne(ar, ai), r};
 }
 
-// a ± b: r = r_a + r_b + kSumRound N(W) + kSumSpread (N(A) E + r_a + r_b) + kTiny,
-// from each orbit's own rounding of the parts of its sum ("The operations").
+// a ± b: r = r_a + r_b + kRound (M_a + M_b + (N(A_a) + N(A_b)) E), every
+// rounding against the sizes of the terms ("The operations").
 template <bool Minus>
 HWY_INLINE Model Sum(const Model& a, const Model& b, V e)
+{
+    const D d;
+    const V re = Minus ? hn::Sub(a.re, b.re) : hn::Add(a.re, b.re);
+    const V im = Minus ? hn::Sub(a.im, b.im) : hn::Add(a.im, b.im);
+    const V ar = Minus ? hn::Sub(a.ar, b.ar) : hn::Add(a.ar, b.ar);
+    const V ai = Minus ? hn::Sub(a.ai, b.ai) : hn::Add(a.ai, b.ai);
+    const V rounding = hn::Add(hn::Add(Size(a, e), Size(b, e)), hn::Mul(hn::Add(a.na, b.na), e));
+    return Made(re, im, ar, ai, hn::Add(hn::Add(a.r, b.r), hn::Mul(rounding, hn::Set(d, kRound))));
+}
+
+// a ± b again, r = r_a + r_b + kSumRound N(W) + kSumSpread (N(A) E + r_a + r_b)
+// + kTiny: each orbit's own rounding of the parts of its sum, against the
+// size of the sum ("The operations"). Tighter where the sum cancels (z − 1
+// near 1) or one term is small (z + g), with a longer chain of operations.
+template <bool Minus>
+HWY_INLINE Model TightSum(const Model& a, const Model& b, V e)
 {
     const D d;
     const V re = Minus ? hn::Sub(a.re, b.re) : hn::Add(a.re, b.re);
@@ -189,7 +205,7 @@ HWY_INLINE Model FOfB(const Model& z, const Constants& k, V e, M& safe)
     const D d;
     const Model one = Constant(hn::Set(d, 1.0), hn::Zero(d));
     const Model twoPlusI = Constant(hn::Set(d, 2.0), hn::Set(d, 1.0));
-    const Model t1 = Sum<true>(z, one, e);
+    const Model t1 = TightSum<true>(z, one, e);
     const Model t2 = Mul(t1, Constant(k.cRe, k.cIm), e);
     const Model t3 = Sum<true>(z, twoPlusI, e);
     const Model t4 = Mul(t3, t2, e);
@@ -215,7 +231,7 @@ HWY_INLINE void Step(V& zr, V& zi, V& e, const Constants& k, M& safe)
     const V gr = hn::Add(hn::Mul(k.absH, hn::Add(f.r, hn::Mul(hn::Add(Size(f, e), hn::Mul(f.na, e)), hn::Set(d, kRound)))),
                          hn::Set(d, kTiny));
     const Model g = Made(hn::Mul(k.h, f.re), hn::Mul(k.h, f.im), hn::Mul(k.h, f.ar), hn::Mul(k.h, f.ai), gr);
-    const Model next = Sum<false>(z, g, e);
+    const Model next = Rhs == EulerRhs::B ? TightSum<false>(z, g, e) : Sum<false>(z, g, e);
     const V linear = hn::Mul(hn::Sqrt(hn::Add(hn::Mul(next.ar, next.ar), hn::Mul(next.ai, next.ai))),
                              hn::Set(d, 1 + 0x1p-50));
     zr = next.re;
