@@ -107,8 +107,8 @@ HWY_INLINE Model TightSum(const Model& a, const Model& b, V e)
     const V na = NormOne(ar, ai);
     const V carried = hn::Add(a.r, b.r);
     const V spread = hn::Add(hn::Mul(na, e), carried);
-    const V rounding = hn::Add(hn::Add(hn::Mul(n, hn::Set(d, kSumRound)), hn::Mul(spread, hn::Set(d, kSumSpread))),
-                               hn::Set(d, kTiny));
+    const V rounding =
+        hn::Add(hn::Add(hn::Mul(n, hn::Set(d, kSumRound)), hn::Mul(spread, hn::Set(d, kSumSpread))), hn::Set(d, kTiny));
     return {re, im, ar, ai, n, na, hn::Add(carried, rounding)};
 }
 
