@@ -22,6 +22,8 @@ using M = decltype(hn::FirstN(D(), 0));
 
 // The rounding coefficients of the proof ("The operations").
 constexpr double kRound = 0x1p-50;       // every rounding of both orbits, relative
+constexpr double kSumRound = 0x1.01p-52; // a sum's roundings, of N of its centre
+constexpr double kSumSpread = 0x1p-51;   // ... and of its linear part's and remainder's reach
 constexpr double kLinearRound = 0x1p-47; // the reciprocal's linear coefficient
 constexpr double kTiny = 0x1p-1000;      // every underflow of an operation
 constexpr double kInflate = 1 + 0x1p-40; // the bound's own roundings, once a step
@@ -75,7 +77,8 @@ HWY_INLINE Model Made(V re, V im, V ar, V ai, V r)
     return {re, im, ar, ai, NormOne(re, im), NormOne(ar, ai), r};
 }
 
-// a ± b: r = r_a + r_b + kRound (M_a + M_b + (N(A_a) + N(A_b)) E).
+// a ± b: r = r_a + r_b + kRound (M_a + M_b + (N(A_a) + N(A_b)) E), every
+// rounding against the sizes of the terms ("The operations").
 template <bool Minus>
 HWY_INLINE Model Sum(const Model& a, const Model& b, V e)
 {
@@ -86,6 +89,27 @@ HWY_INLINE Model Sum(const Model& a, const Model& b, V e)
     const V ai = Minus ? hn::Sub(a.ai, b.ai) : hn::Add(a.ai, b.ai);
     const V rounding = hn::Add(hn::Add(Size(a, e), Size(b, e)), hn::Mul(hn::Add(a.na, b.na), e));
     return Made(re, im, ar, ai, hn::Add(hn::Add(a.r, b.r), hn::Mul(rounding, hn::Set(d, kRound))));
+}
+
+// a ± b again, r = r_a + r_b + kSumRound N(W) + kSumSpread (N(A) E + r_a + r_b)
+// + kTiny: each orbit's own rounding of the parts of its sum, against the
+// size of the sum ("The operations"). Tighter where the sum cancels (z − 1
+// near 1) or one term is small (z + g), with a longer chain of operations.
+template <bool Minus>
+HWY_INLINE Model TightSum(const Model& a, const Model& b, V e)
+{
+    const D d;
+    const V re = Minus ? hn::Sub(a.re, b.re) : hn::Add(a.re, b.re);
+    const V im = Minus ? hn::Sub(a.im, b.im) : hn::Add(a.im, b.im);
+    const V ar = Minus ? hn::Sub(a.ar, b.ar) : hn::Add(a.ar, b.ar);
+    const V ai = Minus ? hn::Sub(a.ai, b.ai) : hn::Add(a.ai, b.ai);
+    const V n = NormOne(re, im);
+    const V na = NormOne(ar, ai);
+    const V carried = hn::Add(a.r, b.r);
+    const V spread = hn::Add(hn::Mul(na, e), carried);
+    const V rounding =
+        hn::Add(hn::Add(hn::Mul(n, hn::Set(d, kSumRound)), hn::Mul(spread, hn::Set(d, kSumSpread))), hn::Set(d, kTiny));
+    return {re, im, ar, ai, n, na, hn::Add(carried, rounding)};
 }
 
 // a·b: W = W_a W_b, A = W_a A_b + W_b A_a,
@@ -181,7 +205,7 @@ HWY_INLINE Model FOfB(const Model& z, const Constants& k, V e, M& safe)
     const D d;
     const Model one = Constant(hn::Set(d, 1.0), hn::Zero(d));
     const Model twoPlusI = Constant(hn::Set(d, 2.0), hn::Set(d, 1.0));
-    const Model t1 = Sum<true>(z, one, e);
+    const Model t1 = TightSum<true>(z, one, e);
     const Model t2 = Mul(t1, Constant(k.cRe, k.cIm), e);
     const Model t3 = Sum<true>(z, twoPlusI, e);
     const Model t4 = Mul(t3, t2, e);
@@ -207,7 +231,7 @@ HWY_INLINE void Step(V& zr, V& zi, V& e, const Constants& k, M& safe)
     const V gr = hn::Add(hn::Mul(k.absH, hn::Add(f.r, hn::Mul(hn::Add(Size(f, e), hn::Mul(f.na, e)), hn::Set(d, kRound)))),
                          hn::Set(d, kTiny));
     const Model g = Made(hn::Mul(k.h, f.re), hn::Mul(k.h, f.im), hn::Mul(k.h, f.ar), hn::Mul(k.h, f.ai), gr);
-    const Model next = Sum<false>(z, g, e);
+    const Model next = Rhs == EulerRhs::B ? TightSum<false>(z, g, e) : Sum<false>(z, g, e);
     const V linear = hn::Mul(hn::Sqrt(hn::Add(hn::Mul(next.ar, next.ar), hn::Mul(next.ai, next.ai))),
                              hn::Set(d, 1 + 0x1p-50));
     zr = next.re;
@@ -232,6 +256,28 @@ HWY_INLINE Square SquareOf(V zr, V zi, V e)
     const V hi = hn::Add(hn::Mul(hn::Add(hn::Mul(s, hn::Set(d, 1 + 0x1p-49)), spread), hn::Set(d, 1 + 0x1p-47)),
                          hn::Set(d, kTiny));
     return {lo, hi};
+}
+
+// Bounds of the loop's |z|² − 1 from Z and E, for the colour at the cap
+// ("The tests"): lo < |z|² − 1 < hi, each within some 2^-50 of | |Z|² − 1 |
+// and not of |Z|², from |Z|² − 1 = (Z.re − 1)(Z.re + 1) + Z.im².
+struct NearOne {
+    V lo, hi;
+};
+
+HWY_INLINE NearOne NearOneOf(V zr, V zi, V e)
+{
+    const D d;
+    const V one = hn::Set(d, 1.0);
+    const V product = hn::Mul(hn::Sub(zr, one), hn::Add(zr, one));
+    const V im2 = hn::Mul(zi, zi);
+    const V t = hn::Add(product, im2);
+    const V n = NormOne(zr, zi);
+    const V reach = hn::Mul(e, hn::Add(hn::Add(n, n), e));
+    const V slack = hn::Add(
+        hn::Mul(hn::Add(hn::Mul(hn::Add(hn::Abs(product), im2), hn::Set(d, 0x1p-50)), reach), hn::Set(d, 1 + 0x1p-48)),
+        hn::Set(d, kTiny));
+    return {hn::Sub(t, slack), hn::Add(t, slack)};
 }
 
 // A group of pixels in one vector: centre and radius, the lanes still open,
@@ -270,8 +316,9 @@ HWY_INLINE void Advance(Group& g, const Constants& k, const Traps& traps, int co
     const M open = safe;
     const V one = hn::Set(d, 1.0);
     if (count == kEulerStepCap) {
-        const M inside = hn::And(open, hn::Lt(sq.hi, one));
-        const M black = hn::And(open, hn::Ge(sq.lo, one));
+        const NearOne near = NearOneOf(g.zr, g.zi, g.e);
+        const M inside = hn::And(open, hn::Or(hn::Lt(sq.hi, one), hn::Lt(near.hi, hn::Set(d, -0x1p-52))));
+        const M black = hn::And(open, hn::Or(hn::Ge(sq.lo, one), hn::Gt(near.lo, hn::Zero(d))));
         g.colour = hn::IfThenElse(inside, one, hn::IfThenElse(black, hn::Zero(d), g.colour));
         g.open = hn::FirstN(d, 0);
         return;

@@ -12,7 +12,9 @@
 // uniform over the start view, close to the fixed points ±1, 0, 2 + i and to
 // ±i (offsets 2^-1074 to 1), on and near the unit circle, on the line re = 1
 // around the fixed point's bound 2^-60, and of extreme moduli (10^-310 to
-// 10^110). Every point goes through the x87 kernel, which must end on the
+// 10^110); and a quarter of the rows B at a step of the list with points
+// drawn to its fixed point 1 (10^-4 to 1 from it), which end within some
+// ulps of the unit circle. Every point goes through the x87 kernel, which must end on the
 // loop's last iterate (bit for bit; on the fixed point 1 its modulus), step
 // count and modulus, and raise a fault flag exactly when the loop faults;
 // every row goes through the shadows of the active target (--cpu-target
@@ -107,8 +109,7 @@ public:
 
     double StepSize()
     {
-        static const double list[] = {2.3, 1.8, 1.4, 0.75, 0.66, 0.33, 0.2, 0.05};
-        const double pick = list[Index(8)];
+        const double pick = ListStep();
         const double u = Uniform(0, 1);
         if (u < 0.4)
             return pick;
@@ -152,7 +153,21 @@ public:
         return {modulus * std::cos(angle), modulus * std::sin(angle)};
     }
 
+    // A row of B at a step of the list, its points drawn around the fixed
+    // point 1 at distances 10^-4 to 1: most are drawn to 1 and end within
+    // some ulps of the unit circle, where the colour is the side they end
+    // on and the shadows' bound must be tight without being wrong.
+    bool NearOneRow() { return Uniform(0, 1) < 0.25; }
+    double ListStep() { return kList[Index(8)]; }
+    TComplex NearFixedPointOne()
+    {
+        const double distance = std::pow(10.0, -Uniform(0, 4));
+        const double angle = Uniform(0, 6.283185307179586);
+        return {1.0 + distance * std::cos(angle), distance * std::sin(angle)};
+    }
+
 private:
+    static constexpr double kList[] = {2.3, 1.8, 1.4, 0.75, 0.66, 0.33, 0.2, 0.05};
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
     int Index(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     // 0, or ±2^-k·(1 + a random fraction) for k in 0 … 60, now and then
@@ -281,10 +296,11 @@ int main(int argc, char** argv)
     Tally tally;
     std::vector<TComplex> row(kRowPoints);
     while (tally.points < points) {
-        const EulerRhs v = sampler.Rhs();
-        const double h = sampler.StepSize();
+        const bool nearOne = sampler.NearOneRow();
+        const EulerRhs v = nearOne ? EulerRhs::B : sampler.Rhs();
+        const double h = nearOne ? sampler.ListStep() : sampler.StepSize();
         for (TComplex& z0 : row)
-            z0 = sampler.StartPoint(v);
+            z0 = nearOne ? sampler.NearFixedPointOne() : sampler.StartPoint(v);
         const bool lanes = vector && InLaneRange(h);
         if (v == EulerRhs::A)
             CheckRow<EulerRhs::A>(row, h, lanes, tally);

@@ -139,6 +139,34 @@ TEST_F(EulerShadowTest, HardPixelsGetTheLoopsColour)
     }
 }
 
+// B's orbits drawn slowly to its fixed point 1 ("0,33", "0,20") end at the
+// cap within some 10^-14 of the unit circle, on either side: the shadow
+// tells the side for most of them (its sums charged by their own size, the
+// cap's test on |z|² − 1), and every side it tells is the loop's.
+TEST_F(EulerShadowTest, TellsTheSideOfTheCircleNearOne)
+{
+    for (const double h : {0.33, 0.2}) {
+        int decided = 0, inside = 0, black = 0, points = 0;
+        for (int k = 0; k < 240; ++k) {
+            const double distance = 0.15 + 0.35 * (k % 16) / 16;
+            const double angle = 0.0262 * k;
+            const Pixel p{EulerRhs::B, h, {1 + distance * std::cos(angle), distance * std::sin(angle)}, "near 1"};
+            const LoopColour loop = CheckedColour(p);
+            ASSERT_FALSE(loop.faults);
+            ++points;
+            const EulerShadow found = ShadowOf(p);
+            if (found == EulerShadow::GivenUp)
+                continue;
+            ++decided;
+            EXPECT_EQ(found == EulerShadow::Inside, loop.inside) << "h " << h << " z0 " << p.z0.re << " " << p.z0.im;
+            (loop.inside ? inside : black) += 1;
+        }
+        EXPECT_GE(decided, points * 3 / 4) << "h " << h << " inside " << inside << " black " << black;
+        EXPECT_GT(inside, points / 8) << "h " << h;
+        EXPECT_GT(black, points / 8) << "h " << h;
+    }
+}
+
 // The shadow gives a pixel up where its bound cannot exclude a zero
 // denominator (B at ±i, A at its pole), where its start or an iterate may
 // leave the safe range (a part of 2^22 or more, a NaN), and where the
