@@ -55,7 +55,7 @@ NewtonFarTable TableOf(NewtonVariant v)
         const long double square = radii.r[k] * radii.r[k];
         t.square[k] = square * (1.0L + 0x1p-56L);
         t.laneSquare[k] = static_cast<double>(t.square[k] * (1.0L + 0x1p-49L));
-        const long double inner = 1.0L - 0x1p-8L;
+        const long double inner = 0.75L;
         t.shadowSquare[k] = static_cast<double>(square / (inner * inner) * (1.0L + 0x1p-49L));
     }
     const long double inf = std::numeric_limits<long double>::infinity();

@@ -29,7 +29,7 @@ struct NewtonFarTable {
     double laneSquare[kNewtonStepLimit + 1];  // on x·x + y·y in double
     double laneUpper;
     // For the shadow orbit: its double sum of squares S of Z_k, when the
-    // loop's z_k lies within |Z_k|·2^-8 of Z_k, at least shadowSquare[k] and
+    // loop's z_k lies within |Z_k|/4 of Z_k, at least shadowSquare[k] and
     // at most shadowUpper.
     double shadowSquare[kNewtonStepLimit + 1];
     double shadowUpper;

@@ -51,7 +51,7 @@ TColor ShadowColour(const Picture& strip, std::int32_t code)
 
 // The row's buffers, kept per thread.
 struct ShadowBuffers {
-    std::vector<double> re, im;
+    std::vector<double> re, im, firstRe, firstIm;
     std::vector<std::int32_t> codes;
     std::vector<TComplex> left;
     std::vector<int> where;
@@ -79,9 +79,11 @@ NewtonRowRun PointsRow(const NewtonPlan& plan, const Picture& strip, const TComp
             b.re[x] = points[x].re;
             b.im[x] = points[x].im;
         }
-        NewtonShadowEnds(NewtonShadowRow{V, b.re.data(), b.im.data(), count, plan.far->shadowSquare,
-                                         plan.far->shadowUpper},
-                         b.codes.data());
+        NewtonShadowRow shadow{V, b.re.data(), b.im.data()};
+        shadow.n = count;
+        shadow.farSquare = plan.far->shadowSquare;
+        shadow.farUpper = plan.far->shadowUpper;
+        NewtonShadowEnds(shadow, b.codes.data());
         b.left.clear();
         b.where.clear();
         for (int x = 0; x < count; ++x) {
@@ -92,6 +94,38 @@ NewtonRowRun PointsRow(const NewtonPlan& plan, const Picture& strip, const TComp
                 b.left.push_back(points[x]);
                 b.where.push_back(x);
             }
+        }
+        if (!b.left.empty()) {
+            // Once more from the loop's own z_1 (a step it takes from every
+            // start point but the origin, with the same flags), for the
+            // pixels whose first double step cancelled too much.
+            const std::size_t m = b.left.size();
+            b.firstRe.resize(m);
+            b.firstIm.resize(m);
+            for (std::size_t j = 0; j < m; ++j) {
+                b.re[j] = b.left[j].re;
+                b.im[j] = b.left[j].im;
+                const TComplex z1 = NewtonStep<FreeOrder, V>(b.left[j]);
+                b.firstRe[j] = z1.re;
+                b.firstIm[j] = z1.im;
+            }
+            shadow.firstRe = b.firstRe.data();
+            shadow.firstIm = b.firstIm.data();
+            shadow.n = static_cast<int>(m);
+            NewtonShadowEnds(shadow, b.codes.data());
+            std::size_t kept = 0;
+            for (std::size_t j = 0; j < m; ++j) {
+                const std::int32_t code = b.codes[j];
+                if (code >= 0) {
+                    out[b.where[j]] = ShadowColour<V>(strip, code);
+                } else {
+                    b.left[kept] = b.left[j];
+                    b.where[kept] = b.where[j];
+                    ++kept;
+                }
+            }
+            b.left.resize(kept);
+            b.where.resize(kept);
         }
         result.pixels = static_cast<int>(b.left.size());
         b.colours.resize(b.left.size());

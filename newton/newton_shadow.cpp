@@ -18,8 +18,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 // its double sum of squares S (|Z| within [2^-120, 2^120]).
 constexpr double kStepLow = 0x1p-240;
 constexpr double kStepHigh = 0x1p240;
-// z_n lies within |Z_n|·2^-8 of Z_n when E_n² <= S_n·2^-17.
-constexpr double kBoundShare = 0x1p-17;
+// z_n lies within |Z_n|/4 of Z_n when E_n² <= S_n·2^-5.
+constexpr double kBoundShare = 0x1p-5;
 // The tests' radii narrowed and widened by 2^-44 of them.
 constexpr double kSettleLow = 1e-5 * (1 - 0x1p-44);
 constexpr double kSettleHigh = 1e-5 * (1 + 0x1p-44);
@@ -82,8 +82,11 @@ HWY_INLINE void Group(D d, const NewtonShadowRow& row, int first, int count, dou
     constexpr bool kA = kPower == kNewtonPowerA;
     constexpr double kFactor = kA ? kNewtonFactorA : kNewtonFactorB;
     constexpr double kMultiplier = kA ? kNewtonMultiplierA : kNewtonDegreeB;
-    // The second-order term's constant: 1.04 · p(p + 1)/2.
-    constexpr double kCurve = 1.04 * kPower * (kPower + 1) / 2;
+    // The second-order term's constant, 1.01 · p(p + 1)/2 · (4/3)^(p+2),
+    // and the roundings' constants on f·|Z| and |R| ("The bound E_n").
+    constexpr double kCurve = kA ? 9.6 : 57.0;
+    constexpr double kRoundZ = 4.6 * 0x1p-53;
+    constexpr double kRoundR = (kA ? 16.0 : 33.0) * 0x1p-53;
     const V factor = hn::Set(d, kFactor);
     const V multiplier = hn::Set(d, kMultiplier);
     const V power = hn::Set(d, static_cast<double>(kPower));
@@ -93,19 +96,31 @@ HWY_INLINE void Group(D d, const NewtonShadowRow& row, int first, int count, dou
     HWY_ALIGN double re[kMaxLanes];
     HWY_ALIGN double im[kMaxLanes];
     const std::size_t lanes = hn::Lanes(d);
-    for (std::size_t i = 0; i < lanes; ++i) {
-        const bool real = static_cast<int>(i) < count;
-        re[i] = real ? row.re[first + static_cast<int>(i)] : 1.0;
-        im[i] = real ? row.im[first + static_cast<int>(i)] : 0.0;
-    }
-    V x = hn::Load(d, re);
-    V y = hn::Load(d, im);
+    const auto load = [&](const double* partRe, const double* partIm, V& vx, V& vy) {
+        for (std::size_t i = 0; i < lanes; ++i) {
+            const bool real = static_cast<int>(i) < count;
+            re[i] = real ? partRe[first + static_cast<int>(i)] : 1.0;
+            im[i] = real ? partIm[first + static_cast<int>(i)] : 0.0;
+        }
+        vx = hn::Load(d, re);
+        vy = hn::Load(d, im);
+    };
+    V x = zero, y = zero;
+    load(row.re, row.im, x, y);
     V bound = zero;
     V px = zero, py = zero, pbound = zero;
+    int k = 0;
+    if (row.firstRe != nullptr) {
+        // The loop's z_1 itself: E_1 = 0.
+        px = x;
+        py = y;
+        load(row.firstRe, row.firstIm, x, y);
+        k = 1;
+    }
     V code = hn::Set(d, -1.0);
     M active = hn::FirstN(d, static_cast<std::size_t>(count));
 
-    for (int k = 0;; ++k) {
+    for (;; ++k) {
         const V s = x * x + y * y;
         // The bound small against |Z| and Z in the tests' range; else given up.
         active = hn::And(active, hn::And(s >= hn::Set(d, kStepLow), bound * bound <= s * hn::Set(d, kBoundShare)));
@@ -162,7 +177,7 @@ HWY_INLINE void Group(D d, const NewtonShadowRow& row, int first, int count, dou
         const V sizeR = hn::Abs(rx) + hn::Abs(ry);
         const V sizeZ = hn::Abs(x) + hn::Abs(y);
         const V curve = hn::Set(d, kCurve) * (bound / s) * (bound * sizeR);
-        const V rounding = hn::Set(d, 0x1p-47) * (factor * sizeZ + sizeR) + hn::Set(d, kTiny);
+        const V rounding = hn::Set(d, kRoundZ) * (factor * sizeZ) + hn::Set(d, kRoundR) * sizeR + hn::Set(d, kTiny);
         const V next = (slope * bound + curve + rounding) * hn::Set(d, 1 + 0x1p-40);
 
         px = x;
@@ -197,6 +212,10 @@ void NewtonShadowEndsFor(const NewtonShadowRow& row, std::int32_t* codes)
         NewtonShadowRow part = row;
         part.re += first;
         part.im += first;
+        if (part.firstRe != nullptr) {
+            part.firstRe += first;
+            part.firstIm += first;
+        }
         part.n = row.n - first < 4096 ? row.n - first : 4096;
         if (row.variant == NewtonVariant::A)
             Ends<kNewtonPowerA>(part, out);

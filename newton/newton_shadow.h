@@ -13,7 +13,7 @@
 // variant A the root the end lies near (1 … 3 for kNewtonRoot1 …
 // kNewtonRoot3, 0 for none: black). A pixel whose bounded orbit may lie on
 // either side of a test (the settle distance 1e-5, A's match radius 1e-6),
-// whose shadow leaves its working range, or whose bound grows past 2^-8 of
+// whose shadow leaves its working range, or whose bound grows past 1/4 of
 // its modulus, is given up (−1): the caller iterates it exactly from its
 // start. The shadow uses double vector arithmetic only, which leaves the
 // x87 fault flags of the rows (core/render/plot_rows.h) alone.
@@ -34,11 +34,17 @@ struct NewtonShadowRow {
     NewtonVariant variant;
     const double* re; // the start points' parts
     const double* im;
-    int n;
+    // The loop's own first iterates z_1 = NewtonStep(z_0) of the points
+    // (formed on x87 by the caller), or nullptr: the shadows start from z_0.
+    // From z_1 their bound starts at 0 after the step whose cancellation
+    // near the meeting points no double step can follow closely.
+    const double* firstRe = nullptr;
+    const double* firstIm = nullptr;
+    int n = 0;
     // newton/newton_far.h's shadowSquare (kNewtonStepLimit + 1 entries) and
     // shadowUpper; a table of +inf takes no far end.
-    const double* farSquare;
-    double farUpper;
+    const double* farSquare = nullptr;
+    double farUpper = 0;
 };
 
 // codes[i]: pixel i's end (see above) or −1 where its shadow gave it up.
