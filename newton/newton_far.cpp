@@ -50,7 +50,8 @@ NewtonFarTable TableOf(NewtonVariant v)
     // U = 2^250 for B (5·U^4 stays below the double range), 2^500 for A.
     t.upper = v == NewtonVariant::A ? 0x1p999L : 0x1p499L;
     t.laneUpper = static_cast<double>(t.upper * (1.0L - 0x1p-49L));
-    t.shadowUpper = 0x1p480;
+    // |z| <= (5/4)·|Z| stays below U.
+    t.shadowUpper = v == NewtonVariant::A ? 0x1p990 : 0x1p480;
     for (int k = 0; k < kNewtonStepLimit; ++k) {
         const long double square = radii.r[k] * radii.r[k];
         t.square[k] = square * (1.0L + 0x1p-56L);

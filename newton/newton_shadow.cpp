@@ -14,10 +14,13 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The working range of a stepped shadow iterate: 2^-240 <= S <= 2^240 for
-// its double sum of squares S (|Z| within [2^-120, 2^120]).
-constexpr double kStepLow = 0x1p-240;
-constexpr double kStepHigh = 0x1p240;
+// The working range of a stepped shadow iterate, on its double sum of
+// squares S: |Z| within [2^-245, 2^245] for variant A, [2^-120, 2^120] for
+// B, so that |m·Z^p|² stays a normal double.
+constexpr double kStepLowA = 0x1p-490;
+constexpr double kStepHighA = 0x1p490;
+constexpr double kStepLowB = 0x1p-240;
+constexpr double kStepHighB = 0x1p240;
 // z_n lies within |Z_n|/4 of Z_n when E_n² <= S_n·2^-5.
 constexpr double kBoundShare = 0x1p-5;
 // The tests' radii narrowed and widened by 2^-44 of them.
@@ -87,6 +90,8 @@ HWY_INLINE void Group(D d, const NewtonShadowRow& row, int first, int count, dou
     constexpr double kCurve = kA ? 9.6 : 57.0;
     constexpr double kRoundZ = 4.6 * 0x1p-53;
     constexpr double kRoundR = (kA ? 16.0 : 33.0) * 0x1p-53;
+    constexpr double kStepLow = kA ? kStepLowA : kStepLowB;
+    constexpr double kStepHigh = kA ? kStepHighA : kStepHighB;
     const V factor = hn::Set(d, kFactor);
     const V multiplier = hn::Set(d, kMultiplier);
     const V power = hn::Set(d, static_cast<double>(kPower));

@@ -8,15 +8,18 @@
 // factors make N(z) = 0) and at the pole 0; the pole's neighbourhood (moduli
 // 10^-1 … 10^-110, with faults); consecutive points along a segment across
 // a change of the loop's end (the step count or root), where the move of a
-// step crosses the settle distance 1e-5 within an ulp; points at 1e-5 and
-// 1e-6 (the match radius) from the roots and the fixed points, within a
-// few ulps; huge moduli (10^0 … 10^310, with faults), and zeros. Every row
+// step crosses the settle distance 1e-5 within an ulp; the same across
+// variant A's ends at the match radius 1e-6 from a root (orbits from near
+// the pole that reach a root at the last step: the only ends that come
+// near that radius); points at 1e-5 and 1e-6 from the roots and the fixed
+// points, within a few ulps; huge moduli (10^0 … 10^310, with faults), and zeros. Every row
 // goes through the product's row (NewtonPlanOfEveryWay, NewtonPointsRow) on
 // x87, one pixel at a time and in the vector lanes (where the processor has
 // them), which must give the loop's colours and raise a fault flag exactly
 // when a point of the row faults. Prints the points, the faulting ones, the
 // share the shadows decided and the disagreements; exits 1 on any.
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -128,8 +131,10 @@ public:
             const double deepest = v == NewtonVariant::A ? 110 : 22;
             for (TComplex& z : row)
                 z = Polar(std::pow(10.0, -Uniform(1, deepest)));
-        } else if (u < 0.85) {
+        } else if (u < 0.83) {
             Across(v, row);
+        } else if (u < 0.85 && v == NewtonVariant::A) {
+            AtMatchRadius(row);
         } else if (u < 0.95) {
             AtRadius(v, row);
         } else {
@@ -170,28 +175,64 @@ private:
             const TComplex a = Anywhere(v);
             const double scale = std::ldexp(1.0, -Index(40));
             const TComplex b{a.re + scale * Uniform(-1, 1), a.im + scale * Uniform(-1, 1)};
-            const auto at = [&](double t) { return TComplex{a.re + t * (b.re - a.re), a.im + t * (b.im - a.im)}; };
-            double lo = 0, hi = 1;
-            const std::int64_t keyLo = EndKey(v, at(lo));
-            if (keyLo == EndKey(v, at(hi)))
-                continue;
-            while (std::nextafter(lo, hi) < hi) {
-                const double mid = lo + (hi - lo) / 2;
-                if (mid <= lo || mid >= hi)
-                    break;
-                (EndKey(v, at(mid)) == keyLo ? lo : hi) = mid;
-            }
-            double t = lo;
-            for (int k = 0; k < kRowPoints / 2; ++k)
-                t = std::nextafter(t, -1.0);
-            for (TComplex& z : row) {
-                z = at(t);
-                t = std::nextafter(t, 2.0);
-            }
-            return;
+            if (Bisect(v, a, b, row))
+                return;
         }
         for (TComplex& z : row)
             z = Anywhere(v);
+    }
+
+    // Variant A's ends within ulps of the match radius: orbits from the
+    // pole's neighbourhood that reach a root at the last step, z_256 about
+    // 1e-6 from it; consecutive points across the change from that root's
+    // colour to black.
+    void AtMatchRadius(std::vector<TComplex>& row)
+    {
+        const NewtonVariant v = NewtonVariant::A;
+        for (int attempt = 0; attempt < 20000; ++attempt) {
+            const double modulus = std::pow(10.0, -Uniform(20, 25));
+            const TComplex a = Polar(modulus);
+            const std::int64_t key = EndKey(v, a);
+            if (key / 4 != kNewtonStepLimit || key % 4 == 0)
+                continue;
+            for (int k = 8; k <= 40; k += 2) {
+                const double scale = modulus * std::ldexp(1.0, -k);
+                const TComplex b{a.re + scale * Uniform(-1, 1), a.im + scale * Uniform(-1, 1)};
+                if (EndKey(v, b) != kNewtonStepLimit * 4)
+                    continue;
+                // The change found must be the one from the root to black.
+                if (Bisect(v, a, b, row) && EndKey(v, row[kRowPoints / 2 + 1]) == kNewtonStepLimit * 4 &&
+                    EndKey(v, row[kRowPoints / 2]) == key)
+                    return;
+            }
+        }
+        AtRadius(NewtonVariant::A, row);
+    }
+
+    // When the loop's ends at a and b differ: the row's points along the
+    // segment from a to b around where they change, the change in the
+    // middle.
+    static bool Bisect(NewtonVariant v, TComplex a, TComplex b, std::vector<TComplex>& row)
+    {
+        const auto at = [&](double t) { return TComplex{a.re + t * (b.re - a.re), a.im + t * (b.im - a.im)}; };
+        double lo = 0, hi = 1;
+        const std::int64_t keyLo = EndKey(v, at(lo));
+        if (keyLo == EndKey(v, at(hi)))
+            return false;
+        while (std::nextafter(lo, hi) < hi) {
+            const double mid = lo + (hi - lo) / 2;
+            if (mid <= lo || mid >= hi)
+                break;
+            (EndKey(v, at(mid)) == keyLo ? lo : hi) = mid;
+        }
+        double t = lo;
+        for (int k = 0; k < kRowPoints / 2; ++k)
+            t = std::nextafter(t, -1.0);
+        for (TComplex& z : row) {
+            z = at(t);
+            t = std::nextafter(t, 2.0);
+        }
+        return true;
     }
 
     // Points at 1e-5 or 1e-6 from a root or a fixed point of the iteration,
