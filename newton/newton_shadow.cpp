@@ -14,6 +14,10 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
+// Internal, so that no template instance is a weak symbol the linker could
+// take from another target's code.
+namespace {
+
 // The working range of a stepped shadow iterate, on its double sum of
 // squares S: |Z| within [2^-245, 2^245] for variant A, [2^-120, 2^120] for
 // B, so that |m·Z^p|² stays a normal double.
@@ -209,6 +213,8 @@ HWY_NOINLINE void Ends(const NewtonShadowRow& row, double* out)
         Group<kPower>(d, row, first, left < lanes ? left : lanes, out);
     }
 }
+
+} // namespace
 
 void NewtonShadowEndsFor(const NewtonShadowRow& row, std::int32_t* codes)
 {
