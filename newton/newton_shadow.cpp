@@ -82,135 +82,204 @@ HWY_INLINE V RootCode(D d, V x, V y, V bound)
     return code;
 }
 
-// One group of Lanes(d) pixels from their starts to their ends.
+// A group of Lanes(d) pixels: the shadow iterate, its bound, the iterate
+// and bound before it, the end codes so far and the lanes still going.
+struct Group {
+    V x, y, bound;
+    V px, py, pbound;
+    V code;
+    M active;
+};
+
+// The variant's constants.
 template <int kPower>
-HWY_INLINE void Group(D d, const NewtonShadowRow& row, int first, int count, double* out)
-{
-    constexpr bool kA = kPower == kNewtonPowerA;
-    constexpr double kFactor = kA ? kNewtonFactorA : kNewtonFactorB;
-    constexpr double kMultiplier = kA ? kNewtonMultiplierA : kNewtonDegreeB;
+struct Step {
+    static constexpr bool kA = kPower == kNewtonPowerA;
+    static constexpr double kFactor = kA ? kNewtonFactorA : kNewtonFactorB;
+    static constexpr double kMultiplier = kA ? kNewtonMultiplierA : kNewtonDegreeB;
     // The second-order term's constant, 1.01 · p(p + 1)/2 · (4/3)^(p+2),
     // and the roundings' constants on f·|Z| and |R| ("The bound E_n").
-    constexpr double kCurve = kA ? 9.6 : 57.0;
-    constexpr double kRoundZ = 4.6 * 0x1p-53;
-    constexpr double kRoundR = (kA ? 16.0 : 33.0) * 0x1p-53;
-    constexpr double kStepLow = kA ? kStepLowA : kStepLowB;
-    constexpr double kStepHigh = kA ? kStepHighA : kStepHighB;
-    const V factor = hn::Set(d, kFactor);
-    const V multiplier = hn::Set(d, kMultiplier);
-    const V power = hn::Set(d, static_cast<double>(kPower));
+    static constexpr double kCurve = kA ? 9.6 : 57.0;
+    static constexpr double kRoundZ = 4.6 * 0x1p-53;
+    static constexpr double kRoundR = (kA ? 16.0 : 33.0) * 0x1p-53;
+    static constexpr double kStepLow = kA ? kStepLowA : kStepLowB;
+    static constexpr double kStepHigh = kA ? kStepHighA : kStepHighB;
+};
+
+// The tests of z_k in the loop's order ("The tests of z_n"): decided lanes
+// get their code and stop, undecided ones are given up; `s` is S_k.
+template <int kPower>
+HWY_INLINE V Tests(D d, const NewtonShadowRow& row, int k, Group& g)
+{
+    using C = Step<kPower>;
+    const V s = g.x * g.x + g.y * g.y;
+    // The bound small against |Z| and Z in the tests' range; else given up.
+    g.active = hn::And(g.active,
+                       hn::And(s >= hn::Set(d, C::kStepLow), g.bound * g.bound <= s * hn::Set(d, kBoundShare)));
+    if (k == kNewtonStepLimit) {
+        // Settled or not, the loop ends here with z_256.
+        const V end = C::kA ? RootCode(d, g.x, g.y, g.bound) : hn::Set(d, static_cast<double>(k));
+        g.code = hn::IfThenElse(g.active, end, g.code);
+        g.active = hn::FirstN(d, 0);
+        return s;
+    }
+    if (k >= 1) {
+        const Decided settle = Distance(d, g.px - g.x, g.py - g.y, g.pbound + g.bound, kSettleLow, kSettleHigh);
+        const M settled = hn::And(g.active, settle.inside);
+        if (!hn::AllFalse(d, settled)) {
+            const V end = C::kA ? RootCode(d, g.x, g.y, g.bound) : hn::Set(d, static_cast<double>(k));
+            g.code = hn::IfThenElse(settled, end, g.code);
+        }
+        g.active = hn::And(g.active, settle.outside);
+    }
+    const M far = hn::And(g.active, hn::And(s >= hn::Set(d, row.farSquare[k]), s <= hn::Set(d, row.farUpper)));
+    g.code = hn::IfThenElse(far, hn::Set(d, C::kA ? 0.0 : static_cast<double>(kNewtonStepLimit)), g.code);
+    g.active = hn::AndNot(far, hn::And(g.active, s <= hn::Set(d, C::kStepHigh)));
+    return s;
+}
+
+// The step of the lanes still going, f·Z + 1/(m·Z^p) in double, and the
+// bound ("The bound E_n"): K·E + the second-order term + the roundings of
+// both orbits, inflated for its own rounding. Lanes that are done iterate
+// from 1 harmlessly.
+template <int kPower>
+HWY_INLINE void Advance(D d, V s, Group& g)
+{
+    using C = Step<kPower>;
+    const V factor = hn::Set(d, C::kFactor);
     const V one = hn::Set(d, 1.0);
     const V zero = hn::Zero(d);
+    const V x = g.x, y = g.y, bound = g.bound;
+    const V tx = factor * x;
+    const V ty = factor * y;
+    V powRe = x * x - y * y;
+    V powIm = x * y + y * x;
+    if constexpr (kPower == 4) {
+        const V r2 = powRe * powRe - powIm * powIm;
+        const V i2 = powRe * powIm + powIm * powRe;
+        powRe = r2;
+        powIm = i2;
+    }
+    const V qx = hn::Set(d, C::kMultiplier) * powRe;
+    const V qy = hn::Set(d, C::kMultiplier) * powIm;
+    const V qInverse = one / (qx * qx + qy * qy);
+    const V rx = qx * qInverse;
+    const V ry = hn::Neg(qy) * qInverse;
 
+    const V sInverse = one / s;
+    const V zx = x * sInverse;
+    const V zy = hn::Neg(y) * sInverse;
+    const V power = hn::Set(d, static_cast<double>(kPower));
+    const V cx = power * (rx * zx - ry * zy);
+    const V cy = power * (rx * zy + ry * zx);
+    const V gx = factor - cx;
+    const V slope = hn::Sqrt(gx * gx + cy * cy) * hn::Set(d, 1 + 0x1p-50) +
+                    (hn::Abs(cx) + hn::Abs(cy)) * hn::Set(d, 0x1p-46) + hn::Set(d, kTiny);
+    const V sizeR = hn::Abs(rx) + hn::Abs(ry);
+    const V sizeZ = hn::Abs(x) + hn::Abs(y);
+    const V curve = hn::Set(d, C::kCurve) * (bound * sInverse) * (bound * sizeR);
+    const V rounding =
+        hn::Set(d, C::kRoundZ) * (factor * sizeZ) + hn::Set(d, C::kRoundR) * sizeR + hn::Set(d, kTiny);
+    const V next = (slope * bound + curve + rounding) * hn::Set(d, 1 + 0x1p-40);
+
+    g.px = x;
+    g.py = y;
+    g.pbound = bound;
+    g.x = hn::IfThenElse(g.active, tx + rx, one);
+    g.y = hn::IfThenElse(g.active, ty + ry, zero);
+    g.bound = hn::IfThenElse(g.active, next, zero);
+}
+
+// Groups stepped side by side: their chains of dependent operations (two
+// quotients and a square root a step) are independent, so the processor
+// overlaps them. A group takes the row's next pixels when none of its lanes
+// is going (neighbouring pixels end at similar steps).
+constexpr int kGroups = 4;
+
+struct Slot {
+    Group g;
+    int k;     // the iterate the group holds
+    int first; // its first pixel
+    int real;  // its pixels (0: the slot is done)
+};
+
+struct Pixels {
+    const NewtonShadowRow& row;
+    double* out;
+    int next;
+};
+
+HWY_INLINE void Load(D d, const double* partRe, const double* partIm, int from, int real, V& vx, V& vy)
+{
     HWY_ALIGN double re[kMaxLanes];
     HWY_ALIGN double im[kMaxLanes];
-    const std::size_t lanes = hn::Lanes(d);
-    const auto load = [&](const double* partRe, const double* partIm, V& vx, V& vy) {
-        for (std::size_t i = 0; i < lanes; ++i) {
-            const bool real = static_cast<int>(i) < count;
-            re[i] = real ? partRe[first + static_cast<int>(i)] : 1.0;
-            im[i] = real ? partIm[first + static_cast<int>(i)] : 0.0;
-        }
-        vx = hn::Load(d, re);
-        vy = hn::Load(d, im);
-    };
-    V x = zero, y = zero;
-    load(row.re, row.im, x, y);
-    V bound = zero;
-    V px = zero, py = zero, pbound = zero;
-    int k = 0;
-    if (row.firstRe != nullptr) {
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    for (int i = 0; i < lanes; ++i) {
+        re[i] = i < real ? partRe[from + i] : 1.0;
+        im[i] = i < real ? partIm[from + i] : 0.0;
+    }
+    vx = hn::Load(d, re);
+    vy = hn::Load(d, im);
+}
+
+// The slot's codes out, and the row's next pixels in.
+HWY_INLINE void Take(D d, Slot& slot, Pixels& p)
+{
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    if (slot.real > 0) {
+        HWY_ALIGN double codes[kMaxLanes];
+        hn::Store(slot.g.code, d, codes);
+        for (int i = 0; i < slot.real; ++i)
+            p.out[slot.first + i] = codes[i];
+    }
+    slot.real = 0;
+    if (p.next >= p.row.n)
+        return;
+    slot.first = p.next;
+    slot.real = p.row.n - p.next < lanes ? p.row.n - p.next : lanes;
+    p.next += slot.real;
+    Group& g = slot.g;
+    g.bound = hn::Zero(d);
+    g.px = hn::Zero(d);
+    g.py = hn::Zero(d);
+    g.pbound = hn::Zero(d);
+    g.code = hn::Set(d, -1.0);
+    g.active = hn::FirstN(d, static_cast<std::size_t>(slot.real));
+    Load(d, p.row.re, p.row.im, slot.first, slot.real, g.x, g.y);
+    slot.k = 0;
+    if (p.row.firstRe != nullptr) {
         // The loop's z_1 itself: E_1 = 0.
-        px = x;
-        py = y;
-        load(row.firstRe, row.firstIm, x, y);
-        k = 1;
+        g.px = g.x;
+        g.py = g.y;
+        Load(d, p.row.firstRe, p.row.firstIm, slot.first, slot.real, g.x, g.y);
+        slot.k = 1;
     }
-    V code = hn::Set(d, -1.0);
-    M active = hn::FirstN(d, static_cast<std::size_t>(count));
-
-    for (;; ++k) {
-        const V s = x * x + y * y;
-        // The bound small against |Z| and Z in the tests' range; else given up.
-        active = hn::And(active, hn::And(s >= hn::Set(d, kStepLow), bound * bound <= s * hn::Set(d, kBoundShare)));
-        if (k == kNewtonStepLimit) {
-            // Settled or not, the loop ends here with z_256.
-            const V end = kA ? RootCode(d, x, y, bound) : hn::Set(d, static_cast<double>(k));
-            code = hn::IfThenElse(active, end, code);
-            break;
-        }
-        if (k >= 1) {
-            const Decided settle = Distance(d, px - x, py - y, pbound + bound, kSettleLow, kSettleHigh);
-            const M settled = hn::And(active, settle.inside);
-            if (!hn::AllFalse(d, settled)) {
-                const V end = kA ? RootCode(d, x, y, bound) : hn::Set(d, static_cast<double>(k));
-                code = hn::IfThenElse(settled, end, code);
-            }
-            active = hn::And(active, settle.outside);
-        }
-        const M far = hn::And(active, hn::And(s >= hn::Set(d, row.farSquare[k]), s <= hn::Set(d, row.farUpper)));
-        code = hn::IfThenElse(far, hn::Set(d, kA ? 0.0 : static_cast<double>(kNewtonStepLimit)), code);
-        active = hn::AndNot(far, hn::And(active, s <= hn::Set(d, kStepHigh)));
-        if (hn::AllFalse(d, active))
-            break;
-
-        // The step, f·Z + 1/(m·Z^p), in double.
-        const V tx = factor * x;
-        const V ty = factor * y;
-        V powRe = x * x - y * y;
-        V powIm = x * y + y * x;
-        if constexpr (kPower == 4) {
-            const V r2 = powRe * powRe - powIm * powIm;
-            const V i2 = powRe * powIm + powIm * powRe;
-            powRe = r2;
-            powIm = i2;
-        }
-        const V qx = multiplier * powRe;
-        const V qy = multiplier * powIm;
-        const V qInverse = one / (qx * qx + qy * qy);
-        const V rx = qx * qInverse;
-        const V ry = hn::Neg(qy) * qInverse;
-        const V nx = tx + rx;
-        const V ny = ty + ry;
-
-        // The bound ("The bound E_n"): K·E + the second-order term + the
-        // roundings of both orbits, inflated for its own rounding.
-        const V sInverse = one / s;
-        const V zx = x * sInverse;
-        const V zy = hn::Neg(y) * sInverse;
-        const V cx = power * (rx * zx - ry * zy);
-        const V cy = power * (rx * zy + ry * zx);
-        const V gx = factor - cx;
-        const V slope = hn::Sqrt(gx * gx + cy * cy) * hn::Set(d, 1 + 0x1p-50) +
-                        (hn::Abs(cx) + hn::Abs(cy)) * hn::Set(d, 0x1p-46) + hn::Set(d, kTiny);
-        const V sizeR = hn::Abs(rx) + hn::Abs(ry);
-        const V sizeZ = hn::Abs(x) + hn::Abs(y);
-        const V curve = hn::Set(d, kCurve) * (bound / s) * (bound * sizeR);
-        const V rounding = hn::Set(d, kRoundZ) * (factor * sizeZ) + hn::Set(d, kRoundR) * sizeR + hn::Set(d, kTiny);
-        const V next = (slope * bound + curve + rounding) * hn::Set(d, 1 + 0x1p-40);
-
-        px = x;
-        py = y;
-        pbound = bound;
-        // Lanes that are done iterate from 1 harmlessly.
-        x = hn::IfThenElse(active, nx, one);
-        y = hn::IfThenElse(active, ny, zero);
-        bound = hn::IfThenElse(active, next, zero);
-    }
-    HWY_ALIGN double codes[kMaxLanes];
-    hn::Store(code, d, codes);
-    for (int i = 0; i < count; ++i)
-        out[first + i] = codes[i];
 }
 
 template <int kPower>
 HWY_NOINLINE void Ends(const NewtonShadowRow& row, double* out)
 {
     const D d;
-    const int lanes = static_cast<int>(hn::Lanes(d));
-    for (int first = 0; first < row.n; first += lanes) {
-        const int left = row.n - first;
-        Group<kPower>(d, row, first, left < lanes ? left : lanes, out);
+    Pixels p{row, out, 0};
+    Slot slots[kGroups];
+    for (Slot& slot : slots) {
+        slot.real = 0;
+        Take(d, slot, p);
+    }
+    for (bool going = true; going;) {
+        going = false;
+        for (Slot& slot : slots) {
+            if (slot.real == 0)
+                continue;
+            going = true;
+            const V s = Tests<kPower>(d, row, slot.k, slot.g);
+            if (hn::AllFalse(d, slot.g.active)) {
+                Take(d, slot, p);
+                continue;
+            }
+            Advance<kPower>(d, s, slot.g);
+            ++slot.k;
+        }
     }
 }
 
