@@ -19,11 +19,14 @@
 //  5  FaultReference  every pixel of a row whose fast run raised a   always                                core/render/plot_rows.h
 //                     fault flag, by the checked loop
 //
-// Way 2 runs first over a row's points; the pixels it leaves are gathered
-// and run through way 4 from their start points, whose kernels end an orbit
-// by way 3 (one compare per step with the table of its step count). The
-// shadows are double vector code: they leave the x87 fault flags of way 5
-// alone. `settle_check` checks the plan's ways against the checked loop.
+// Way 2 runs first over a row's points (from the start points, then for
+// the pixels given up from the loop's own first iterates); the pixels it
+// leaves are gathered and run through way 4 from their start points, whose
+// kernels end an orbit by way 3 (one compare per step with the table of its
+// step count). The shadows are double vector code: they leave the x87
+// fault flags of way 5 alone. They need no gate: they make even the start
+// views faster (docs/proofs/newton_shadow.md, "Measurements").
+// `settle_check` checks the plan's ways against the checked loop.
 //
 // The Newton rows look for no repetition: why is in core/render/plot_rows.h.
 #pragma once

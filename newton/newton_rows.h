@@ -86,8 +86,10 @@ struct NewtonRowRun {
 };
 
 // The colours (unpainted) of `count` start points by `plan`'s ways 2 to 4:
-// the shadows first (when the plan takes them), then the kernel `ran` for
-// the pixels they left, gathered and scattered back. Call with cleared x87
+// the shadows first (when the plan takes them: from the start points, then
+// for the pixels given up from the loop's own first iterates, formed here
+// on x87), then the kernel `ran` for the pixels they left, gathered and
+// scattered back. Call with cleared x87
 // flags and test them after, as FastPlotRowWith does: a raised flag means
 // that a point faults in the checked loop, and only then. The row's work,
 // also for the long check (tools/settle_check.cpp).
