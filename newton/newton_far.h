@@ -25,7 +25,7 @@
 
 struct NewtonFarTable {
     long double square[kNewtonStepLimit + 1]; // S_k on the extended s
-    long double upper;                         // s <= upper
+    long double upper;                        // s <= upper
     double laneSquare[kNewtonStepLimit + 1];  // on x·x + y·y in double
     double laneUpper;
     // For the shadow orbit: its double sum of squares S of Z_k, when the

@@ -50,8 +50,8 @@ struct NewtonLanes {
         const __mmask8 under = _mm512_cmplt_epi64_mask(count, _mm512_set1_epi64(kNewtonStepLimit));
         const __m512d square = _mm512_add_pd(_mm512_mul_pd(next.re, next.re), _mm512_mul_pd(next.im, next.im));
         const __m512d farFrom = _mm512_mask_i64gather_pd(Broadcast(__builtin_inf()), under, count, farSquare, 8);
-        const __mmask8 far = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(square, farFrom, _CMP_GE_OQ), square,
-                                                     farUpper, _CMP_LE_OQ);
+        const __mmask8 far =
+            _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(square, farFrom, _CMP_GE_OQ), square, farUpper, _CMP_LE_OQ);
         return static_cast<__mmask8>(under & ~far & Above(moved, settleHigh, settleLow));
     }
 };

@@ -56,8 +56,7 @@ HWY_INLINE Decided Distance(D d, V dx, V dy, V bound, double low, double high)
     const V e = bound * hn::Set(d, 1 + 0x1p-49) + hn::Set(d, kTiny);
     const V room = hn::Set(d, low) - e;
     const V reach = hn::Set(d, high) + e;
-    const M inside =
-        hn::And(room > hn::Zero(d), sd * hn::Set(d, 1 + 0x1p-47) < room * room);
+    const M inside = hn::And(room > hn::Zero(d), sd * hn::Set(d, 1 + 0x1p-47) < room * room);
     const M outside = sd * hn::Set(d, 1 - 0x1p-47) > reach * reach;
     return {inside, outside};
 }
@@ -67,12 +66,12 @@ HWY_INLINE Decided Distance(D d, V dx, V dy, V bound, double low, double high)
 // is undecided.
 HWY_INLINE V RootCode(D d, V x, V y, V bound)
 {
-    const Decided r1 = Distance(d, x - hn::Set(d, kNewtonRoot1.re), y - hn::Set(d, kNewtonRoot1.im), bound,
-                                kMatchLow, kMatchHigh);
-    const Decided r2 = Distance(d, x - hn::Set(d, kNewtonRoot2.re), y - hn::Set(d, kNewtonRoot2.im), bound,
-                                kMatchLow, kMatchHigh);
-    const Decided r3 = Distance(d, x - hn::Set(d, kNewtonRoot3.re), y - hn::Set(d, kNewtonRoot3.im), bound,
-                                kMatchLow, kMatchHigh);
+    const Decided r1 =
+        Distance(d, x - hn::Set(d, kNewtonRoot1.re), y - hn::Set(d, kNewtonRoot1.im), bound, kMatchLow, kMatchHigh);
+    const Decided r2 =
+        Distance(d, x - hn::Set(d, kNewtonRoot2.re), y - hn::Set(d, kNewtonRoot2.im), bound, kMatchLow, kMatchHigh);
+    const Decided r3 =
+        Distance(d, x - hn::Set(d, kNewtonRoot3.re), y - hn::Set(d, kNewtonRoot3.im), bound, kMatchLow, kMatchHigh);
     V code = hn::Set(d, -1.0);
     const M none = hn::And(hn::And(r1.outside, r2.outside), r3.outside);
     code = hn::IfThenElse(none, hn::Zero(d), code);
@@ -114,8 +113,8 @@ HWY_INLINE V Tests(D d, const NewtonShadowRow& row, int k, Group& g)
     using C = Step<kPower>;
     const V s = g.x * g.x + g.y * g.y;
     // The bound small against |Z| and Z in the tests' range; else given up.
-    g.active = hn::And(g.active,
-                       hn::And(s >= hn::Set(d, C::kStepLow), g.bound * g.bound <= s * hn::Set(d, kBoundShare)));
+    g.active =
+        hn::And(g.active, hn::And(s >= hn::Set(d, C::kStepLow), g.bound * g.bound <= s * hn::Set(d, kBoundShare)));
     if (k == kNewtonStepLimit) {
         // Settled or not, the loop ends here with z_256.
         const V end = C::kA ? RootCode(d, g.x, g.y, g.bound) : hn::Set(d, static_cast<double>(k));
@@ -178,8 +177,7 @@ HWY_INLINE void Advance(D d, V s, Group& g)
     const V sizeR = hn::Abs(rx) + hn::Abs(ry);
     const V sizeZ = hn::Abs(x) + hn::Abs(y);
     const V curve = hn::Set(d, C::kCurve) * (bound * sInverse) * (bound * sizeR);
-    const V rounding =
-        hn::Set(d, C::kRoundZ) * (factor * sizeZ) + hn::Set(d, C::kRoundR) * sizeR + hn::Set(d, kTiny);
+    const V rounding = hn::Set(d, C::kRoundZ) * (factor * sizeZ) + hn::Set(d, C::kRoundR) * sizeR + hn::Set(d, kTiny);
     const V next = (slope * bound + curve + rounding) * hn::Set(d, 1 + 0x1p-40);
 
     g.px = x;

@@ -18,8 +18,8 @@
 // them), which must give the loop's colours and raise a fault flag exactly
 // when a point of the row faults. Prints the points, the faulting ones, the
 // share the shadows decided and the disagreements; exits 1 on any.
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +68,8 @@ std::int64_t EndKey(NewtonVariant v, TComplex z0)
 {
     try {
         const NewtonEnd end = NewtonIterate(v, z0);
-        const int root = v == NewtonVariant::A ? RunChecked([&](auto p) { return NewtonRootOf<decltype(p)>(end.z); }) : 0;
+        const int root =
+            v == NewtonVariant::A ? RunChecked([&](auto p) { return NewtonRootOf<decltype(p)>(end.z); }) : 0;
         return end.count * 4 + root;
     } catch (const EMathError&) {
         ClearFloatFlags();
@@ -77,8 +78,7 @@ std::int64_t EndKey(NewtonVariant v, TComplex z0)
 }
 
 struct Tally {
-    std::uint64_t points = 0, faulted = 0, rows = 0, faultRows = 0, kernelPixels = 0, pixelsRun = 0,
-                  disagreements = 0;
+    std::uint64_t points = 0, faulted = 0, rows = 0, faultRows = 0, kernelPixels = 0, pixelsRun = 0, disagreements = 0;
     std::string first;
 
     void Disagree(const std::string& what)
@@ -91,8 +91,7 @@ struct Tally {
 std::string Describe(NewtonVariant v, TComplex z0, const char* kernel)
 {
     char text[200];
-    std::snprintf(text, sizeof text, "%s z0=(%a, %a) on %s", v == NewtonVariant::A ? "A" : "B", z0.re, z0.im,
-                  kernel);
+    std::snprintf(text, sizeof text, "%s z0=(%a, %a) on %s", v == NewtonVariant::A ? "A" : "B", z0.re, z0.im, kernel);
     return text;
 }
 
@@ -287,8 +286,8 @@ void CheckRow(NewtonVariant v, const std::vector<TComplex>& points, bool vector,
         if (k.kernel == LaneKernel::Vector && !vector)
             continue;
         ClearFloatFlags();
-        const NewtonRowRun run = NewtonPointsRow(plan, strip, points.data(), static_cast<int>(points.size()),
-                                                 out.data(), k.kernel);
+        const NewtonRowRun run =
+            NewtonPointsRow(plan, strip, points.data(), static_cast<int>(points.size()), out.data(), k.kernel);
         const bool flags = FloatFaultPending();
         ClearFloatFlags();
         tally.kernelPixels += static_cast<std::uint64_t>(run.pixels);
@@ -329,8 +328,7 @@ int main(int argc, char** argv)
             }
             HoldCpuTargetForTest(target);
         } else {
-            std::fprintf(stderr, "usage: %s [--points N] [--seed S] [--cpu-target=baseline|avx2|avx512]\n",
-                         argv[0]);
+            std::fprintf(stderr, "usage: %s [--points N] [--seed S] [--cpu-target=baseline|avx2|avx512]\n", argv[0]);
             return 2;
         }
     }
@@ -345,10 +343,9 @@ int main(int argc, char** argv)
         sampler.Row(v, row);
         CheckRow(v, row, vector, tally);
     }
-    const double decided =
-        tally.pixelsRun > 0 ? 100.0 * static_cast<double>(tally.pixelsRun - tally.kernelPixels) /
-                                  static_cast<double>(tally.pixelsRun)
-                            : 0.0;
+    const double decided = tally.pixelsRun > 0 ? 100.0 * static_cast<double>(tally.pixelsRun - tally.kernelPixels) /
+                                                     static_cast<double>(tally.pixelsRun)
+                                               : 0.0;
     std::printf("target %s: points %llu, faulted %llu (rows %llu of %llu); shadows decided %.1f %%; "
                 "disagreements %llu; %.0f s\n",
                 CpuTargetName(ActiveCpuTarget()), static_cast<unsigned long long>(tally.points),

@@ -46,7 +46,9 @@ double Ulps(double v, int steps)
 // distance from the centre.
 TComplex FirstMoveAtSettleDistance(NewtonVariant v, TComplex centre, double angle)
 {
-    const auto at = [&](double r) { return TComplex{centre.re + r * std::cos(angle), centre.im + r * std::sin(angle)}; };
+    const auto at = [&](double r) {
+        return TComplex{centre.re + r * std::cos(angle), centre.im + r * std::sin(angle)};
+    };
     const auto settles = [&](double r) { return NewtonIterate(v, at(r)).count == 1; };
     double lo = 1e-7, hi = 1e-3; // settles(lo), !settles(hi)
     while (std::nextafter(lo, hi) < hi) {
