@@ -6,8 +6,8 @@
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "newton/newton_shadow.cpp"
-#include "hwy/foreach_target.h" // IWYU pragma: keep
-#include "hwy/highway.h"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace HWY_NAMESPACE {
