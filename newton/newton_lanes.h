@@ -7,11 +7,14 @@
 #include "core/lanes/plot_lane.h"
 #include "newton/newton.h"
 
-// What a row's lanes need: the variant and the settle threshold of the sum
-// of squares as high and low parts.
+// What a row's lanes need: the variant, the settle threshold of the sum
+// of squares as high and low parts, and the far orbits' thresholds on the
+// double sum of squares (newton/newton_far.h: laneSquare, laneUpper).
 struct NewtonLaneParams {
     NewtonVariant variant;
     double settleHigh, settleLow;
+    const double* farSquare;
+    double farUpper;
 };
 
 LaneStats NewtonLaneRow(const NewtonLaneParams& params, const PlotLaneSteps& scalar, const TComplex* points, int width,
