@@ -8,9 +8,10 @@
 // and PLANEPLOT_CPU caps. Highway's own dispatch is not used.
 //
 // A source file of such code is built the Highway way: it defines
-// HWY_TARGET_INCLUDE as its own path, includes "hwy/foreach_target.h" and
-// then "hwy/highway.h", and writes its functions in namespace HWY_NAMESPACE
-// (at file scope) between HWY_BEFORE_NAMESPACE() and HWY_AFTER_NAMESPACE().
+// HWY_TARGET_INCLUDE as its own path, includes <hwy/foreach_target.h> and
+// then <hwy/highway.h> (the library's headers, in angle brackets), and
+// writes its functions in namespace HWY_NAMESPACE (at file scope) between
+// HWY_BEFORE_NAMESPACE() and HWY_AFTER_NAMESPACE().
 // After "#if HWY_ONCE" it calls the one for the active target:
 //
 //     PLANEPLOT_FOR_ACTIVE_TARGET(EulerShadowColours)(arguments...);
