@@ -27,6 +27,7 @@
 
 #include "core/render/row_render.h"
 #include "explorer/explorer_views.h"
+#include "bench/explorer_windows.h"
 #include "explorer/qt/Unit1.h"
 #include "explorer/qt/Unit2.h"
 #include "platform/numtext.h"
@@ -105,30 +106,17 @@ double EulerRate(int notches, int threads)
 
 int main(int argc, char** argv)
 {
-    int notches = 40;
-    int threads = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--notches") == 0 && i + 1 < argc)
-            notches = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
-            threads = std::atoi(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: %s [--notches N] [--threads N]\n", argv[0]);
-            return 2;
-        }
-    }
+    const std::optional<BenchOptions> options = ReadBenchOptions(argc, argv, "--notches", 40);
+    if (!options)
+        return 2;
+    const int notches = options->count;
+    const int threads = options->threads;
     QApplication app(argc, argv);
     InitPlatform(app);
-    if (threads > 0)
-        SetDefaultRenderThreads(threads);
-    QDir::setCurrent(QStringLiteral(PLANEPLOT_PALETTE_DIR));
-    TForm1 form1;
-    TForm2 form2;
-    form1.show();
-    if (!QTest::qWaitForWindowExposed(&form1)) {
-        std::fprintf(stderr, "the main window was not shown\n");
+    ExplorerWindows windows(threads);
+    if (!windows.shown())
         return 1;
-    }
+    TForm1& form1 = windows.form1();
     std::printf("%-44s %14s\n", "continuous wheel zoom, every notch drawn", "pictures/s");
     std::printf("%-44s %14.1f\n", "explorer left pane, start view", ExplorerRate(form1, kMandelStartView, notches));
     const TPaneView deep{-0.743643887037158704752191506114774L, 0.131825904205311970493132056385139L,

@@ -27,6 +27,7 @@
 #include "core/render/row_render.h"
 #include "escape/escape_render.h"
 #include "explorer/explorer_core.h"
+#include "bench/explorer_windows.h"
 #include "explorer/qt/Unit1.h"
 #include "explorer/qt/Unit2.h"
 #include "platform/picture.h"
@@ -58,30 +59,17 @@ double ClickToScreen(QPushButton* button)
 
 int main(int argc, char** argv)
 {
-    int clicks = 15;
-    int threads = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--clicks") == 0 && i + 1 < argc)
-            clicks = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
-            threads = std::atoi(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: %s [--clicks N] [--threads N]\n", argv[0]);
-            return 2;
-        }
-    }
+    const std::optional<BenchOptions> options = ReadBenchOptions(argc, argv, "--clicks", 15);
+    if (!options)
+        return 2;
+    const int clicks = options->count;
+    const int threads = options->threads;
     QApplication app(argc, argv);
     InitPlatform(app);
-    if (threads > 0)
-        SetDefaultRenderThreads(threads);
-    QDir::setCurrent(QStringLiteral(PLANEPLOT_PALETTE_DIR));
-    TForm1 form1;
-    TForm2 form2;
-    form1.show();
-    if (!QTest::qWaitForWindowExposed(&form1)) {
-        std::fprintf(stderr, "the main window was not shown\n");
+    ExplorerWindows windows(threads);
+    if (!windows.shown())
         return 1;
-    }
+    TForm1& form1 = windows.form1();
     ExplorerState state;
     StartExplorer(state);
     Picture picture = MakeWhitePicture(kXXLSize, kXXLSize);

@@ -65,3 +65,15 @@ std::optional<CpuTarget> CpuTargetNamed(std::string_view name)
             return t;
     return std::nullopt;
 }
+
+std::string HoldCpuTargetNamed(std::string_view name)
+{
+    const std::optional<CpuTarget> target = CpuTargetNamed(name);
+    if (!target)
+        return "--cpu-target takes baseline, avx2 or avx512";
+    if (*target > DetectedCpuTarget())
+        return std::string("this processor cannot run as ") + CpuTargetName(*target) + " (it is " +
+               CpuTargetName(DetectedCpuTarget()) + ")";
+    HoldCpuTargetForTest(*target);
+    return {};
+}

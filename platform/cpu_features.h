@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 enum class CpuTarget : std::uint8_t { Baseline, Avx2, Avx512 };
@@ -36,3 +37,8 @@ void ReleaseCpuTargetForTest();
 // other text).
 const char* CpuTargetName(CpuTarget target);
 std::optional<CpuTarget> CpuTargetNamed(std::string_view name);
+
+// The option --cpu-target=NAME of the test and check programs: holds the
+// kernels to the target named and returns an empty text, or returns why not
+// (an unknown name, a target above the processor's) and holds nothing.
+std::string HoldCpuTargetNamed(std::string_view name);

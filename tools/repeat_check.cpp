@@ -277,13 +277,11 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
         else if (std::string_view(argv[i]).starts_with("--cpu-target=")) {
-            const auto target = CpuTargetNamed(std::string_view(argv[i]).substr(13));
-            if (!target || *target > DetectedCpuTarget()) {
-                std::fprintf(stderr, "%s: --cpu-target takes baseline, avx2 or avx512, up to this processor's\n",
-                             argv[0]);
+            const std::string refused = HoldCpuTargetNamed(std::string_view(argv[i]).substr(13));
+            if (!refused.empty()) {
+                std::fprintf(stderr, "%s: %s\n", argv[0], refused.c_str());
                 return 2;
             }
-            HoldCpuTargetForTest(*target);
         } else {
             std::fprintf(stderr, "usage: %s [--points N] [--seed S] [--cpu-target=baseline|avx2|avx512]\n", argv[0]);
             return 2;

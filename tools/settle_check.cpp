@@ -320,13 +320,12 @@ int main(int argc, char** argv)
             points = std::strtoull(argv[++i], nullptr, 10);
         } else if (argument == "--seed" && i + 1 < argc) {
             seed = std::strtoull(argv[++i], nullptr, 10);
-        } else if (argument.starts_with(kTarget) && CpuTargetNamed(argument.substr(kTarget.size()))) {
-            const CpuTarget target = *CpuTargetNamed(argument.substr(kTarget.size()));
-            if (target > DetectedCpuTarget()) {
-                std::fprintf(stderr, "%s: this processor cannot run as %s\n", argv[0], CpuTargetName(target));
+        } else if (argument.starts_with(kTarget)) {
+            const std::string refused = HoldCpuTargetNamed(argument.substr(kTarget.size()));
+            if (!refused.empty()) {
+                std::fprintf(stderr, "%s: %s\n", argv[0], refused.c_str());
                 return 2;
             }
-            HoldCpuTargetForTest(target);
         } else {
             std::fprintf(stderr, "usage: %s [--points N] [--seed S] [--cpu-target=baseline|avx2|avx512]\n", argv[0]);
             return 2;

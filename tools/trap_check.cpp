@@ -245,8 +245,8 @@ int main(int argc, char** argv)
             seed = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--threads") == 0)
             threads = static_cast<unsigned>(std::max(1, std::atoi(argv[i + 1])));
-        else if (std::strcmp(argv[i], "--cpu-target") == 0 && CpuTargetNamed(argv[i + 1]))
-            HoldCpuTargetForTest(*CpuTargetNamed(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--cpu-target") == 0 && HoldCpuTargetNamed(argv[i + 1]).empty())
+            continue; // held
         else {
             std::fprintf(stderr, "usage: trap_check [--points N] [--seed S] [--threads T] "
                                  "[--cpu-target baseline|avx2|avx512]\n");

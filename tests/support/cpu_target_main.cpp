@@ -20,18 +20,12 @@ int main(int argc, char** argv)
             argv[kept++] = argv[i];
             continue;
         }
-        const auto target = CpuTargetNamed(argument.substr(kOption.size()));
-        if (!target) {
-            std::fprintf(stderr, "%s: --cpu-target takes baseline, avx2 or avx512\n", argv[0]);
+        const std::string refused = HoldCpuTargetNamed(argument.substr(kOption.size()));
+        if (!refused.empty()) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], refused.c_str());
             return 2;
         }
-        if (*target > DetectedCpuTarget()) {
-            std::fprintf(stderr, "%s: this processor cannot run as %s (it is %s)\n", argv[0],
-                         CpuTargetName(*target), CpuTargetName(DetectedCpuTarget()));
-            return 2;
-        }
-        HoldCpuTargetForTest(*target);
-        std::printf("Kernels held to %s\n", CpuTargetName(*target));
+        std::printf("Kernels held to %s\n", CpuTargetName(HeldCpuTarget()));
     }
     argc = kept;
     ::testing::InitGoogleTest(&argc, argv);
