@@ -274,15 +274,21 @@ void ExplorerController::Open(const ExplorerShown& shown, XxlScreen* xxl, Explor
     screen_.SetCaption(Pane::Julia, juliaCaption);
     mandelShown_ = views.mandel;
     juliaShown_ = JuliaPaneShown{views.julia, views.parameter, shown.juliaRendered};
-    if (xxl) {
-        lastXxl_ = xxlPicture;
-        xxl->SetRecord(Record(xxlPicture, kXXLSize));
-        const int size = large.width;
-        xxl->Canvas() = std::move(large);
-        if (ViewsOnScreen<ExplorerRecord>* xxlViews = xxl->PictureViews())
-            xxlViews->Rendered(Record(xxlPicture, size));
-        xxl->PictureDone();
-    }
+    if (xxl)
+        ShowXxl(*xxl, xxlPicture, std::move(large));
+}
+
+// Puts a rendered XXL picture on the XXL window, with what its pixels stand
+// for.
+void ExplorerController::ShowXxl(XxlScreen& xxl, ExplorerPicture xxlPicture, Picture large)
+{
+    lastXxl_ = xxlPicture;
+    xxl.SetRecord(Record(xxlPicture, kXXLSize));
+    const int size = large.width;
+    xxl.Canvas() = std::move(large);
+    if (ViewsOnScreen<ExplorerRecord>* xxlViews = xxl.PictureViews())
+        xxlViews->Rendered(Record(xxlPicture, size));
+    xxl.PictureDone();
 }
 
 // The XXL render of a pane, as its "XXL" button renders it, at the size of
@@ -501,15 +507,8 @@ void ExplorerController::ShowPaneView(Pane pane, const TPaneView& view, XxlScree
         mandelShown_ = view;
     else
         juliaShown_ = JuliaPaneShown{view, views.parameter, true};
-    if (xxl) {
-        lastXxl_ = xxlPicture;
-        xxl->SetRecord(Record(xxlPicture, kXXLSize));
-        const int size = large.width;
-        xxl->Canvas() = std::move(large);
-        if (ViewsOnScreen<ExplorerRecord>* xxlViews = xxl->PictureViews())
-            xxlViews->Rendered(Record(xxlPicture, size));
-        xxl->PictureDone();
-    }
+    if (xxl)
+        ShowXxl(*xxl, xxlPicture, std::move(large));
 }
 
 void ExplorerController::EndGesture()

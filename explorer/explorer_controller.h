@@ -251,6 +251,7 @@ private:
     };
     static PictureSize SizeOf(const Picture& picture);
     Picture XxlPicture(const ExplorerViews& views, ExplorerPicture picture, PictureSize size) const;
+    void ShowXxl(XxlScreen& xxl, ExplorerPicture xxlPicture, Picture large);
     void RenderPicture(ExplorerPicture picture, const ExplorerViews& views, Picture& target) const;
 
     ExplorerState& state_;
