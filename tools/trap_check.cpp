@@ -10,7 +10,7 @@
 // the checked one-pixel loop's, and a row that raised a fault flag must hold
 // a pixel where that loop faults.
 //
-//   trap_check [--points N] [--seed S] [--threads T] [--cpu-target NAME]
+//   trap_check [--points N] [--seed S] [--threads T] [--cpu-target=NAME]
 //
 // N counts pixels. NAME (baseline, avx2, avx512) holds the kernels and the
 // shadows to that target, as PLANEPLOT_CPU caps them (the shadows are built
@@ -24,6 +24,8 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <string>
+#include <string_view>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -238,18 +240,23 @@ int main(int argc, char** argv)
     std::uint64_t points = 1000000;
     std::uint64_t seed = 1;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--points") == 0)
-            points = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (std::strcmp(argv[i], "--seed") == 0)
-            seed = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (std::strcmp(argv[i], "--threads") == 0)
-            threads = static_cast<unsigned>(std::max(1, std::atoi(argv[i + 1])));
-        else if (std::strcmp(argv[i], "--cpu-target") == 0 && HoldCpuTargetNamed(argv[i + 1]).empty())
-            continue; // held
-        else {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--points" && i + 1 < argc)
+            points = std::strtoull(argv[++i], nullptr, 10);
+        else if (argument == "--seed" && i + 1 < argc)
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (argument == "--threads" && i + 1 < argc)
+            threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+        else if (argument.starts_with("--cpu-target=")) {
+            const std::string refused = HoldCpuTargetNamed(argument.substr(13));
+            if (!refused.empty()) {
+                std::fprintf(stderr, "trap_check: %s\n", refused.c_str());
+                return 2;
+            }
+        } else {
             std::fprintf(stderr, "usage: trap_check [--points N] [--seed S] [--threads T] "
-                                 "[--cpu-target baseline|avx2|avx512]\n");
+                                 "[--cpu-target=baseline|avx2|avx512]\n");
             return 2;
         }
     }
