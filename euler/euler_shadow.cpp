@@ -27,11 +27,11 @@ constexpr double kSumSpread = 0x1p-51;   // ... and of its linear part's and rem
 constexpr double kLinearRound = 0x1p-47; // the reciprocal's linear coefficient
 constexpr double kTiny = 0x1p-1000;      // every underflow of an operation
 constexpr double kInflate = 1 + 0x1p-40; // the bound's own roundings, once a step
-constexpr double kInvSqrt2Down = 0.7071067811865475; // below 1/√2
 // The safe range ("No fault is skipped").
 constexpr double kPartLimit = 0x1p22;
 constexpr double kRecipLimit = 0x1p200;
-constexpr double kModulusFloor = 0x1p-300;
+constexpr double kModulusFloor = 0x1p-299; // of N(W) of a reciprocal's argument
+constexpr double kModulusCeiling = 0x1p100;
 // The tests on r² ("The tests").
 constexpr double kLowerAbove = 1.000001e-12; // r² above it: r > 10^-6
 constexpr double kLowerBelow = 0.999999e-12; // r² at most this: r <= 10^-6
@@ -54,7 +54,7 @@ HWY_INLINE V NormOne(V re, V im)
 // M = N(W) + N(A)·E + r >= |w|.
 HWY_INLINE V Size(const Model& m, V e)
 {
-    return hn::Add(hn::Add(m.n, hn::Mul(m.na, e)), m.r);
+    return hn::Add(hn::MulAdd(m.na, e, m.n), m.r);
 }
 
 HWY_INLINE Model Constant(V re, V im)
@@ -87,8 +87,20 @@ HWY_INLINE Model Sum(const Model& a, const Model& b, V e)
     const V im = Minus ? hn::Sub(a.im, b.im) : hn::Add(a.im, b.im);
     const V ar = Minus ? hn::Sub(a.ar, b.ar) : hn::Add(a.ar, b.ar);
     const V ai = Minus ? hn::Sub(a.ai, b.ai) : hn::Add(a.ai, b.ai);
-    const V rounding = hn::Add(hn::Add(Size(a, e), Size(b, e)), hn::Mul(hn::Add(a.na, b.na), e));
-    return Made(re, im, ar, ai, hn::Add(hn::Add(a.r, b.r), hn::Mul(rounding, hn::Set(d, kRound))));
+    const V rounding = hn::MulAdd(hn::Add(a.na, b.na), e, hn::Add(Size(a, e), Size(b, e)));
+    return Made(re, im, ar, ai, hn::MulAdd(rounding, hn::Set(d, kRound), hn::Add(a.r, b.r)));
+}
+
+// a ± c for a constant c (A_c = 0, r_c = 0): the sum above with its zero
+// terms left out (they add exact zeros to A and to the bound).
+template <bool Minus>
+HWY_INLINE Model SumConstant(const Model& a, const Model& c, V e)
+{
+    const D d;
+    const V re = Minus ? hn::Sub(a.re, c.re) : hn::Add(a.re, c.re);
+    const V im = Minus ? hn::Sub(a.im, c.im) : hn::Add(a.im, c.im);
+    const V rounding = hn::MulAdd(a.na, e, hn::Add(Size(a, e), c.n));
+    return {re, im, a.ar, a.ai, NormOne(re, im), a.na, hn::MulAdd(rounding, hn::Set(d, kRound), a.r)};
 }
 
 // a ± b again, r = r_a + r_b + kSumRound N(W) + kSumSpread (N(A) E + r_a + r_b)
@@ -106,9 +118,9 @@ HWY_INLINE Model TightSum(const Model& a, const Model& b, V e)
     const V n = NormOne(re, im);
     const V na = NormOne(ar, ai);
     const V carried = hn::Add(a.r, b.r);
-    const V spread = hn::Add(hn::Mul(na, e), carried);
+    const V spread = hn::MulAdd(na, e, carried);
     const V rounding =
-        hn::Add(hn::Add(hn::Mul(n, hn::Set(d, kSumRound)), hn::Mul(spread, hn::Set(d, kSumSpread))), hn::Set(d, kTiny));
+        hn::MulAdd(n, hn::Set(d, kSumRound), hn::MulAdd(spread, hn::Set(d, kSumSpread), hn::Set(d, kTiny)));
     return {re, im, ar, ai, n, na, hn::Add(carried, rounding)};
 }
 
@@ -118,50 +130,66 @@ HWY_INLINE Model TightSum(const Model& a, const Model& b, V e)
 HWY_INLINE Model Mul(const Model& a, const Model& b, V e)
 {
     const D d;
-    const V re = hn::Sub(hn::Mul(a.re, b.re), hn::Mul(a.im, b.im));
-    const V im = hn::Add(hn::Mul(a.re, b.im), hn::Mul(a.im, b.re));
-    const V ar = hn::Add(hn::Sub(hn::Mul(a.re, b.ar), hn::Mul(a.im, b.ai)), hn::Sub(hn::Mul(b.re, a.ar), hn::Mul(b.im, a.ai)));
-    const V ai = hn::Add(hn::Add(hn::Mul(a.re, b.ai), hn::Mul(a.im, b.ar)), hn::Add(hn::Mul(b.re, a.ai), hn::Mul(b.im, a.ar)));
+    const V re = hn::MulSub(a.re, b.re, hn::Mul(a.im, b.im));
+    const V im = hn::MulAdd(a.re, b.im, hn::Mul(a.im, b.re));
+    const V ar = hn::Add(hn::MulSub(a.re, b.ar, hn::Mul(a.im, b.ai)), hn::MulSub(b.re, a.ar, hn::Mul(b.im, a.ai)));
+    const V ai = hn::Add(hn::MulAdd(a.re, b.ai, hn::Mul(a.im, b.ar)), hn::MulAdd(b.re, a.ai, hn::Mul(b.im, a.ar)));
     const V ma = Size(a, e);
     const V mb = Size(b, e);
     const V naE = hn::Mul(a.na, e);
-    const V second = hn::Add(hn::Mul(hn::Mul(naE, b.na), e),
-                             hn::Add(hn::Mul(a.r, mb), hn::Mul(b.r, hn::Add(a.n, naE))));
-    const V rounding = hn::Add(hn::Mul(ma, mb), hn::Mul(hn::Add(hn::Mul(a.n, b.na), hn::Mul(b.n, a.na)), e));
-    const V r = hn::Add(hn::Add(second, hn::Mul(rounding, hn::Set(d, kRound))), hn::Set(d, kTiny));
+    const V second = hn::MulAdd(hn::Mul(naE, b.na), e, hn::MulAdd(a.r, mb, hn::Mul(b.r, hn::Add(a.n, naE))));
+    const V rounding = hn::MulAdd(ma, mb, hn::Mul(hn::MulAdd(a.n, b.na, hn::Mul(b.n, a.na)), e));
+    const V r = hn::MulAdd(rounding, hn::Set(d, kRound), hn::Add(second, hn::Set(d, kTiny)));
     return Made(re, im, ar, ai, r);
 }
 
-// 1/a: W = 1/W_a as the double orbit forms it, A = −A_a W², with Dlo <= |W_a|²
-// and ulo <= |a|: r = r_a/Dlo + (N(A_a) E + r_a)²/(Dlo ulo) + kRound (N(W) + 1/ulo)
-// + kLinearRound N(A) E + kTiny. `safe` keeps the lanes with ulo > kModulusFloor
-// and M < kRecipLimit.
+// a·c for a constant c (A_c = 0, r_c = 0, M_c = N(C)): the product above
+// with its zero terms left out, A = C A_a,
+// r = r_a N(C) + kRound (M_a N(C) + N(C) N(A_a) E) + kTiny.
+HWY_INLINE Model MulConstant(const Model& a, const Model& c, V e)
+{
+    const D d;
+    const V re = hn::MulSub(a.re, c.re, hn::Mul(a.im, c.im));
+    const V im = hn::MulAdd(a.re, c.im, hn::Mul(a.im, c.re));
+    const V ar = hn::MulSub(c.re, a.ar, hn::Mul(c.im, a.ai));
+    const V ai = hn::MulAdd(c.re, a.ai, hn::Mul(c.im, a.ar));
+    const V rounding = hn::Mul(hn::MulAdd(a.na, e, Size(a, e)), c.n);
+    const V r = hn::MulAdd(rounding, hn::Set(d, kRound), hn::MulAdd(a.r, c.n, hn::Set(d, kTiny)));
+    return Made(re, im, ar, ai, r);
+}
+
+// 1/a: W = 1/W_a as the double orbit forms it, A = −A_a W², with
+// y = N(W)(1 + 2^-49) >= 1/|W_a|, s = N(A_a) E + r_a, x = s y >= s/|W_a|,
+// q = y (1 + 2x) >= 1/|a| (x <= 1/2) and D+ = (1/|W_a|² as formed)(1 + 2^-47):
+// r = (r_a + s² q) D+ + kRound (N(W) + q) + kLinearRound N(A) E + kTiny.
+// One division. `safe` keeps the lanes with 2^-299 < N(W_a) < 2^100,
+// x <= 0.49 and M < kRecipLimit.
 HWY_INLINE Model Recip(const Model& a, V e, M& safe)
 {
     const D d;
-    const V norm = hn::Add(hn::Mul(a.re, a.re), hn::Mul(a.im, a.im));
+    const V norm = hn::MulAdd(a.re, a.re, hn::Mul(a.im, a.im));
     const V inv = hn::Div(hn::Set(d, 1.0), norm);
     const V re = hn::Mul(a.re, inv);
     const V im = hn::Mul(hn::Neg(a.im), inv);
-    const V sqRe = hn::Sub(hn::Mul(re, re), hn::Mul(im, im));
+    const V sqRe = hn::MulSub(re, re, hn::Mul(im, im));
     const V sqIm = hn::Mul(hn::Add(re, re), im);
-    const V ar = hn::Neg(hn::Sub(hn::Mul(a.ar, sqRe), hn::Mul(a.ai, sqIm)));
-    const V ai = hn::Neg(hn::Add(hn::Mul(a.ar, sqIm), hn::Mul(a.ai, sqRe)));
-    const V spread = hn::Add(hn::Mul(a.na, e), a.r);
-    const V dlo = hn::Mul(norm, hn::Set(d, 1 - 0x1p-49));
-    const V ulo = hn::Mul(hn::Sub(hn::Mul(a.n, hn::Set(d, kInvSqrt2Down * (1 - 0x1p-50))),
-                                  hn::Mul(spread, hn::Set(d, 1 + 0x1p-50))),
-                          hn::Set(d, 1 - 0x1p-50));
-    const V invUlo = hn::Div(hn::Set(d, 1.0), ulo);
+    const V ar = hn::NegMulAdd(a.ar, sqRe, hn::Mul(a.ai, sqIm));
+    const V ai = hn::NegMulSub(a.ar, sqIm, hn::Mul(a.ai, sqRe));
+    const V spread = hn::MulAdd(a.na, e, a.r);
     const V n = NormOne(re, im);
     const V na = NormOne(ar, ai);
-    const V r = hn::Add(
-        hn::Add(hn::Div(hn::Add(a.r, hn::Mul(hn::Mul(spread, spread), invUlo)), dlo),
-                hn::Mul(hn::Add(n, invUlo), hn::Set(d, kRound))),
-        hn::Add(hn::Mul(hn::Mul(na, e), hn::Set(d, kLinearRound)), hn::Set(d, kTiny)));
-    const Model q{re, im, ar, ai, n, na, r};
-    safe = hn::And(safe, hn::And(hn::Gt(ulo, hn::Set(d, kModulusFloor)), hn::Lt(Size(q, e), hn::Set(d, kRecipLimit))));
-    return q;
+    const V y = hn::Mul(n, hn::Set(d, 1 + 0x1p-49));
+    const V x = hn::Mul(spread, y);
+    const V q = hn::MulAdd(hn::Add(x, x), y, y);
+    const V invUp = hn::Mul(inv, hn::Set(d, 1 + 0x1p-47));
+    const V r = hn::MulAdd(hn::MulAdd(hn::Mul(spread, spread), q, a.r), invUp,
+                           hn::MulAdd(hn::Add(n, q), hn::Set(d, kRound),
+                                      hn::MulAdd(hn::Mul(na, e), hn::Set(d, kLinearRound), hn::Set(d, kTiny))));
+    const Model result{re, im, ar, ai, n, na, r};
+    const M inRange = hn::And(hn::Gt(a.n, hn::Set(d, kModulusFloor)), hn::Lt(a.n, hn::Set(d, kModulusCeiling)));
+    safe = hn::And(
+        safe, hn::And(hn::And(inRange, hn::Le(x, hn::Set(d, 0.49))), hn::Lt(Size(result, e), hn::Set(d, kRecipLimit))));
+    return result;
 }
 
 // 2·a, exact in both orbits.
@@ -192,7 +220,7 @@ HWY_INLINE Model FOfA(const Model& z, V e, M& safe)
     const Model p3 = Mul(p2, z, e);
     const Model num = Sum<true>(p3, z, e);
     const Model t3 = Doubled(z);
-    const Model t2 = Sum<false>(TimesI(t3), one, e); // 2iz + 1
+    const Model t2 = SumConstant<false>(TimesI(t3), one, e); // 2iz + 1
     const Model t4 = Sum<false>(t3, t2, e);
     const Model den = Sum<false>(p2, t4, e);
     const Model q = Recip(den, e, safe);
@@ -206,12 +234,12 @@ HWY_INLINE Model FOfB(const Model& z, const Constants& k, V e, M& safe)
     const Model one = Constant(hn::Set(d, 1.0), hn::Zero(d));
     const Model twoPlusI = Constant(hn::Set(d, 2.0), hn::Set(d, 1.0));
     const Model t1 = TightSum<true>(z, one, e);
-    const Model t2 = Mul(t1, Constant(k.cRe, k.cIm), e);
-    const Model t3 = Sum<true>(z, twoPlusI, e);
+    const Model t2 = MulConstant(t1, Constant(k.cRe, k.cIm), e);
+    const Model t3 = SumConstant<true>(z, twoPlusI, e);
     const Model t4 = Mul(t3, t2, e);
     const Model num = Mul(z, t4, e);
     const Model p2 = Mul(z, z, e);
-    const Model s = Sum<false>(p2, one, e);
+    const Model s = SumConstant<false>(p2, one, e);
     const Model q = Recip(s, e, safe);
     return Mul(q, num, e);
 }
@@ -228,15 +256,15 @@ HWY_INLINE void Step(V& zr, V& zi, V& e, const Constants& k, M& safe)
     else
         f = FOfB(z, k, e, safe);
     // (h, 0)·f: r = |h| r_f + kRound |h| (M_f + N(A_f) E) + kTiny.
-    const V gr = hn::Add(hn::Mul(k.absH, hn::Add(f.r, hn::Mul(hn::Add(Size(f, e), hn::Mul(f.na, e)), hn::Set(d, kRound)))),
-                         hn::Set(d, kTiny));
+    const V gr =
+        hn::MulAdd(k.absH, hn::MulAdd(hn::MulAdd(f.na, e, Size(f, e)), hn::Set(d, kRound), f.r), hn::Set(d, kTiny));
     const Model g = Made(hn::Mul(k.h, f.re), hn::Mul(k.h, f.im), hn::Mul(k.h, f.ar), hn::Mul(k.h, f.ai), gr);
     const Model next = Rhs == EulerRhs::B ? TightSum<false>(z, g, e) : Sum<false>(z, g, e);
-    const V linear = hn::Mul(hn::Sqrt(hn::Add(hn::Mul(next.ar, next.ar), hn::Mul(next.ai, next.ai))),
-                             hn::Set(d, 1 + 0x1p-50));
+    const V linear =
+        hn::Mul(hn::Sqrt(hn::MulAdd(next.ar, next.ar, hn::Mul(next.ai, next.ai))), hn::Set(d, 1 + 0x1p-50));
     zr = next.re;
     zi = next.im;
-    e = hn::Mul(hn::Add(hn::Mul(linear, e), next.r), hn::Set(d, kInflate));
+    e = hn::Mul(hn::MulAdd(linear, e, next.r), hn::Set(d, kInflate));
 }
 
 // The bounds of the loop's r² from Z and E: lo <= r² (or lo <= 0) and r² <= hi.
@@ -248,13 +276,12 @@ HWY_INLINE Square SquareOf(V zr, V zi, V e)
 {
     const D d;
     const V n = NormOne(zr, zi);
-    const V s = hn::Add(hn::Mul(zr, zr), hn::Mul(zi, zi));
+    const V s = hn::MulAdd(zr, zr, hn::Mul(zi, zi));
     const V reach = hn::Mul(hn::Mul(e, n), hn::Set(d, 2 + 0x1p-47));
-    const V lo = hn::Mul(hn::Mul(hn::Sub(hn::Mul(s, hn::Set(d, 1 - 0x1p-49)), reach), hn::Set(d, 1 - 0x1p-48)),
+    const V lo = hn::Mul(hn::Mul(hn::MulSub(s, hn::Set(d, 1 - 0x1p-49), reach), hn::Set(d, 1 - 0x1p-48)),
                          hn::Set(d, 1 - 0x1p-48));
     const V spread = hn::Mul(hn::Mul(e, hn::Add(hn::Add(n, n), e)), hn::Set(d, 1 + 0x1p-47));
-    const V hi = hn::Add(hn::Mul(hn::Add(hn::Mul(s, hn::Set(d, 1 + 0x1p-49)), spread), hn::Set(d, 1 + 0x1p-47)),
-                         hn::Set(d, kTiny));
+    const V hi = hn::MulAdd(hn::MulAdd(s, hn::Set(d, 1 + 0x1p-49), spread), hn::Set(d, 1 + 0x1p-47), hn::Set(d, kTiny));
     return {lo, hi};
 }
 
@@ -337,7 +364,7 @@ HWY_INLINE void Advance(Group& g, const Constants& k, const Traps& traps, int co
         // (h >= 0.5), it is given up at once, for the kernel, which reaches
         // the fixed point's certificate within some 30 to 150 more steps.
         const V dr = hn::Sub(g.zr, one);
-        const V nearOne = hn::Add(hn::Mul(dr, dr), hn::Mul(g.zi, g.zi));
+        const V nearOne = hn::MulAdd(dr, dr, hn::Mul(g.zi, g.zi));
         g.open = hn::AndNot(hn::Lt(nearOne, hn::Set(d, 0x1p-60)), g.open);
     }
 }
