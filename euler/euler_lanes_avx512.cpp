@@ -7,6 +7,7 @@
 
 #include "core/lanes/plot_lanes_avx512.h"
 #include "euler/fixed_point_one.h"
+#include "euler/near_one_band.h"
 
 PLANEPLOT_AVX512_BEGIN
 
@@ -18,6 +19,7 @@ struct EulerLanes {
     bool repeats;
     bool fixedPointOne;
     __m512d h;
+    __m512d bandBelow, bandAbove; // the band next to it (euler/near_one_band.h)
     __m512d lowerHigh, lowerLow, upperHigh, upperLow;
     CVec recipTwoPlusI;
 
@@ -46,6 +48,16 @@ struct EulerLanes {
             doubt.Open(static_cast<__mmask8>(
                 _mm512_cmp_pd_mask(next.re, Broadcast(1.0), _CMP_EQ_OQ) &
                 _mm512_cmp_pd_mask(_mm512_abs_pd(next.im), Broadcast(kFixedPointOneIm), _CMP_LE_OQ)));
+        // A lane on the band next to it likewise: OnNearOneBand in doubles,
+        // the same roundings.
+        if (fixedPointOne) {
+            const __m512d d = _mm512_sub_pd(next.re, Broadcast(1.0));
+            const __m512d e = _mm512_abs_pd(_mm512_add_pd(_mm512_mul_pd(Broadcast(3.0), next.im), d));
+            const __m512d bound = _mm512_mul_pd(Broadcast(kNearOneBandTolerance), _mm512_abs_pd(d));
+            doubt.Open(static_cast<__mmask8>(
+                _mm512_cmp_pd_mask(d, _mm512_setzero_pd(), _CMP_NEQ_OQ) & _mm512_cmp_pd_mask(d, bandBelow, _CMP_GE_OQ) &
+                _mm512_cmp_pd_mask(d, bandAbove, _CMP_LE_OQ) & _mm512_cmp_pd_mask(e, bound, _CMP_LE_OQ)));
+        }
         const Vec s = NormOf(next, doubt);
         const __mmask8 under = _mm512_cmplt_epi64_mask(count, _mm512_set1_epi64(kEulerStepCap));
         return static_cast<__mmask8>(under & Above(s, lowerHigh, lowerLow) & Below(s, upperHigh, upperLow));
@@ -97,6 +109,8 @@ EulerLanes Shared(const EulerLaneParams& p)
     return {p.repeats,
             p.rhs == EulerRhs::B && p.fixedPointOne,
             Broadcast(p.h),
+            Broadcast(-NearOneBandOf(p.h).below),
+            Broadcast(NearOneBandOf(p.h).above),
             Broadcast(p.lowerHigh),
             Broadcast(p.lowerLow),
             Broadcast(p.upperHigh),

@@ -21,11 +21,14 @@
 //                     from the loop's; the others go to way 3
 //  6  FixedPointOne   a pixel of B whose iterate is (1, y),          fixedPointOne: shortcuts on, B and    euler/fixed_point_one.h
 //                     |y| <= 2^-60: black, its count to the cap      0 <= h <= 4
+//                     ... or (1 + d, y), d a few ulps, y near −d/3:  the same switch, 2^-10 <= h <= 1.45   euler/near_one_band.h
+//                     inside when d < 0, its count to the cap        (NearOneBandOf)
 //
 // Way 2 is a test inside the kernels' step (CountAfterRepeat): a repeating
 // pixel takes the steps left to the cap's iterate at once; way 6 likewise
-// (OnFixedPointOne). Way 5 runs over a row's points before the kernel,
-// which then iterates only the pixels the shadows gave up, from their start.
+// (OnFixedPointOne, OnNearOneBand). Way 5 runs over a row's points before
+// the kernel, which then iterates only the pixels the shadows gave up, from
+// their start.
 #pragma once
 
 #include "euler/euler.h"

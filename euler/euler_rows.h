@@ -10,6 +10,7 @@
 #include "euler/euler_lanes.h"
 #include "euler/euler_plan.h"
 #include "euler/fixed_point_one.h"
+#include "euler/near_one_band.h"
 
 // The stop tests on the sum of squares s of z: r > 1e-6 (in extended)
 // exactly when s > lower, r < 1e6 exactly when s < upper.
@@ -25,8 +26,11 @@ struct EulerRowKernel {
     TColor palette;       // the strip's palette cell, read once per draw
     bool repeats = false; // stop a pixel whose iterate repeats (core/render/plot_rows.h, "Exact repetition")
     // B only: end a pixel on the fixed point 1 (euler/fixed_point_one.h); only
-    // for a step size EulerFixedPointOneTakes.
+    // for a step size EulerFixedPointOneTakes. The same switch ends a pixel
+    // on the band next to it (euler/near_one_band.h), for the offsets the
+    // step size takes.
     bool fixedPointOne = false;
+    NearOneBand band = NearOneBandOf(h);
     long double lower = EulerThresholds().lower;
     long double upper = EulerThresholds().upper;
 
@@ -51,8 +55,9 @@ struct EulerRowKernel {
         if (repeats)
             st.i = CountAfterRepeat(st.z, z, st.previous, st.i, kEulerStepCap);
         if constexpr (V == EulerRhs::B)
-            if (fixedPointOne && __builtin_expect(OnFixedPointOne(st.z), 0))
-                st.i = kEulerStepCap;
+            if (fixedPointOne && __builtin_expect(__builtin_fabs(st.z.re - 1.0) <= kNearOneReach, 0))
+                if (OnFixedPointOne(st.z) || OnNearOneBand(st.z, band))
+                    st.i = kEulerStepCap;
         st.previous = z;
     }
     TColor Colour(const State& st) const

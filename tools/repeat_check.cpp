@@ -4,7 +4,8 @@
 //     build-rep/tools/repeat_check --points 100000000 [--seed N] [--cpu-target=avx2]
 // stopping the pixels whose iterate repeats (core/render/plot_rows.h, "Exact
 // repetition"), the colours of the shadow orbits (euler/euler_shadow.h) and
-// the end on B's fixed point 1 (euler/fixed_point_one.h).
+// the end on B's fixed point 1 (euler/fixed_point_one.h) and on the band
+// next to it (euler/near_one_band.h).
 // Rows of 64 start points share a right-hand side and a step size: the step
 // sizes of the list and their negatives, random ones up to 5 (the fixed
 // point's range ends at 4), zero, tiny steps (10^-12 to 10^-125, where
@@ -14,7 +15,11 @@
 // around the fixed point's bound 2^-60, and of extreme moduli (10^-310 to
 // 10^110); and a quarter of the rows B at a step of the list with points
 // drawn to its fixed point 1 (10^-4 to 1 from it), which end within some
-// ulps of the unit circle. Every point goes through the x87 kernel, which must end on the
+// ulps of the unit circle; and a quarter of the rows B at a step near the
+// band next to the fixed point 1 (euler/near_one_band.h: 0.66, 0.75, 1.40,
+// the band's step limits and their neighbours, random steps to 1.5), their
+// points on and around the band (re = 1 − k·2^-53 or 1 + k·2^-52, im around
+// −(re − 1)/3) or drawn to 1 from 10^-3 to 10^-12 away. Every point goes through the x87 kernel, which must end on the
 // loop's last iterate (bit for bit; on the fixed point 1 its modulus), step
 // count and modulus, and raise a fault flag exactly when the loop faults;
 // every row goes through the shadows of the active target (--cpu-target
@@ -24,7 +29,7 @@
 // processor with AVX-512), which must give the loop's colours and raise a
 // flag exactly when a point of the row faults. Prints the points, how many
 // faulted, repeated (the kernel took fewer steps than the loop), ended on
-// the fixed point and were decided by the shadows, and the disagreements;
+// the fixed point, ended on the band and were decided by the shadows, and the disagreements;
 // exits 1 on any.
 #include <chrono>
 #include <cmath>
@@ -44,6 +49,7 @@
 #include "euler/euler_plan.h"
 #include "euler/euler_rows.h"
 #include "euler/euler_shadow.h"
+#include "euler/near_one_band.h"
 #include "platform/cpu_features.h"
 #include "core/render/render_switches.h"
 #include "platform/errors.h"
@@ -83,7 +89,7 @@ LoopEnd CheckedLoopEnd(TComplex z0, double h)
 }
 
 struct Tally {
-    std::uint64_t points = 0, faulted = 0, repeated = 0, certified = 0, shadowed = 0, laneRows = 0,
+    std::uint64_t points = 0, faulted = 0, repeated = 0, certified = 0, banded = 0, shadowed = 0, laneRows = 0,
                   disagreements = 0;
     std::string first;
 
@@ -166,6 +172,29 @@ public:
         return {1.0 + distance * std::cos(angle), distance * std::sin(angle)};
     }
 
+    // A row of B at a step near the band's: its points on the band, next to
+    // it (offsets and im just outside what the test takes), or drawn to 1.
+    bool BandRow() { return Uniform(0, 1) < 0.33; }
+    double BandStep()
+    {
+        static const double steps[] = {
+            0.66, 0.75, 1.40, 1.45, std::nextafter(1.45, 2.0), 0.72, std::nextafter(0.72, 1.0), 0x1p-10, 1.0, 0.33};
+        const int pick = Index(12);
+        return pick < 10 ? steps[pick] : Uniform(0, 1.5);
+    }
+    TComplex NearBand()
+    {
+        if (Index(3) == 0) {
+            const double distance = std::pow(10.0, -Uniform(3, 12));
+            const double angle = Uniform(0, 6.283185307179586);
+            return {1.0 + distance * std::cos(angle), distance * std::sin(angle)};
+        }
+        const int k = Index(4) + 1;
+        const double d = Index(2) == 0 ? -k * 0x1p-53 : k * 0x1p-52;
+        const double spread = Index(2) == 0 ? 0.07 : 1.0;
+        return {1.0 + d, -d / 3.0 * (1.0 + Uniform(-spread, spread)) + (Index(4) == 0 ? Uniform(-1, 1) * d : 0.0)};
+    }
+
 private:
     static constexpr double kList[] = {2.3, 1.8, 1.4, 0.75, 0.66, 0.33, 0.2, 0.05};
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
@@ -220,9 +249,13 @@ void CheckRow(const std::vector<TComplex>& points, double h, bool lanes, Tally& 
         tally.repeated += steps < plain.i ? 1 : 0;
         // Ended on B's fixed point 1, the kernel holds an earlier iterate
         // of the same modulus 1.
-        const bool certified = kernel.fixedPointOne && OnFixedPointOne(st.z) && st.i == kEulerStepCap &&
-                               !SameBits(st.z, plain.z);
-        tally.certified += certified ? 1 : 0;
+        // On the band next to it (euler/near_one_band.h), an earlier iterate
+        // of the same modulus.
+        const bool onOne = OnFixedPointOne(st.z);
+        const bool certified = kernel.fixedPointOne && (onOne || OnNearOneBand(st.z, kernel.band)) &&
+                               st.i == kEulerStepCap && !SameBits(st.z, plain.z);
+        tally.certified += certified && onOne ? 1 : 0;
+        tally.banded += certified && !onOne ? 1 : 0;
         if ((!certified && !SameBits(st.z, plain.z)) || st.i != plain.i || ModulusOfSquare(st.s) != plain.r ||
             colour != (plain.r < 1.0 ? kInside : clBlack))
             tally.Disagree(Describe(V, h, z0) + ": the kernel ends elsewhere (step " + std::to_string(st.i) +
@@ -294,23 +327,24 @@ int main(int argc, char** argv)
     Tally tally;
     std::vector<TComplex> row(kRowPoints);
     while (tally.points < points) {
-        const bool nearOne = sampler.NearOneRow();
-        const EulerRhs v = nearOne ? EulerRhs::B : sampler.Rhs();
-        const double h = nearOne ? sampler.ListStep() : sampler.StepSize();
+        const bool band = sampler.BandRow();
+        const bool nearOne = !band && sampler.NearOneRow();
+        const EulerRhs v = band || nearOne ? EulerRhs::B : sampler.Rhs();
+        const double h = band ? sampler.BandStep() : nearOne ? sampler.ListStep() : sampler.StepSize();
         for (TComplex& z0 : row)
-            z0 = nearOne ? sampler.NearFixedPointOne() : sampler.StartPoint(v);
+            z0 = band ? sampler.NearBand() : nearOne ? sampler.NearFixedPointOne() : sampler.StartPoint(v);
         const bool lanes = vector && InLaneRange(h);
         if (v == EulerRhs::A)
             CheckRow<EulerRhs::A>(row, h, lanes, tally);
         else
             CheckRow<EulerRhs::B>(row, h, lanes, tally);
     }
-    std::printf("target %s; points %llu, faulted %llu, repeated %llu, on the fixed point 1 %llu, decided by the "
-                "shadows %llu; rows through the lanes %llu%s; disagreements %llu; %.0f s\n",
+    std::printf("target %s; points %llu, faulted %llu, repeated %llu, on the fixed point 1 %llu, on the band %llu, "
+                "decided by the shadows %llu; rows through the lanes %llu%s; disagreements %llu; %.0f s\n",
                 CpuTargetName(ActiveCpuTarget()), static_cast<unsigned long long>(tally.points),
                 static_cast<unsigned long long>(tally.faulted), static_cast<unsigned long long>(tally.repeated),
-                static_cast<unsigned long long>(tally.certified), static_cast<unsigned long long>(tally.shadowed),
-                static_cast<unsigned long long>(tally.laneRows),
+                static_cast<unsigned long long>(tally.certified), static_cast<unsigned long long>(tally.banded),
+                static_cast<unsigned long long>(tally.shadowed), static_cast<unsigned long long>(tally.laneRows),
                 vector ? "" : " (no AVX-512)", static_cast<unsigned long long>(tally.disagreements),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (tally.disagreements != 0)

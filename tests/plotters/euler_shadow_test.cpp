@@ -1,6 +1,7 @@
 // The Euler shortcuts that decide a pixel without its exact steps: the
 // shadow orbits (euler/euler_shadow.h, docs/proofs/euler_shadow.md), their
-// traps, and the end on B's fixed point 1 (euler/fixed_point_one.h), against
+// traps, and the end on B's fixed point 1 (euler/fixed_point_one.h) and on
+// the band next to it (euler/near_one_band.h), against
 // the checked loop on the pixels where a shortcut is easiest to get wrong.
 // The whole pictures are compared in plot_fast_test.cpp.
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "euler/euler_rows.h"
 #include "euler/euler_shadow.h"
 #include "euler/fixed_point_one.h"
+#include "euler/near_one_band.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
 
@@ -223,6 +225,41 @@ TEST_F(EulerShadowTest, FixedPointOneHoldsUnderTheLoopsStep)
     EXPECT_FALSE(EulerFixedPointOneTakes(-0.05));
     EXPECT_FALSE(OnFixedPointOne({1.0, kAbove}));
     EXPECT_FALSE(OnFixedPointOne({kBelowOne, 0.0}));
+}
+
+// The band's state stays put under the loop's own step at the ends of its
+// step range and of its offsets, from im at the test's edges: re and the
+// modulus keep 1 + d, and the kernel ends such a pixel with the loop's
+// colour. Outside the range, the offsets or the test, nothing is taken.
+TEST_F(EulerShadowTest, NearOneBandHoldsUnderTheLoopsStep)
+{
+    for (double h : {0x1p-10, 0.05, 0.33, 0.66, 0.72, 0.75, 1.0, 1.4, 1.45}) {
+        const NearOneBand band = NearOneBandOf(h);
+        ASSERT_GT(band.below, 0.0) << h;
+        for (double d : {-band.below, -0x1p-53, 0x1p-52, band.above})
+            for (double spread : {-0.062, -0.03, 0.0, 0.03, 0.062}) {
+                const TComplex z0{1.0 + d, -d / 3.0 * (1.0 + 3.0 * spread)};
+                ASSERT_TRUE(OnNearOneBand(z0, band)) << "h " << h << " d " << d << " spread " << spread;
+                TComplex z = z0;
+                for (int k = 0; k < kEulerStepCap; ++k) {
+                    z = EulerStep(EulerRhs::B, z, h);
+                    ASSERT_EQ(z.re, 1.0 + d) << "h " << h << " d " << d << " spread " << spread << " step " << k;
+                    ASSERT_EQ(ComplexAbs(z), 1.0 + d);
+                }
+                const Pixel p{EulerRhs::B, h, z0, "band"};
+                EXPECT_EQ(KernelColour<EulerRhs::B>(EulerPlanOfEveryWay(EulerRhs::B, h), z0) == kInside, d < 0.0);
+                EXPECT_EQ(CheckedColour(p).inside, d < 0.0);
+            }
+    }
+    EXPECT_EQ(NearOneBandOf(0.75).below, 0x1p-53);
+    EXPECT_EQ(NearOneBandOf(std::nextafter(0.72, 1.0)).above, 0x1p-52);
+    EXPECT_EQ(NearOneBandOf(std::nextafter(1.45, 2.0)).below, 0.0);
+    EXPECT_EQ(NearOneBandOf(std::nextafter(0x1p-10, 0.0)).above, 0.0);
+    const NearOneBand band = NearOneBandOf(0.66);
+    EXPECT_FALSE(OnNearOneBand({1.0, 0.0}, band));
+    EXPECT_FALSE(OnNearOneBand({1.0 - 0x1.8p-52, 0x1p-53}, band));
+    EXPECT_FALSE(OnNearOneBand({1.0 + 0x1p-52, -0x1p-52 / 3.0 * 1.2}, band));
+    EXPECT_FALSE(OnNearOneBand({1.0 + 0x1p-52, 0x1p-52 / 3.0}, band));
 }
 
 // The traps: the disk around A's fixed point 0 maps into itself and the
