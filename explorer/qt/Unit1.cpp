@@ -193,10 +193,7 @@ void TForm1::ConnectHandlers()
 // before the zero-timer is taken; then the newest one is rendered.
 void TForm1::ConnectWheelAndKeys()
 {
-    showWaiting_ = new QTimer(this);
-    showWaiting_->setSingleShot(true);
-    showWaiting_->setInterval(0);
-    connect(showWaiting_, &QTimer::timeout, this, [this] { RunHandler([this] { ShowWaitingView(); }); });
+    showWaiting_.emplace(this, [this] { ShowWaitingView(); });
     for (const Pane pane : {Pane::Mandel, Pane::Julia}) {
         ImageControl* image = PaneImage(pane);
         connect(image, &ImageControl::wheelTurned, this, [this, pane](int angle, int x, int y, qint64 ms) {
@@ -214,8 +211,7 @@ void TForm1::ConnectWheelAndKeys()
 
 void TForm1::ShowWaitingSoon()
 {
-    if (!showWaiting_->isActive())
-        showWaiting_->start();
+    showWaiting_->Request();
 }
 
 void TForm1::PaneWheel(Pane pane, int angle, int x, int y, qint64 ms)

@@ -33,10 +33,10 @@
 #include <optional>
 
 #include <QFont>
-#include <QTimer>
 #include <QWidget>
 
 #include "explorer/explorer_controller.h"
+#include "platform/qt/waiting_view.h"
 
 class ImageControl;
 class PointProbe;
@@ -155,7 +155,7 @@ private:
     ViewsOnScreen<ExplorerRecord> juliaViews_;
     PointProbe* probe_ = nullptr;
     WheelEighths wheel_;
-    QTimer* showWaiting_ = nullptr;
+    std::optional<WaitingView> showWaiting_; // made by ConnectWheelAndKeys
     std::optional<Pane> pointerOver_; // the pane the pointer is over
 };
 

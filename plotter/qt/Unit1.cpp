@@ -172,10 +172,7 @@ void TForm1::ConnectHandlers()
 // before the zero-timer is taken; then the newest one is drawn.
 void TForm1::ConnectWheelAndKeys()
 {
-    showWaiting_ = new QTimer(this);
-    showWaiting_->setSingleShot(true);
-    showWaiting_->setInterval(0);
-    connect(showWaiting_, &QTimer::timeout, this, [this] { RunHandler([this] { ShowWaitingView(); }); });
+    showWaiting_.emplace(this, [this] { ShowWaitingView(); });
     connect(Image1, &ImageControl::wheelTurned, this, [this](int angle, int x, int y, qint64 ms) {
         RunHandler([=, this] { Image1Wheel(angle, x, y, ms); });
     });
@@ -270,8 +267,7 @@ void TForm1::Image1Wheel(int angle, int x, int y, qint64 ms)
     const int eighths = wheel_.Take(angle);
     if (eighths == 0)
         return;
-    if (!showWaiting_->isActive())
-        showWaiting_->start();
+    showWaiting_->Request();
     controller_.WheelAt(eighths, x, y, ms);
 }
 
@@ -280,8 +276,7 @@ void TForm1::PanKey(int dx, int dy, bool onePixel, qint64 ms)
     const QSize size = Image1->PixelSize();
     const int columns = onePixel ? 1 : size.width() / 8;
     const int rows = onePixel ? 1 : size.height() / 8;
-    if (!showWaiting_->isActive())
-        showWaiting_->start();
+    showWaiting_->Request();
     controller_.Pan(dx * columns, dy * rows, ms);
 }
 

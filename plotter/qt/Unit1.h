@@ -25,12 +25,14 @@
 // the help that lists these keys (platform/qt/help_window.h).
 #pragma once
 
+#include <optional>
+
 #include <QFont>
-#include <QTimer>
 #include <QWidget>
 
 #include "core/view/plot_view.h"
 #include "plotter/plotter_controller.h"
+#include "platform/qt/waiting_view.h"
 
 class ImageControl;
 class PointProbe;
@@ -122,7 +124,7 @@ private:
     int labelRoom_ = 0;
     PointProbe* probe_ = nullptr;
     WheelEighths wheel_;
-    QTimer* showWaiting_ = nullptr;
+    std::optional<WaitingView> showWaiting_; // made by ConnectWheelAndKeys
 };
 
 // The view every draw shows; the one window of the program.
