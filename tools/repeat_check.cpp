@@ -54,6 +54,7 @@
 #include "core/render/render_switches.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
+#include "tools/check_options.h"
 
 namespace {
 
@@ -302,24 +303,11 @@ void CheckRow(const std::vector<TComplex>& points, double h, bool lanes, Tally& 
 
 int main(int argc, char** argv)
 {
-    std::uint64_t points = 100000;
-    std::uint64_t seed = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--points") == 0 && i + 1 < argc)
-            points = std::strtoull(argv[++i], nullptr, 10);
-        else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
-            seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (std::string_view(argv[i]).starts_with("--cpu-target=")) {
-            const std::string refused = HoldCpuTargetNamed(std::string_view(argv[i]).substr(13));
-            if (!refused.empty()) {
-                std::fprintf(stderr, "%s: %s\n", argv[0], refused.c_str());
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "usage: %s [--points N] [--seed S] [--cpu-target=baseline|avx2|avx512]\n", argv[0]);
-            return 2;
-        }
-    }
+    const std::optional<CheckOptions> options = ReadCheckOptions(argc, argv, {100000});
+    if (!options)
+        return 2;
+    const std::uint64_t points = options->points;
+    const std::uint64_t seed = options->seed;
     SetFloatEnvironment();
     const bool vector = CpuHasAvx512Kernels();
     const auto start = std::chrono::steady_clock::now();

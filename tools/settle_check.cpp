@@ -39,6 +39,7 @@
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
+#include "tools/check_options.h"
 
 namespace {
 
@@ -311,26 +312,11 @@ void CheckRow(NewtonVariant v, const std::vector<TComplex>& points, bool vector,
 
 int main(int argc, char** argv)
 {
-    std::uint64_t points = 100000;
-    std::uint64_t seed = 1;
-    constexpr std::string_view kTarget = "--cpu-target=";
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--points" && i + 1 < argc) {
-            points = std::strtoull(argv[++i], nullptr, 10);
-        } else if (argument == "--seed" && i + 1 < argc) {
-            seed = std::strtoull(argv[++i], nullptr, 10);
-        } else if (argument.starts_with(kTarget)) {
-            const std::string refused = HoldCpuTargetNamed(argument.substr(kTarget.size()));
-            if (!refused.empty()) {
-                std::fprintf(stderr, "%s: %s\n", argv[0], refused.c_str());
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "usage: %s [--points N] [--seed S] [--cpu-target=baseline|avx2|avx512]\n", argv[0]);
-            return 2;
-        }
-    }
+    const std::optional<CheckOptions> options = ReadCheckOptions(argc, argv, {100000});
+    if (!options)
+        return 2;
+    const std::uint64_t points = options->points;
+    const std::uint64_t seed = options->seed;
     SetFloatEnvironment();
     const bool vector = CpuHasAvx512Kernels();
     const auto start = std::chrono::steady_clock::now();

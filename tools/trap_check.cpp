@@ -38,6 +38,7 @@
 #include "platform/cpu_features.h"
 #include "platform/errors.h"
 #include "platform/fpenv.h"
+#include "tools/check_options.h"
 
 namespace {
 
@@ -237,29 +238,13 @@ void CheckRow(const RowCase& row, RowKernel kernel, Tally& tally)
 
 int main(int argc, char** argv)
 {
-    std::uint64_t points = 1000000;
-    std::uint64_t seed = 1;
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--points" && i + 1 < argc)
-            points = std::strtoull(argv[++i], nullptr, 10);
-        else if (argument == "--seed" && i + 1 < argc)
-            seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (argument == "--threads" && i + 1 < argc)
-            threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
-        else if (argument.starts_with("--cpu-target=")) {
-            const std::string refused = HoldCpuTargetNamed(argument.substr(13));
-            if (!refused.empty()) {
-                std::fprintf(stderr, "trap_check: %s\n", refused.c_str());
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "usage: trap_check [--points N] [--seed S] [--threads T] "
-                                 "[--cpu-target=baseline|avx2|avx512]\n");
-            return 2;
-        }
-    }
+    const std::optional<CheckOptions> options =
+        ReadCheckOptions(argc, argv, {1000000, 1, std::max(1u, std::thread::hardware_concurrency())}, true);
+    if (!options)
+        return 2;
+    const std::uint64_t points = options->points;
+    const std::uint64_t seed = options->seed;
+    const unsigned threads = options->threads;
     const bool lanes = CpuHasAvx512Kernels();
     const CpuTarget target = ActiveCpuTarget();
     const bool shadows = ShadowOrbitsPay(target);
