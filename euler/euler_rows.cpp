@@ -98,19 +98,9 @@ void EulerRow(const EulerPlan& plan, const Picture& strip, const TPlotView& view
             return;
         const LaneKernel ran = choice.Pick(lanesTake);
         const std::int64_t start = RowClockNanoseconds();
-        std::uint64_t steps = 0;
-        LaneStats laneStats;
-        if (ran == LaneKernel::Vector) {
-            laneStats = laneRow(left.points.data(), pending, left.colours.data());
-            steps = laneStats.laneSteps;
-        } else {
-            // Read after the flags were cleared, like the points.
-            Kernel k = kernel;
-            ReadBackAfterHere(k);
-            steps = ran == LaneKernel::X87 ? InterleavedRow(k, left.points.data(), pending, left.colours.data())
-                                           : SequentialRow(k, left.points.data(), pending, left.colours.data());
-        }
-        choice.Record(ran, RowClockNanoseconds() - start, steps, pending, laneStats);
+        const PlotKernelRun result =
+            RunPlotKernel(ran, kernel, laneRow, left.points.data(), pending, left.colours.data());
+        choice.Record(ran, RowClockNanoseconds() - start, result.steps, pending, result.lanes);
         for (int k = 0; k < pending; ++k)
             out[left.columns[static_cast<std::size_t>(k)]] = left.colours[static_cast<std::size_t>(k)];
     };

@@ -134,18 +134,13 @@ NewtonRowRun PointsRow(const NewtonPlan& plan, const Picture& strip, const TComp
     }
     if (result.pixels > 0) {
         const std::int64_t start = RowClockNanoseconds();
-        if (ran == LaneKernel::Vector) {
+        const auto laneRow = [&kernel](const TComplex* lanePoints, int n, TColor* laneOut) {
             const KernelLaneSteps<NewtonRowKernel<V>> scalar(kernel);
-            result.lanes = NewtonLaneRow(LaneParams(V, kernel.settle, *kernel.far), scalar, left, result.pixels,
-                                         colours);
-            result.steps = result.lanes.laneSteps;
-        } else {
-            // Read after the flags were cleared, like the points.
-            NewtonRowKernel<V> k = kernel;
-            ReadBackAfterHere(k);
-            result.steps = ran == LaneKernel::X87 ? InterleavedRow(k, left, result.pixels, colours)
-                                                  : SequentialRow(k, left, result.pixels, colours);
-        }
+            return NewtonLaneRow(LaneParams(V, kernel.settle, *kernel.far), scalar, lanePoints, n, laneOut);
+        };
+        const PlotKernelRun run = RunPlotKernel(ran, kernel, laneRow, left, result.pixels, colours);
+        result.steps = run.steps;
+        result.lanes = run.lanes;
         result.nanoseconds = RowClockNanoseconds() - start;
     }
     if (plan.shadow)

@@ -236,6 +236,21 @@ private:
     Kernel kernel_;
 };
 
+// What one run of a row kernel over some points did: its iteration steps
+// (the lanes' steps for the vector lanes) and the lanes' counts.
+struct PlotKernelRun {
+    std::uint64_t steps = 0;
+    LaneStats lanes;
+};
+
+// Colours `count` points (unpainted) on the kernel `ran`: `laneRow(points,
+// count, out) -> LaneStats` for the vector lanes, else `kernel` on x87 (two
+// pixels interleaved) or one pixel at a time. Inside a fast row, after the
+// flags were cleared.
+template <class Kernel, class LaneRunner>
+PlotKernelRun RunPlotKernel(LaneKernel ran, const Kernel& kernel, const LaneRunner& laneRow, const TComplex* points,
+                            int count, TColor* out);
+
 // Row y of a width x height picture of `view` on the kernel `choice` picks:
 // `kernel` on x87 (two pixels interleaved, or one at a time for Sequential), or
 // `laneRow(points, width, out) -> LaneStats` in vector lanes where
@@ -372,19 +387,27 @@ void ChosenPlotRow(RowKernelChoice& choice, bool lanesTake, const TPlotView& vie
 {
     const LaneKernel ran = choice.Pick(lanesTake);
     const std::int64_t start = RowClockNanoseconds();
-    std::uint64_t steps = 0;
-    LaneStats lanes;
+    PlotKernelRun result;
     const auto run = [&](const TComplex* points, int count, TColor* out) {
-        if (ran == LaneKernel::Vector) {
-            lanes = laneRow(points, count, out);
-            steps = lanes.laneSteps;
-            return;
-        }
-        // Read after the flags were cleared, like the points.
-        Kernel k = kernel;
-        ReadBackAfterHere(k);
-        steps = ran == LaneKernel::X87 ? InterleavedRow(k, points, count, out) : SequentialRow(k, points, count, out);
+        result = RunPlotKernel(ran, kernel, laneRow, points, count, out);
     };
     FastPlotRowWith(view, mapping, y, width, height, run, reference, row, done);
-    choice.Record(ran, RowClockNanoseconds() - start, steps, width, lanes);
+    choice.Record(ran, RowClockNanoseconds() - start, result.steps, width, result.lanes);
+}
+
+template <class Kernel, class LaneRunner>
+PlotKernelRun RunPlotKernel(LaneKernel ran, const Kernel& kernel, const LaneRunner& laneRow, const TComplex* points,
+                            int count, TColor* out)
+{
+    PlotKernelRun result;
+    if (ran == LaneKernel::Vector) {
+        result.lanes = laneRow(points, count, out);
+        result.steps = result.lanes.laneSteps;
+        return result;
+    }
+    // Read after the flags were cleared, like the points.
+    Kernel k = kernel;
+    ReadBackAfterHere(k);
+    result.steps = ran == LaneKernel::X87 ? InterleavedRow(k, points, count, out) : SequentialRow(k, points, count, out);
+    return result;
 }
